@@ -1,0 +1,104 @@
+// The deskwork executable: the game, windowed or headless.
+#include <CLI/CLI.hpp>
+
+#include <fstream>
+#include <iostream>
+#include <optional>
+
+#include "demo_scene.hpp"
+#include "platform/log.hpp"
+#include "platform/script.hpp"
+#include "platform/world.hpp"
+
+namespace {
+
+struct Options {
+    bool headless = false;
+    std::string dataDir;
+    std::optional<double> seconds;
+    double dt = 0.02;
+    uint64_t seed = 1;
+    std::string script;
+    std::string language;
+    std::string scene = "Demo";
+};
+
+int runHeadless(const Options& opt) {
+    dw::WorldConfig config;
+    config.dataDir = opt.dataDir;
+    config.seed = opt.seed;
+    dw::World world(std::move(config));
+    world.device().setAppVersion(DESKWORK_VERSION);
+    if (!opt.language.empty()) {
+        dw::Language l = dw::languageFromName(opt.language);
+        if (l == dw::Language::unknown) {
+            std::cerr << "deskwork: unknown language '" << opt.language << "'\n";
+            return 2;
+        }
+        world.device().setLanguage(l);
+    }
+    demo::registerDemoScene(world);
+    if (!world.hasScene(opt.scene)) {
+        std::cerr << "deskwork: no scene '" << opt.scene << "'\n";
+        return 2;
+    }
+    world.loadSceneNow(opt.scene);
+
+    dw::ScriptRunner runner(world, std::cout, static_cast<float>(opt.dt));
+    runner.setTimeLimit(opt.seconds);
+    int rc = 0;
+    if (!opt.script.empty()) {
+        if (opt.script == "-") {
+            rc = runner.run(std::cin, "standard input", std::cerr);
+        } else {
+            std::ifstream in(opt.script);
+            if (!in) {
+                std::cerr << "deskwork: cannot read script " << opt.script << '\n';
+                return 2;
+            }
+            rc = runner.run(in, opt.script, std::cerr);
+        }
+        if (rc != 0) return rc;
+        if (opt.seconds && !runner.quitSeen()) runner.advance(*opt.seconds - runner.elapsed());
+    } else {
+        runner.advance(opt.seconds.value_or(10.0));
+        std::string error;
+        std::cout << runner.dump("", error) << '\n';
+    }
+    // Ending the run is the app closing.
+    if (!runner.quitSeen()) world.quit();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Deskwork: an idle office game. Without --headless it opens the game's window."};
+    app.set_version_flag("--version", std::string("deskwork ") + DESKWORK_VERSION);
+    Options opt;
+    app.add_flag("--headless", opt.headless, "run the game without a window, at a fixed frame step, as fast as possible");
+    app.add_option("--data-dir", opt.dataDir, "directory of saves and preferences (default: $XDG_DATA_HOME/deskwork)");
+    app.add_option("--seconds", opt.seconds, "length of the headless run in seconds")->check(CLI::NonNegativeNumber);
+    app.add_option("--dt", opt.dt, "frame step of the headless run in seconds")->check(CLI::Range(0.0001, 1.0));
+    app.add_option("--seed", opt.seed, "random seed");
+    app.add_option("--script", opt.script, "script of the headless run: a file, or - for standard input");
+    app.add_option("--language", opt.language, "device language (English, Korean, ... or en, ko, ...)");
+    app.add_option("--scene", opt.scene, "scene to open first");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "deskwork: " << e.what() << "\n\n" << app.help();
+        return 2;
+    }
+    if (!opt.headless) {
+        std::cerr << "deskwork: this build has no window yet; run it with --headless (see --help)\n";
+        return 2;
+    }
+    return runHeadless(opt);
+}

@@ -1,0 +1,26 @@
+find_package(nlohmann_json 3.11 CONFIG REQUIRED)
+find_package(fmt 9 CONFIG REQUIRED)
+find_package(CLI11 2.1 CONFIG REQUIRED)
+
+# Recast/Detour ship no CMake config: wrap the Debian libraries as imported targets.
+find_path(RECAST_INCLUDE_DIR Recast.h PATH_SUFFIXES recastnavigation REQUIRED)
+find_library(RECAST_LIBRARY Recast REQUIRED)
+find_library(DETOUR_LIBRARY Detour REQUIRED)
+find_library(DETOUR_CROWD_LIBRARY DetourCrowd REQUIRED)
+foreach(lib Recast Detour DetourCrowd)
+  if(NOT TARGET recast::${lib})
+    add_library(recast::${lib} UNKNOWN IMPORTED)
+    set_target_properties(recast::${lib} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${RECAST_INCLUDE_DIR}")
+  endif()
+endforeach()
+set_target_properties(recast::Recast PROPERTIES IMPORTED_LOCATION "${RECAST_LIBRARY}")
+set_target_properties(recast::Detour PROPERTIES IMPORTED_LOCATION "${DETOUR_LIBRARY}")
+set_target_properties(recast::DetourCrowd PROPERTIES IMPORTED_LOCATION "${DETOUR_CROWD_LIBRARY}"
+  INTERFACE_LINK_LIBRARIES recast::Detour)
+
+if(DESKWORK_TESTS)
+  find_package(GTest CONFIG REQUIRED)
+endif()
+if(DESKWORK_BENCH)
+  find_package(benchmark CONFIG REQUIRED)
+endif()

@@ -1,0 +1,74 @@
+// Weak references that read as absent once their object is gone.
+//
+// Every object, transform and component registers a slot in one process-wide table when it is made; the slot's
+// generation is bumped when it is removed, so a `Ref<T>` (slot index + generation) to it reads as null from then
+// on, across scene loads and even across worlds. Single-threaded, like the rest of the engine.
+#pragma once
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+
+namespace dw {
+
+struct HandleId {
+    uint32_t index = 0;  // 0 is the null handle
+    uint32_t generation = 0;
+    constexpr bool operator==(const HandleId&) const = default;
+};
+
+class Handled;
+
+namespace detail {
+HandleId acquireHandle(Handled* owner);
+void releaseHandle(HandleId id);
+Handled* lookupHandle(HandleId id);
+size_t liveHandleCount();
+}  // namespace detail
+
+// Base of everything a `Ref` can point at. Not copyable: identity matters.
+class Handled {
+public:
+    Handled() : id_(detail::acquireHandle(this)) {}
+    virtual ~Handled() { detail::releaseHandle(id_); }
+    Handled(const Handled&) = delete;
+    Handled& operator=(const Handled&) = delete;
+    HandleId handleId() const { return id_; }
+
+protected:
+    // Makes every existing reference read as absent before the object itself is freed (removal at the end of the
+    // frame clears references at once).
+    void revokeHandle() {
+        detail::releaseHandle(id_);
+        id_ = {};
+    }
+
+private:
+    HandleId id_;
+};
+
+template <class T>
+class Ref {
+public:
+    constexpr Ref() = default;
+    constexpr Ref(std::nullptr_t) {}
+    Ref(T* p) : id_(p ? static_cast<const Handled*>(p)->handleId() : HandleId{}) {}
+    Ref(T& p) : id_(static_cast<const Handled&>(p).handleId()) {}
+    template <class U>
+        requires std::derived_from<U, T>
+    Ref(const Ref<U>& other) : id_(other.handleId()) {}
+
+    T* get() const { return static_cast<T*>(detail::lookupHandle(id_)); }
+    T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    bool operator==(const Ref& o) const { return get() == o.get(); }
+    bool operator==(const T* p) const { return get() == p; }
+    HandleId handleId() const { return id_; }
+    void reset() { id_ = {}; }
+
+private:
+    HandleId id_;
+};
+
+}  // namespace dw

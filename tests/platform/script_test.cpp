@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/button.hpp"
+#include "support/recorder.hpp"
+#include "support/run_binary.hpp"
+#include "platform/script.hpp"
+
+using namespace dw;
+using testing_support::runDeskwork;
+using testing_support::TempDir;
+using testing_support::WorldFixture;
+
+namespace {
+std::vector<nlohmann::json> jsonLines(const std::string& text) {
+    std::vector<nlohmann::json> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty()) out.push_back(nlohmann::json::parse(line));
+    return out;
+}
+
+struct ScriptCase {
+    const char* name;
+    const char* script;
+    const char* message;
+};
+
+void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.name; }
+
+class BadScripts : public ::testing::TestWithParam<ScriptCase> {};
+}  // namespace
+
+TEST_P(BadScripts, StopWithTheLineNumberAndExitCode2) {
+    WorldFixture f;
+    f.world->createObject("plain").setId("plain");
+    std::ostringstream out, err;
+    ScriptRunner runner(*f.world, out, 0.02f);
+    std::istringstream script(GetParam().script);
+    EXPECT_EQ(runner.run(script, "test.script", err), 2);
+    EXPECT_EQ(err.str(), std::string("deskwork: test.script ") + GetParam().message + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Script, BadScripts,
+    ::testing::Values(
+        ScriptCase{"UnknownCommand", "run 1\n\njump 3\n",
+                   "line 3: unknown command 'jump' (known: axis, click, clock, dump, pause, quit, resume, run)"},
+        ScriptCase{"MissingArgument", "# comment\nrun\n", "line 2: 'run' takes 1 argument(s); usage: run SECONDS"},
+        ScriptCase{"TooManyArguments", "dump a b\n", "line 1: 'dump' takes 0 to 1 arguments; usage: dump [OBJECT[:Component]]"},
+        ScriptCase{"NotANumber", "axis Horizontal fast\n",
+                   "line 1: the axis value must be a number, not 'fast'; usage: axis NAME VALUE"},
+        ScriptCase{"NegativeRun", "run -1\n", "line 1: the run time must not be negative; usage: run SECONDS"},
+        ScriptCase{"TrailingText", "run 1s\n", "line 1: the run time must be a number, not '1s'; usage: run SECONDS"},
+        ScriptCase{"UnknownObject", "run 0.1\nclick nothing\n", "line 2: no object 'nothing' in scene ''"},
+        ScriptCase{"NoButton", "click plain\n", "line 1: object 'plain' has no button"},
+        ScriptCase{"NoComponent", "dump plain:Button\n", "line 1: object 'plain' has no component Button"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Script, BadLineStopsBeforeAnythingRuns) {
+    WorldFixture f;
+    std::ostringstream out, err;
+    ScriptRunner runner(*f.world, out, 0.02f);
+    std::istringstream script("run 5\nbogus\n");
+    EXPECT_EQ(runner.run(script, "s", err), 2);
+    EXPECT_EQ(f.world->time().frameCount(), 0);
+}
+
+TEST(Script, TimeLimitCutsTheRun) {
+    WorldFixture f;
+    std::ostringstream out, err;
+    ScriptRunner runner(*f.world, out, 0.02f);
+    runner.setTimeLimit(1.0);
+    std::istringstream script("run 0.5\nrun 5\ndump\n");
+    EXPECT_EQ(runner.run(script, "s", err), 0);
+    EXPECT_NEAR(runner.elapsed(), 1.0, 1e-9);
+    EXPECT_TRUE(out.str().empty());  // the dump came after the limit
+}
+
+TEST(Headless, DemoScriptPrintsDumpsOfTheWorld) {
+    TempDir data;
+    auto r = runDeskwork("--headless --seconds 10 --data-dir '" + data.path() + "' --script '" DESKWORK_SOURCE_DIR
+                         "/tests/data/demo.script'");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 3u) << r.out;
+    EXPECT_EQ(lines[0]["click"], "lockedButton");
+    EXPECT_EQ(lines[0]["ignored"], "not interactable");
+
+    const auto& world = lines[1];
+    EXPECT_EQ(world["scene"], "Demo");
+    EXPECT_NEAR(world["time"].get<double>(), 3.5, 1e-6);
+    nlohmann::json walker;
+    for (auto& o : world["objects"])
+        if (o["id"] == "walker") walker = o;
+    ASSERT_FALSE(walker.is_null());
+    EXPECT_EQ(walker["tag"], "Player");
+    EXPECT_EQ(walker["active"], true);
+    EXPECT_NEAR(walker["pos"][0].get<double>(), 2.0, 1e-4);  // 1 s at speed 2 along +X
+    EXPECT_EQ(walker["components"], nlohmann::json::array({"Walker"}));
+
+    const auto& ticker = lines[2]["object"];
+    EXPECT_EQ(ticker["id"], "ticker");
+    EXPECT_EQ(ticker["components"][0]["type"], "Ticker");
+}
+
+TEST(Headless, SameSeedAndScriptGiveTheSameOutput) {
+    TempDir a, b;
+    std::string script = "axis Vertical 0.5\nrun 2\ndump\n";
+    auto r1 = runDeskwork("--headless --seed 5 --data-dir '" + a.path() + "' --script -", script);
+    auto r2 = runDeskwork("--headless --seed 5 --data-dir '" + b.path() + "' --script -", script);
+    ASSERT_EQ(r1.exitCode, 0) << r1.err;
+    EXPECT_EQ(r1.out, r2.out);
+}
+
+TEST(Headless, CommandLineErrorsAndHelp) {
+    auto bad = runDeskwork("--headless --frobnicate");
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.err.find("--frobnicate"), std::string::npos);
+    EXPECT_NE(bad.err.find("Usage"), std::string::npos);
+
+    auto badNumber = runDeskwork("--headless --dt fast");
+    EXPECT_EQ(badNumber.exitCode, 2);
+
+    auto help = runDeskwork("--help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("--headless"), std::string::npos);
+
+    auto version = runDeskwork("--version");
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_NE(version.out.find("deskwork "), std::string::npos);
+
+    auto badScript = runDeskwork("--headless --script -", "run 1\nwalk\n");
+    EXPECT_EQ(badScript.exitCode, 2);
+    EXPECT_NE(badScript.err.find("standard input line 2: unknown command 'walk'"), std::string::npos);
+}

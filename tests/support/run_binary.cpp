@@ -1,0 +1,26 @@
+#include "support/run_binary.hpp"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "support/recorder.hpp"
+
+namespace testing_support {
+
+RunResult runDeskwork(const std::string& args, const std::string& stdinText) {
+    TempDir io;
+    std::string in = io.file("in"), out = io.file("out"), err = io.file("err");
+    writeFile(in, stdinText);
+    std::string cmd = std::string("'") + DESKWORK_BINARY + "' " + args + " <'" + in + "' >'" + out + "' 2>'" + err + "'";
+    int status = std::system(cmd.c_str());
+    RunResult r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = readFile(out);
+    r.err = readFile(err);
+    return r;
+}
+
+}  // namespace testing_support

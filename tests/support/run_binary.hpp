@@ -1,0 +1,17 @@
+// Runs the deskwork executable and captures what it prints.
+#pragma once
+
+#include <string>
+
+namespace testing_support {
+
+struct RunResult {
+    int exitCode = -1;
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+// `args` is appended to the executable's path as shell words; `stdinText` is fed to it.
+RunResult runDeskwork(const std::string& args, const std::string& stdinText = {});
+
+}  // namespace testing_support
