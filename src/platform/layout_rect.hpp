@@ -1,0 +1,39 @@
+// A layout rectangle: the screen-space placement of a widget inside its parent's rectangle.
+//
+// The anchors (0..1 fractions of the parent's rectangle) give a reference region; `anchoredPosition` is the pivot's
+// offset from the anchors' reference point and `sizeDelta` how much larger than the anchor region the rectangle
+// is. The offsets are the same placement seen from the corners:
+//   offsetMin = anchoredPosition - sizeDelta * pivot,  offsetMax = offsetMin + sizeDelta.
+// The object's transform carries the third coordinate (anchoredPosition3D.z is its local z).
+#pragma once
+
+#include "platform/component.hpp"
+#include "platform/math.hpp"
+
+namespace dw {
+
+class LayoutRect : public Component {
+    DW_COMPONENT(LayoutRect)
+public:
+    Vec2 anchorMin{0.5f, 0.5f};
+    Vec2 anchorMax{0.5f, 0.5f};
+    Vec2 anchoredPosition;
+    Vec2 sizeDelta{100, 100};
+    Vec2 pivot{0.5f, 0.5f};
+
+    Vec3 anchoredPosition3D() const;
+    void setAnchoredPosition3D(Vec3 p);
+    Vec2 offsetMin() const { return {anchoredPosition.x - sizeDelta.x * pivot.x, anchoredPosition.y - sizeDelta.y * pivot.y}; }
+    Vec2 offsetMax() const { return offsetMin() + sizeDelta; }
+    // Moving one corner keeps the other where it is.
+    void setOffsetMin(Vec2 v);
+    void setOffsetMax(Vec2 v);
+
+    // The rectangle in the parent's space, given the parent's rectangle (pivot-independent placement).
+    Rect rectIn(const Rect& parent) const;
+    // This rectangle in screen space: the parent chain up to the nearest object without a LayoutRect, whose
+    // rectangle is the screen (0, 0, width, height).
+    Rect screenRect(float screenWidth, float screenHeight) const;
+};
+
+}  // namespace dw
