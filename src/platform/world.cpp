@@ -33,6 +33,8 @@ World::~World() {
     for (auto& t : tasks_)
         if (t->handle) t->handle.destroy();
     tasks_.clear();
+    // Services last, newest first: objects are gone, so nothing reaches a service after it is freed.
+    while (!services_.empty()) services_.pop_back();
 }
 
 // --- objects ---
@@ -301,7 +303,10 @@ void World::quit() {
 void World::post(std::function<void()> call) { queue_.push_back(std::move(call)); }
 
 void World::addSystem(WorldSystem* system) {
-    if (std::find(systems_.begin(), systems_.end(), system) == systems_.end()) systems_.push_back(system);
+    if (std::find(systems_.begin(), systems_.end(), system) != systems_.end()) return;
+    systems_.push_back(system);
+    std::stable_sort(systems_.begin(), systems_.end(),
+                     [](const WorldSystem* a, const WorldSystem* b) { return a->systemOrder() < b->systemOrder(); });
 }
 
 void World::removeSystem(WorldSystem* system) {

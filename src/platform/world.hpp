@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/clock.hpp"
@@ -38,10 +39,19 @@ namespace dw {
 
 class World;
 
+// A subsystem that one world owns (physics, navigation, audio...), made on first use by World::service<T>().
+// T is constructed as T(World&); services are destroyed after every object has been removed.
+class WorldService {
+public:
+    virtual ~WorldService() = default;
+};
+
 // An engine system that takes part in the physics phase (physics, navigation).
 class WorldSystem {
 public:
     virtual ~WorldSystem() = default;
+    // Systems run in ascending order within each step (navigation moves agents before physics reports triggers).
+    virtual int systemOrder() const { return 0; }
     // Moves bodies and agents by one physics step (seconds of game time).
     virtual void stepBodies(float /*dt*/) {}
     // Reports trigger exits and enters of the step just taken.
@@ -155,7 +165,11 @@ public:
     // --- the main thread's queue (service callbacks, clicks) ---
     void post(std::function<void()> call);
 
-    // --- systems ---
+    // --- services and systems ---
+    template <class T>
+    T& service();
+    template <class T>
+    T* findService() const;
     void addSystem(WorldSystem* system);
     void removeSystem(WorldSystem* system);
 
@@ -252,9 +266,35 @@ private:
     std::string pendingScene_;
     std::deque<std::function<void()>> queue_;
     std::vector<WorldSystem*> systems_;
+    std::vector<std::pair<const void*, std::unique_ptr<WorldService>>> services_;  // key: a per-type tag
     bool paused_ = false;
     bool quit_ = false;
 };
+
+namespace detail {
+template <class T>
+const void* serviceKey() {
+    static const char key = 0;
+    return &key;
+}
+}  // namespace detail
+
+template <class T>
+T& World::service() {
+    static_assert(std::is_base_of_v<WorldService, T>, "services derive from dw::WorldService");
+    if (T* s = findService<T>()) return *s;
+    auto owned = std::make_unique<T>(*this);
+    T& ref = *owned;
+    services_.emplace_back(detail::serviceKey<T>(), std::move(owned));
+    return ref;
+}
+
+template <class T>
+T* World::findService() const {
+    for (auto& [key, s] : services_)
+        if (key == detail::serviceKey<T>()) return static_cast<T*>(s.get());
+    return nullptr;
+}
 
 template <class T>
 T* World::findObjectOfType(bool includeInactive) const {

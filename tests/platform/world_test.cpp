@@ -359,3 +359,22 @@ TEST(Transforms, ParentingAndLocalAxes) {
     EXPECT_NEAR(child.transform().position().x, 4, 1e-5f);
     EXPECT_NEAR(child.transform().eulerAngles().y, 90, 1e-3f);
 }
+
+namespace {
+struct CountingService : WorldService {
+    explicit CountingService(World&) { ++made; }
+    ~CountingService() override { ++gone; }
+    static inline int made = 0, gone = 0;
+};
+}  // namespace
+
+TEST(Services, MadeOnceOnFirstUseAndFreedWithTheWorld) {
+    {
+        WorldFixture f;
+        EXPECT_EQ(f.world->findService<CountingService>(), nullptr);
+        CountingService& a = f.world->service<CountingService>();
+        EXPECT_EQ(&f.world->service<CountingService>(), &a);
+        EXPECT_EQ(CountingService::made, 1);
+    }
+    EXPECT_EQ(CountingService::gone, 1);
+}
