@@ -1,6 +1,6 @@
 #include "demo_scene.hpp"
 
-#include "platform/button.hpp"
+#include "platform/reflect.hpp"
 #include "platform/world.hpp"
 
 namespace demo {
@@ -9,25 +9,30 @@ namespace {
 // Walks by the joystick axes at a fixed speed, every physics step.
 class Walker : public dw::Component {
     DW_COMPONENT(Walker)
+public:
+    float speed = 2.0f;
+    static void describe(dw::Fields<Walker>& f) { f.field("speed", &Walker::speed); }
+
 protected:
     void onFixedUpdate() override {
         auto& in = world().input();
         dw::Vec3 dir{in.axis("Horizontal"), 0, in.axis("Vertical")};
         transform().translate(dir * (speed * world().time().deltaTime()), dw::Space::world);
     }
-
-public:
-    float speed = 2.0f;
 };
 
-// Counts a tick every second with a routine, and counts clicks on the bound button.
+// Counts a tick every second with a routine, and counts clicks.
 class Ticker : public dw::Component {
     DW_COMPONENT(Ticker)
 public:
     int ticks = 0;
     int clicks = 0;
-
     void Click() { ++clicks; }
+    static void describe(dw::Fields<Ticker>& f) {
+        f.state("ticks", &Ticker::ticks);
+        f.state("clicks", &Ticker::clicks);
+        f.op("Click", &Ticker::Click);
+    }
 
 protected:
     void onStart() override { startRoutine(Tick()); }
@@ -37,37 +42,15 @@ private:
         for (;;) {
             co_await dw::wait(1.0f);
             ++ticks;
-            transform().setLocalScale(dw::Vec3::one() * (1.0f + 0.1f * static_cast<float>(ticks % 5)));
         }
     }
 };
 
 }  // namespace
 
-void registerDemoScene(dw::World& world) {
-    world.registerScene("Demo", [](dw::World& w) {
-        dw::Object& walker = w.createObject("walker");
-        walker.setId("walker");
-        walker.setTag("Player");
-        walker.addComponent<Walker>();
-
-        dw::Object& ticker = w.createObject("ticker");
-        ticker.setId("ticker");
-        auto& tick = ticker.addComponent<Ticker>();
-        ticker.transform().setPosition({0, 1, 0});
-
-        dw::Object& button = w.createObject("tickButton");
-        button.setId("tickButton");
-        auto& b = button.addComponent<dw::Button>();
-        dw::Ref<Ticker> ref(tick);
-        b.bind("#ticker:Ticker.Click", [ref] {
-            if (Ticker* tk = ref.get()) tk->Click();
-        });
-
-        dw::Object& locked = w.createObject("lockedButton");
-        locked.setId("lockedButton");
-        locked.addComponent<dw::Button>().interactable = false;
-    });
+void registerDemoComponents(dw::ComponentRegistry& registry) {
+    registry.add<Walker>();
+    registry.add<Ticker>();
 }
 
 }  // namespace demo

@@ -1,11 +1,11 @@
-// A small scene that exercises the engine until the game's own scenes exist.
+// Two small components for the scene "Demo", which exercises the engine from a content file.
 #pragma once
 
 namespace dw {
-class World;
+class ComponentRegistry;
 }
 
 namespace demo {
-// Registers the scene "Demo" on the world.
-void registerDemoScene(dw::World& world);
+// Adds the demo's component types (Walker, Ticker) to the registry.
+void registerDemoComponents(dw::ComponentRegistry& registry);
 }  // namespace demo

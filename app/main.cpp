@@ -1,12 +1,16 @@
 // The deskwork executable: the game, windowed or headless.
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <iostream>
 #include <optional>
 
 #include "demo_scene.hpp"
+#include "game_components.hpp"
+#include "platform/content.hpp"
 #include "platform/log.hpp"
+#include "platform/reflect.hpp"
 #include "platform/script.hpp"
 #include "platform/world.hpp"
 
@@ -20,8 +24,26 @@ struct Options {
     uint64_t seed = 1;
     std::string script;
     std::string language;
-    std::string scene = "Demo";
+    std::string scene = "Level_0";
+    std::string content = DESKWORK_CONTENT_DIR;
+    std::optional<std::string> checkContent;
 };
+
+void registerComponents() {
+    auto& registry = dw::ComponentRegistry::instance();
+    game::registerGameComponents(registry);
+    demo::registerDemoComponents(registry);
+    dw::ScriptRunner::componentDescriber() = [](const dw::Component& c, nlohmann::json& out) {
+        dw::dumpFields(c, out);
+    };
+}
+
+// Prints every problem; true when there were none.
+bool reportContent(const std::vector<dw::ContentError>& errors, const std::string& root) {
+    for (auto& e : errors) std::cerr << root << "/" << e.text() << '\n';
+    if (!errors.empty()) std::cerr << "deskwork: " << errors.size() << " problem(s) in the content at " << root << '\n';
+    return errors.empty();
+}
 
 int runHeadless(const Options& opt) {
     dw::WorldConfig config;
@@ -37,9 +59,11 @@ int runHeadless(const Options& opt) {
         }
         world.device().setLanguage(l);
     }
-    demo::registerDemoScene(world);
+    // Content is checked as a whole before anything runs.
+    if (!reportContent(dw::checkContent(opt.content), opt.content)) return 2;
+    if (!reportContent(world.service<dw::Content>().open(opt.content), opt.content)) return 2;
     if (!world.hasScene(opt.scene)) {
-        std::cerr << "deskwork: no scene '" << opt.scene << "'\n";
+        std::cerr << "deskwork: no scene '" << opt.scene << "' in " << opt.content << "/scenes\n";
         return 2;
     }
     world.loadSceneNow(opt.scene);
@@ -83,7 +107,11 @@ int main(int argc, char** argv) {
     app.add_option("--seed", opt.seed, "random seed");
     app.add_option("--script", opt.script, "script of the headless run: a file, or - for standard input");
     app.add_option("--language", opt.language, "device language (English, Korean, ... or en, ko, ...)");
-    app.add_option("--scene", opt.scene, "scene to open first");
+    app.add_option("--scene", opt.scene, "scene to open first (default Level_0)");
+    app.add_option("--content", opt.content, "content folder (scenes, templates, texts, sounds)");
+    app.add_option("--check-content", opt.checkContent, "check every content file in DIR (default: the content folder) and exit")
+        ->expected(0, 1)
+        ->default_str("");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -95,6 +123,14 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         std::cerr << "deskwork: " << e.what() << "\n\n" << app.help();
         return 2;
+    }
+    registerComponents();
+    if (opt.checkContent) {
+        std::string root = opt.checkContent->empty() ? opt.content : *opt.checkContent;
+        auto errors = dw::checkContent(root);
+        if (!reportContent(errors, root)) return 1;
+        std::cout << "deskwork: content at " << root << " is valid\n";
+        return 0;
     }
     if (!opt.headless) {
         std::cerr << "deskwork: this build has no window yet; run it with --headless (see --help)\n";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/component.hpp"
+#include "platform/reflect.hpp"
 
 namespace dw {
 
@@ -13,7 +14,8 @@ class Button : public Component {
     DW_COMPONENT(Button)
 public:
     bool interactable = true;
-    // Calls bound to the click, in binding order. `label` names the binding for logs and dumps.
+    // Calls bound to the click, in binding order. `label` names the binding for logs and dumps
+    // ("#ui:UI_Manager.ShowSettingsUI").
     struct Binding {
         std::string label;
         std::function<void()> call;
@@ -27,6 +29,16 @@ public:
     ClickResult click();
     // Shown: enabled, on an object active in the hierarchy, not destroyed.
     bool shown() const { return isActiveAndEnabled(); }
+
+    static void describe(Fields<Button>& f) {
+        f.field("interactable", &Button::interactable);
+        f.field("onClick", &Button::onClick);
+    }
 };
+
+// A binding in content: "#object:Component.Operation", "#object:Component.Operation(3)" or
+// "#object:Component.Operation(\"text\")"; the operation must be one the component declares.
+std::string read(const Json& j, Button::Binding& b, ReadContext& c);
+void write(Json& out, const Button::Binding& b);
 
 }  // namespace dw

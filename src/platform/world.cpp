@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/log.hpp"
 
@@ -104,6 +105,10 @@ void World::activateComponent(Component& c) {
 
 void World::endBuild() {
     if (--buildDepth_ > 0) return;
+    if (std::exchange(discardHooks_, false)) {
+        pendingCreate_.clear();
+        return;
+    }
     // Hooks may create further objects; those are appended and handled in this same loop.
     for (size_t i = 0; i < pendingCreate_.size(); ++i) {
         Component* c = pendingCreate_[i];

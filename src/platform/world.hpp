@@ -130,9 +130,14 @@ public:
     // --- templates ---
     Object& instantiate(const Template& t, Vec3 position, Quat rotation, Transform* parent = nullptr);
     // Hooks of objects created inside a scope run, in creation order, when the outermost scope closes.
+    // A scope that discards hooks builds objects only to look at them (content checks): nothing made inside it is
+    // ever created, enabled or started.
     class BuildScope {
     public:
-        explicit BuildScope(World& w) : w_(w) { w_.beginBuild(); }
+        explicit BuildScope(World& w, bool runHooks = true) : w_(w) {
+            w_.beginBuild();
+            if (!runHooks) w_.discardHooks_ = true;
+        }
         ~BuildScope() { w_.endBuild(); }
         BuildScope(const BuildScope&) = delete;
         BuildScope& operator=(const BuildScope&) = delete;
@@ -251,6 +256,7 @@ private:
     std::vector<Component*> startBuffer_;
     std::vector<Component*> pendingCreate_;
     int buildDepth_ = 0;
+    bool discardHooks_ = false;
     uint64_t nextSerial_ = 1;
     bool anyMarked_ = false;
 

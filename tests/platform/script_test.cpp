@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <filesystem>
 #include <sstream>
 
 #include "platform/button.hpp"
@@ -82,8 +83,8 @@ TEST(Script, TimeLimitCutsTheRun) {
 
 TEST(Headless, DemoScriptPrintsDumpsOfTheWorld) {
     TempDir data;
-    auto r = runDeskwork("--headless --seconds 10 --data-dir '" + data.path() + "' --script '" DESKWORK_SOURCE_DIR
-                         "/tests/data/demo.script'");
+    auto r = runDeskwork("--headless --scene Demo --seconds 10 --data-dir '" + data.path() + "' --script '"
+                         DESKWORK_SOURCE_DIR "/tests/data/demo.script'");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     auto lines = jsonLines(r.out);
     ASSERT_EQ(lines.size(), 3u) << r.out;
@@ -105,13 +106,15 @@ TEST(Headless, DemoScriptPrintsDumpsOfTheWorld) {
     const auto& ticker = lines[2]["object"];
     EXPECT_EQ(ticker["id"], "ticker");
     EXPECT_EQ(ticker["components"][0]["type"], "Ticker");
+    EXPECT_EQ(ticker["components"][0]["fields"]["ticks"], 3);
+    EXPECT_EQ(ticker["components"][0]["fields"]["clicks"], 1);  // the locked button's click was ignored
 }
 
 TEST(Headless, SameSeedAndScriptGiveTheSameOutput) {
     TempDir a, b;
     std::string script = "axis Vertical 0.5\nrun 2\ndump\n";
-    auto r1 = runDeskwork("--headless --seed 5 --data-dir '" + a.path() + "' --script -", script);
-    auto r2 = runDeskwork("--headless --seed 5 --data-dir '" + b.path() + "' --script -", script);
+    auto r1 = runDeskwork("--headless --scene Demo --seed 5 --data-dir '" + a.path() + "' --script -", script);
+    auto r2 = runDeskwork("--headless --scene Demo --seed 5 --data-dir '" + b.path() + "' --script -", script);
     ASSERT_EQ(r1.exitCode, 0) << r1.err;
     EXPECT_EQ(r1.out, r2.out);
 }
@@ -136,4 +139,23 @@ TEST(Headless, CommandLineErrorsAndHelp) {
     auto badScript = runDeskwork("--headless --script -", "run 1\nwalk\n");
     EXPECT_EQ(badScript.exitCode, 2);
     EXPECT_NE(badScript.err.find("standard input line 2: unknown command 'walk'"), std::string::npos);
+}
+
+TEST(Headless, CheckContentReportsEveryProblemAndExitsNonZero) {
+    TempDir content;
+    std::filesystem::create_directories(content.file("scenes"));
+    testing_support::writeFile(content.file("scenes/Level_0.json"),
+                               R"({"format":1,"objects":[{"id":"a","components":{"Nope":{}}},{"id":"a"}]})");
+    auto bad = runDeskwork("--check-content '" + content.path() + "'");
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_NE(bad.err.find("scenes/Level_0.json: object a, field Nope: unknown component type 'Nope'"), std::string::npos)
+        << bad.err;
+    EXPECT_NE(bad.err.find("duplicate id 'a'"), std::string::npos);
+    // The game refuses to start on broken content, printing the same list.
+    auto run = runDeskwork("--headless --content '" + content.path() + "' --data-dir '" + content.path() + "'");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("unknown component type 'Nope'"), std::string::npos);
+
+    auto good = runDeskwork("--check-content");
+    EXPECT_EQ(good.exitCode, 0) << good.err;
 }
