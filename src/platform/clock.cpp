@@ -1,6 +1,7 @@
 #include "platform/clock.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 
 namespace dw {
@@ -21,6 +22,28 @@ uint64_t ticksFromCivil(int year, int month, int day, int hour, int minute, int 
     int64_t days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) + kDaysFrom0001To1970;
     int64_t secs = days * 86400 + hour * 3600 + minute * 60 + second;
     return secs < 0 ? 0 : static_cast<uint64_t>(secs) * kTicksPerSecond;
+}
+
+std::string stampFromTicks(uint64_t ticks) {
+    // Civil date from days since 1970-01-01 (Gregorian).
+    int64_t secs = static_cast<int64_t>(ticks / kTicksPerSecond) - kDaysFrom0001To1970 * 86400;
+    int64_t days = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
+    int64_t rem = secs - days * 86400;
+    int64_t z = days + 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    int64_t y = static_cast<int64_t>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+    y += m <= 2;
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%04lld%02u%02u-%02lld%02lld%02lld", static_cast<long long>(y), m, d,
+                  static_cast<long long>(rem / 3600), static_cast<long long>(rem / 60 % 60),
+                  static_cast<long long>(rem % 60));
+    return buf;
 }
 
 uint64_t SystemClock::nowTicks() const {

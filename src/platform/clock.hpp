@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace dw {
 
@@ -36,5 +37,7 @@ private:
 
 // Ticks of a civil date and time (proleptic Gregorian calendar).
 uint64_t ticksFromCivil(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+// "YYYYMMDD-HHMMSS" of a tick count (for file names).
+std::string stampFromTicks(uint64_t ticks);
 
 }  // namespace dw

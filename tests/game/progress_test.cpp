@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/log.hpp"
+#include "progress/global_control.hpp"
+#include "support/recorder.hpp"
+
+using namespace game;
+using testing_support::readFile;
+using testing_support::WorldFixture;
+using testing_support::writeFile;
+
+namespace {
+
+struct ProgressFixture : WorldFixture {
+    GlobalControl* gc = &world->createObject("GlobalControl").addComponent<GlobalControl>();
+    std::string file(const std::string& name) const { return dir.file(name); }
+    std::vector<std::string> files() const {
+        std::vector<std::string> out;
+        for (auto& e : std::filesystem::directory_iterator(dir.path())) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST(Progress, FilesAreCompactWithMembersInOrder) {
+    ProgressFixture f;
+    f.gc->savedLevel = 2;
+    f.gc->coins = 1234;
+    f.gc->playedGamesCount = 7;
+    f.gc->tutorialPointActive = 1;
+    f.gc->openedLevels = 2;
+    f.gc->appVersion = "0.1.0";
+    f.gc->places = {{1, 50, 1, 2, 0, 0}, {0, 0, 0, 0, 1, 30}};
+    f.gc->unlockedObjects = 3;
+    f.gc->helpersAmount = 2;
+    f.gc->watchedISads = 4;
+    f.gc->SavePlayerData();
+    f.gc->SaveLevelData();
+    EXPECT_EQ(readFile(f.file("PlayerData.json")),
+              R"({"savedLevel":2,"coins":1234,"playedGamesCount":7,"security":0,"skipTickets":0,"tutorialPointNumber":0,)"
+              R"("tutorialPointActive":1,"openedLevels":2,"unlockedLevel":0,"appVersion":"0.1.0"})");
+    EXPECT_EQ(readFile(f.file("LevelData2.json")),
+              R"({"places":[{"apeared":1,"currentPaid":50,"activated":1,"placeLevel":2,"locked":0,"moneyAmount":0},)"
+              R"({"apeared":0,"currentPaid":0,"activated":0,"placeLevel":0,"locked":1,"moneyAmount":30}],)"
+              R"("unlockedObjects":3,"timesPickedBonus":0,"thiefTimes":0,"watchedAds":0,"watchedISAds":4,)"
+              R"("playerSpeedLevel":0,"playerCapacityLevel":0,"playerProfitsLevel":0,"npcSpeedLevel":0,)"
+              R"("npcCapacityLevel":0,"helpersAmount":2})");
+}
+
+TEST(Progress, ReadingBackRestoresEveryField) {
+    ProgressFixture f;
+    f.gc->savedLevel = 1;
+    f.gc->coins = 99;
+    f.gc->unlockedLevel = 2;
+    f.gc->places = {{1, 2, 3, 4, 5, 6}};
+    f.gc->npcSpeedLevel = 3;
+    f.gc->SavePlayerData();
+    f.gc->SaveLevelData();
+
+    f.world = f.make();
+    auto& gc = f.world->createObject("GlobalControl").addComponent<GlobalControl>();
+    gc.LoadPlayerData();
+    gc.LoadLevelData();
+    EXPECT_EQ(gc.savedLevel, 1);
+    EXPECT_EQ(gc.coins, 99);
+    EXPECT_EQ(gc.unlockedLevel, 2);
+    EXPECT_EQ(gc.npcSpeedLevel, 3);
+    ASSERT_EQ(gc.places.size(), 1u);
+    EXPECT_EQ(gc.places[0], (SavedPlace{1, 2, 3, 4, 5, 6}));
+}
+
+TEST(Progress, MissingExtraAndWrongMembersKeepTheirDefaults) {
+    ProgressFixture f;
+    writeFile(f.file("PlayerData.json"),
+              R"({"appVersion":"0.0.9","coins":55,"extra":{"x":1},"openedLevels":"two","security":3000000000,)"
+              R"("savedLevel":1.5,"playedGamesCount":4})");
+    f.gc->unlockedLevel = 9;  // missing in the file: read as the record's default, 0
+    f.gc->openedLevels = 5;
+    dw::log::Capture capture;
+    f.gc->LoadPlayerData();
+    EXPECT_EQ(f.gc->coins, 55);
+    EXPECT_EQ(f.gc->playedGamesCount, 4);
+    EXPECT_EQ(f.gc->appVersion, "0.0.9");
+    EXPECT_EQ(f.gc->unlockedLevel, 0);
+    EXPECT_EQ(f.gc->openedLevels, 0);
+    EXPECT_EQ(f.gc->security, 0);
+    EXPECT_EQ(f.gc->savedLevel, 0);
+    EXPECT_TRUE(capture.contains("member openedLevels"));
+
+    // A bad entry in places stays in its position, so later entries still match their objects.
+    writeFile(f.file("LevelData0.json"), R"({"places":[{"apeared":1},7,{"activated":1,"locked":"x"}],"helpersAmount":2})");
+    f.gc->LoadLevelData();
+    ASSERT_EQ(f.gc->places.size(), 3u);
+    EXPECT_EQ(f.gc->places[0].apeared, 1);
+    EXPECT_EQ(f.gc->places[1], SavedPlace{});
+    EXPECT_EQ(f.gc->places[2].activated, 1);
+    EXPECT_EQ(f.gc->helpersAmount, 2);
+}
+
+TEST(Progress, SavesFollowSavedLevelAndLeaveOtherFiles) {
+    ProgressFixture f;
+    f.gc->SaveLevelData();
+    f.gc->savedLevel = 1;
+    f.gc->SaveLevelData();
+    EXPECT_EQ(f.files(), (std::vector<std::string>{"LevelData0.json", "LevelData1.json"}));
+}
+
+TEST(Progress, MissingFilesChangeNothing) {
+    ProgressFixture f;
+    f.gc->coins = 10;
+    f.gc->playedGamesCount = -1;
+    f.gc->LoadPlayerData();
+    f.gc->LoadLevelData();
+    EXPECT_EQ(f.gc->coins, 10);
+    EXPECT_EQ(f.gc->playedGamesCount, -1);
+}
+
+TEST(Progress, UnreadableLevelFileIsKeptAsideAndTheLevelStartsFresh) {
+    ProgressFixture f;
+    f.gc->savedLevel = 1;
+    writeFile(f.file("LevelData1.json"), "{\"places\":[{");
+    f.gc->helpersAmount = 0;
+    dw::log::Capture capture;
+    f.gc->LoadLevelData();
+    EXPECT_EQ(f.gc->helpersAmount, 0);
+    EXPECT_TRUE(f.gc->places.empty());
+    auto names = f.files();
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0], "LevelData1.json.bad-20260101-120000");
+    EXPECT_EQ(readFile(f.file(names[0])), "{\"places\":[{");  // nothing the player had is lost
+    EXPECT_TRUE(capture.contains("is unreadable"));
+}
+
+TEST(Progress, UnreadablePlayerFileTakesTheLevelFilesAsideWithIt) {
+    ProgressFixture f;
+    writeFile(f.file("PlayerData.json"), "[1,2,3]");
+    writeFile(f.file("LevelData1.json"), "{}");
+    writeFile(f.file("LevelData3.json"), "{}");
+    writeFile(f.file("LevelData1.json.bad-20260101-120000"), "an earlier one");
+    f.gc->coins = 10;
+    dw::log::Capture capture;
+    f.gc->LoadPlayerData();
+    EXPECT_EQ(f.gc->coins, 10);  // a fresh install
+    EXPECT_EQ(f.files(), (std::vector<std::string>{"LevelData1.json.bad-20260101-120000",
+                                                   "LevelData1.json.bad-20260101-120000-2",
+                                                   "LevelData3.json.bad-20260101-120000",
+                                                   "PlayerData.json.bad-20260101-120000"}));
+    EXPECT_EQ(readFile(f.file("LevelData1.json.bad-20260101-120000")), "an earlier one");
+    EXPECT_TRUE(capture.contains("moved to"));
+}
+
+TEST(Progress, DeleteAllDataRemovesEveryLevelFileWhateverOpenedLevelsSays) {
+    for (int opened : {3, -5, 2000000000}) {
+        ProgressFixture f;
+        for (int n : {0, 1, 2, 3, 7}) writeFile(f.file("LevelData" + std::to_string(n) + ".json"), "{}");
+        writeFile(f.file("PlayerData.json"), "{}");
+        writeFile(f.file("notes.txt"), "kept");
+        f.world->prefs().setInt("sound", 0);
+        f.gc->openedLevels = opened;
+        f.gc->coins = 500;
+        f.gc->places = {{1, 1, 1, 1, 1, 1}};
+        f.gc->DeleteAllData();
+        std::vector<std::string> left = f.files();
+        EXPECT_EQ(left, (std::vector<std::string>{"notes.txt", "prefs.json"})) << opened;
+        EXPECT_FALSE(f.world->prefs().hasKey("sound"));
+        EXPECT_EQ(f.gc->coins, 10);
+        EXPECT_EQ(f.gc->openedLevels, 1);
+        EXPECT_EQ(f.gc->tutorialPointActive, 1);
+        EXPECT_TRUE(f.gc->places.empty());
+    }
+}
+
+TEST(Progress, ResetLevelDataKeepsTheBalanceAndPlayerFields) {
+    ProgressFixture f;
+    f.gc->coins = 70;
+    f.gc->savedLevel = 2;
+    f.gc->playerCapacityLevel = 4;
+    f.gc->unlockedObjects = 9;
+    f.gc->places = {{}};
+    f.gc->ResetLevelData();
+    EXPECT_EQ(f.gc->coins, 70);
+    EXPECT_EQ(f.gc->savedLevel, 2);
+    EXPECT_EQ(f.gc->playerCapacityLevel, 0);
+    EXPECT_EQ(f.gc->unlockedObjects, 0);
+    EXPECT_TRUE(f.gc->places.empty());
+}
+
+TEST(Progress, ASecondCopyDestroysItselfAndTheFirstSurvivesLoads) {
+    WorldFixture f;
+    f.world->registerScene("Level_0", [](dw::World& w) { w.createObject("GlobalControl").addComponent<GlobalControl>(); });
+    f.world->loadSceneNow("Level_0");
+    GlobalControl* first = GlobalControl::instance.get();
+    ASSERT_NE(first, nullptr);
+    first->coins = 42;
+    f.world->loadScene("Level_0");
+    f.frames(2);
+    EXPECT_EQ(GlobalControl::instance.get(), first);
+    EXPECT_EQ(GlobalControl::instance->coins, 42);
+    EXPECT_EQ(f.world->findObjectsOfType<GlobalControl>().size(), 1u);
+}
