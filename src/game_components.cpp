@@ -3,6 +3,16 @@
 #include "platform/reflect.hpp"
 #include "progress/data_to_save.hpp"
 #include "progress/global_control.hpp"
+#include "interface/tutorial_object.hpp"
+#include "interface/ui_manager.hpp"
+#include "level/bonus.hpp"
+#include "level/level_manager.hpp"
+#include "world/camera_control.hpp"
+#include "world/controller.hpp"
+#include "world/npc_controller.hpp"
+#include "world/objects_to_create.hpp"
+#include "world/place_to_use.hpp"
+#include "world/staff_spawner.hpp"
 
 namespace game {
 
@@ -10,6 +20,16 @@ namespace game {
 void registerGameComponents(dw::ComponentRegistry& registry) {
     registry.add<GlobalControl>();
     registry.add<DataToSave>();
+    registry.add<LevelManager>();
+    registry.add<UI_Manager>();
+    registry.add<TutorialObject>();
+    registry.add<Bonus>();
+    registry.add<CameraControl>();
+    registry.add<Controller>();
+    registry.add<NPCController>();
+    registry.add<StaffSpawner>();
+    registry.add<PlaceToUse>();
+    registry.add<ObjectsToCreate>();
 }
 
 }  // namespace game

@@ -31,6 +31,7 @@ void GlobalControl::describe(dw::Fields<GlobalControl>& f) {
     f.field("savedLevel", &GlobalControl::savedLevel);
     f.field("openedLevels", &GlobalControl::openedLevels);
     f.field("unlockedLevel", &GlobalControl::unlockedLevel);
+    f.state("levelSwitchInProgress", &GlobalControl::levelSwitchInProgress);
     f.op("SavePlayerData", &GlobalControl::SavePlayerData);
     f.op("SaveLevelData", &GlobalControl::SaveLevelData);
     f.op("DeleteAllData", &GlobalControl::DeleteAllData);

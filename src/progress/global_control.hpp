@@ -43,6 +43,10 @@ public:
     int openedLevels = 0;   // highest level opened (bought)
     int unlockedLevel = 0;  // the level the level map offers for purchase; 0 for none
 
+    // True from the first step of a level switch until the launch scene has loaded: no other save of the level may
+    // run meanwhile (the record already names the new level), and no second switch starts. Not saved.
+    bool levelSwitchInProgress = false;
+
     void SavePlayerData();
     void SaveLevelData();
     void LoadPlayerData();

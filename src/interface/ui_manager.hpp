@@ -1,0 +1,33 @@
+// The interface of a level: HUD, panels and dialogs, and the level switch.
+#pragma once
+
+#include "platform/reflect.hpp"
+#include "platform/widgets.hpp"
+
+namespace game {
+
+class UI_Manager : public dw::Component {
+    DW_COMPONENT(UI_Manager)
+public:
+    static inline dw::Ref<UI_Manager> instance;
+
+    // --- the level switch ---
+    int loadLevelNumber = 0;  // set by the level map before LoadLevel starts
+    int priceLevel = 0;       // the price being paid for it (0 when nothing is paid)
+    // Leaves the level for level `loadLevelNumber` through the launch scene.
+    dw::Routine LoadLevel();
+
+    // --- tutorial text ---
+    dw::Ref<dw::Object> tutorialTextGO;
+    dw::Ref<dw::Label> tutorialText;
+
+    // The rating dialog comes with its own part of the interface; until then it does nothing.
+    void OpenRateUI() {}
+
+    static void describe(dw::Fields<UI_Manager>& f);
+
+protected:
+    void onCreate() override;
+};
+
+}  // namespace game

@@ -1,0 +1,13 @@
+// A bonus pickup that appears now and then and offers a reward.
+#pragma once
+
+#include "platform/reflect.hpp"
+
+namespace game {
+
+class Bonus : public dw::Component {
+    DW_COMPONENT(Bonus)
+public:
+};
+
+}  // namespace game

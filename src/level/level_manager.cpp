@@ -1,0 +1,188 @@
+#include "level/level_manager.hpp"
+
+#include <algorithm>
+
+#include "interface/tutorial_object.hpp"
+#include "interface/ui_manager.hpp"
+#include "level/bonus.hpp"
+#include "platform/log.hpp"
+#include "platform/world.hpp"
+#include "progress/data_to_save.hpp"
+#include "progress/global_control.hpp"
+#include "world/camera_control.hpp"
+#include "world/controller.hpp"
+#include "world/npc_controller.hpp"
+#include "world/objects_to_create.hpp"
+#include "world/place_to_use.hpp"
+#include "world/staff_spawner.hpp"
+
+namespace game {
+
+void LevelManager::describe(dw::Fields<LevelManager>& f) {
+    f.field("allObjectsToSave", &LevelManager::allObjectsToSave);
+    f.field("maxObjectToUnlock", &LevelManager::maxObjectToUnlock);
+    f.field("staffSpawner", &LevelManager::staffSpawner);
+    f.field("tutorialObjects", &LevelManager::tutorialObjects);
+    f.field("bonuses", &LevelManager::bonuses);
+    f.field("periodToNextBonus", &LevelManager::periodToNextBonus);
+    f.field("periodOfSeeingBonus", &LevelManager::periodOfSeeingBonus);
+    f.field("periodToDeactiveBonus", &LevelManager::periodToDeactiveBonus);
+    f.field("upgradeProjectile_1", &LevelManager::upgradeProjectile_1);
+    f.field("upgradeProjectile_2", &LevelManager::upgradeProjectile_2);
+    f.field("upgradeProjectile_3", &LevelManager::upgradeProjectile_3);
+    f.state("helpers", &LevelManager::helpers);
+    f.state("placingDocsSpots", &LevelManager::placingDocsSpots);
+    f.state("pickingDocsSpots", &LevelManager::pickingDocsSpots);
+    f.state("pickingFolderSpots", &LevelManager::pickingFolderSpots);
+    f.state("placingFolderSpots", &LevelManager::placingFolderSpots);
+    f.state("objectsToCreates", &LevelManager::objectsToCreates);
+    f.state("canMoveCamera", &LevelManager::canMoveCamera);
+    f.state("offlineReward", &LevelManager::offlineReward);
+    f.state("nextBonusTime", &LevelManager::nextBonusTime);
+    f.state("hideBonusTime", &LevelManager::hideBonusTime);
+    f.state("nextBonusOffTime", &LevelManager::nextBonusOffTime);
+    f.state("seeBonus", &LevelManager::seeBonus);
+    f.state("profitsAddValue", &LevelManager::profitsAddValue);
+    f.op("SaveLevel", &LevelManager::SaveLevel);
+    f.op("AllowCameraMove", &LevelManager::AllowCameraMove);
+    f.op("HideAllTutPoints", &LevelManager::HideAllTutPoints);
+    f.op("FirstTutorialArrow", &LevelManager::FirstTutorialArrow);
+}
+
+void LevelManager::onCreate() {
+    if (!instance) instance = this;
+}
+
+void LevelManager::onStart() {
+    // 1. The singletons and the camera rig.
+    globalControl = GlobalControl::instance;
+    uiManager = UI_Manager::instance;
+    cameraControl = world().findObjectOfType<CameraControl>();
+    // 2. Restore the saved objects before any of them starts.
+    UnlockedObjectsOnStart();
+    // 3. The character.
+    player = world().findObjectOfType<Controller>();
+    // 4. Normal game speed.
+    world().time().setTimeScale(1);
+    // 5. The bonus clock.
+    nextBonusOffTime = periodToDeactiveBonus;
+    hideBonusTime = periodOfSeeingBonus;
+    nextBonusTime = 30;
+    bonusClockRunning = true;
+    // 6. No camera visits for the first 2 s.
+    canMoveCamera = false;
+    invoke("AllowCameraMove", 2.0f, [this] { AllowCameraMove(); });
+    // 7. The second level's rating prompt.
+    invoke("RateGameAgain", 1.0f, [this] { RateGameAgain(); });
+}
+
+void LevelManager::onUpdate() {
+    // The bonus clock and the boost countdown come with the bonus pickups.
+}
+
+void LevelManager::UnlockedObjectsOnStart() {
+    if (globalControl && !globalControl->places.empty()) {
+        const auto& places = globalControl->places;
+        size_t n = std::min(places.size(), allObjectsToSave.size());
+        for (size_t i = 0; i < n; ++i) {
+            DataToSave* d = allObjectsToSave[i].get();
+            if (!d) continue;
+            const SavedPlace& s = places[i];
+            if (s.apeared == 1) d->object().setActive(true);
+            d->apeared = s.apeared;
+            d->currentPaid = s.currentPaid;
+            d->activated = s.activated;
+            d->placeLevel = s.placeLevel;
+            d->locked = s.locked;
+            d->moneyAmount = s.moneyAmount;
+        }
+    }
+    invoke("HideAllTutPoints", 0.2f, [this] { HideAllTutPoints(); });
+    invoke("FirstTutorialArrow", 0.6f, [this] { FirstTutorialArrow(); });
+}
+
+void LevelManager::SaveUnlockedObjects() {
+    if (!globalControl) globalControl = GlobalControl::instance;
+    if (!globalControl) return;
+    auto& places = globalControl->places;
+    places.clear();
+    for (auto& ref : allObjectsToSave) {
+        DataToSave* d = ref.get();
+        // An entry whose object is gone still takes its position, so later entries keep matching.
+        places.push_back(d ? SavedPlace{d->apeared, d->currentPaid, d->activated, d->placeLevel, d->locked,
+                                        d->moneyAmount}
+                           : SavedPlace{});
+    }
+}
+
+void LevelManager::SaveLevel() {
+    if (!globalControl) globalControl = GlobalControl::instance;
+    if (!globalControl) return;
+    if (globalControl->levelSwitchInProgress) {
+        // The record already names the level being switched to: writing now would put this level's objects into
+        // that level's file.
+        dw::log::info("level save skipped: a level switch is under way");
+        return;
+    }
+    globalControl->appVersion = world().device().appVersion();
+    SaveUnlockedObjects();
+    globalControl->SavePlayerData();
+    globalControl->SaveLevelData();
+}
+
+void LevelManager::CalculateOfflineReward() {
+    if (!globalControl) globalControl = GlobalControl::instance;
+    if (!globalControl) return;
+    int64_t reward = static_cast<int64_t>(globalControl->playedGamesCount) * 10 + 40;
+    offlineReward = static_cast<int>(std::min<int64_t>(reward, 200));
+}
+
+void LevelManager::AllowCameraMove() { canMoveCamera = true; }
+
+void LevelManager::RateGameAgain() {
+    if (!globalControl || globalControl->savedLevel != 2) return;
+    auto& prefs = world().prefs();
+    if (prefs.hasKey("level_1_rate")) return;
+    if (uiManager) uiManager->OpenRateUI();
+    prefs.setInt("level_1_rate", 1);
+    prefs.flush();
+}
+
+void LevelManager::HideAllTutPoints() {
+    if (uiManager && uiManager->tutorialTextGO) uiManager->tutorialTextGO->setActive(false);
+    for (auto& t : tutorialObjects)
+        if (TutorialObject* p = t.get()) p->object().setActive(false);
+}
+
+void LevelManager::FirstTutorialArrow() {
+    auto& prefs = world().prefs();
+    if (prefs.hasKey("tutStart")) return;
+    if (!tutorialObjects.empty())
+        if (TutorialObject* first = tutorialObjects.front().get()) {
+            first->object().setActive(true);
+            first->EnableArrow();
+        }
+    prefs.setInt("tutStart", 1);
+    prefs.flush();
+}
+
+void LevelManager::AddHelper(NPCController* h) {
+    if (h && std::find(helpers.begin(), helpers.end(), h) == helpers.end()) helpers.emplace_back(h);
+}
+
+void LevelManager::AddSpot(std::vector<dw::Ref<PlaceToUse>>& list, PlaceToUse* spot) {
+    if (spot && std::find(list.begin(), list.end(), spot) == list.end()) list.emplace_back(spot);
+}
+
+void LevelManager::AddObjectToCreate(ObjectsToCreate* o) {
+    if (o && std::find(objectsToCreates.begin(), objectsToCreates.end(), o) == objectsToCreates.end())
+        objectsToCreates.emplace_back(o);
+}
+
+void LevelManager::onApplicationPause(bool paused) {
+    if (paused) SaveLevel();
+}
+
+void LevelManager::onApplicationQuit() { SaveLevel(); }
+
+}  // namespace game

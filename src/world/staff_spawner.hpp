@@ -1,0 +1,13 @@
+// Creates the hired helpers when a level starts and each time one is hired.
+#pragma once
+
+#include "platform/reflect.hpp"
+
+namespace game {
+
+class StaffSpawner : public dw::Component {
+    DW_COMPONENT(StaffSpawner)
+public:
+};
+
+}  // namespace game
