@@ -1,5 +1,6 @@
 #include "demo_scene.hpp"
 
+#include "platform/ads.hpp"
 #include "platform/button.hpp"
 #include "platform/world.hpp"
 
@@ -42,6 +43,34 @@ private:
     }
 };
 
+// Uses the advertising service the way the game will, so scripts can drive the simulated network before the
+// game's own scenes exist: starts it, keeps one advertisement loaded, shows it on a click, counts rewards.
+class AdDemo : public dw::Component {
+    DW_COMPONENT(AdDemo)
+public:
+    int rewards = 0;
+
+    void Show() {
+        auto& ads = world().service<dw::Ads>();
+        if (ads.isLoaded()) ads.show();
+    }
+
+protected:
+    void onStart() override {
+        auto& ads = world().service<dw::Ads>();
+        ads.configure({.privacyDialog = true});
+        ads.setRetryOnLoadFailure(true);
+        auto next = [this](auto&&...) { world().service<dw::Ads>().load(); };
+        ads.initialized.connect(*this, [next](bool ok, const dw::AdError&) {
+            if (ok) next();
+        });
+        ads.closed.connect(*this, next);
+        ads.openFailed.connect(*this, next);
+        ads.earned.connect(*this, [this](const dw::AdInfo&) { ++rewards; });
+        ads.initialize();
+    }
+};
+
 }  // namespace
 
 void registerDemoScene(dw::World& world) {
@@ -67,6 +96,14 @@ void registerDemoScene(dw::World& world) {
         dw::Object& locked = w.createObject("lockedButton");
         locked.setId("lockedButton");
         locked.addComponent<dw::Button>().interactable = false;
+
+        dw::Object& adButton = w.createObject("adButton");
+        adButton.setId("adButton");
+        auto& adDemo = adButton.addComponent<AdDemo>();
+        dw::Ref<AdDemo> adRef(adDemo);
+        adButton.addComponent<dw::Button>().bind("#adButton:AdDemo.Show", [adRef] {
+            if (AdDemo* a = adRef.get()) a->Show();
+        });
     });
 }
 

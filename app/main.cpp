@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "demo_scene.hpp"
+#include "platform/ads_commands.hpp"
+#include "platform/content.hpp"
 #include "platform/log.hpp"
 #include "platform/script.hpp"
 #include "platform/world.hpp"
@@ -21,6 +23,7 @@ struct Options {
     std::string script;
     std::string language;
     std::string scene = "Demo";
+    std::string content = DESKWORK_CONTENT_DIR;
 };
 
 int runHeadless(const Options& opt) {
@@ -29,6 +32,7 @@ int runHeadless(const Options& opt) {
     config.seed = opt.seed;
     dw::World world(std::move(config));
     world.device().setAppVersion(DESKWORK_VERSION);
+    world.service<dw::Content>().setRoot(opt.content);
     if (!opt.language.empty()) {
         dw::Language l = dw::languageFromName(opt.language);
         if (l == dw::Language::unknown) {
@@ -46,6 +50,7 @@ int runHeadless(const Options& opt) {
 
     dw::ScriptRunner runner(world, std::cout, static_cast<float>(opt.dt));
     runner.setTimeLimit(opt.seconds);
+    dw::addAdsCommands(runner);
     int rc = 0;
     if (!opt.script.empty()) {
         if (opt.script == "-") {
@@ -84,6 +89,7 @@ int main(int argc, char** argv) {
     app.add_option("--script", opt.script, "script of the headless run: a file, or - for standard input");
     app.add_option("--language", opt.language, "device language (English, Korean, ... or en, ko, ...)");
     app.add_option("--scene", opt.scene, "scene to open first");
+    app.add_option("--content", opt.content, "folder of the game's content (text tables, sounds)")->capture_default_str();
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
