@@ -58,7 +58,8 @@ public:
     // Japanese) is refused with a warning and false.
     bool setLanguage(Language language);
 
-    // The stored text of `key` in the current language (line breaks not yet expanded), or null.
+    // The stored text of `key` in the current language (line breaks not yet expanded), or null; valid until the
+    // tables are dropped (setFolder, reload).
     const std::string* find(std::string_view key);
     // The localised-text rule: when the current language has `key`, `target` receives its text with line breaks
     // expanded and the result is true; otherwise `target` keeps what it held.
