@@ -1,5 +1,6 @@
 #include "demo_scene.hpp"
 
+#include "platform/ads.hpp"
 #include "platform/reflect.hpp"
 #include "platform/world.hpp"
 
@@ -46,11 +47,44 @@ private:
     }
 };
 
+// Uses the advertising service the way the game will, so scripts can drive the simulated network before the
+// game's own scenes exist: starts it, keeps one advertisement loaded, shows it on a click, counts rewards.
+class AdDemo : public dw::Component {
+    DW_COMPONENT(AdDemo)
+public:
+    int rewards = 0;
+
+    void Show() {
+        auto& ads = world().service<dw::Ads>();
+        if (ads.isLoaded()) ads.show();
+    }
+    static void describe(dw::Fields<AdDemo>& f) {
+        f.state("rewards", &AdDemo::rewards);
+        f.op("Show", &AdDemo::Show);
+    }
+
+protected:
+    void onStart() override {
+        auto& ads = world().service<dw::Ads>();
+        ads.configure({.privacyDialog = true});
+        ads.setRetryOnLoadFailure(true);
+        auto next = [this](auto&&...) { world().service<dw::Ads>().load(); };
+        ads.initialized.connect(*this, [next](bool ok, const dw::AdError&) {
+            if (ok) next();
+        });
+        ads.closed.connect(*this, next);
+        ads.openFailed.connect(*this, next);
+        ads.earned.connect(*this, [this](const dw::AdInfo&) { ++rewards; });
+        ads.initialize();
+    }
+};
+
 }  // namespace
 
 void registerDemoComponents(dw::ComponentRegistry& registry) {
     registry.add<Walker>();
     registry.add<Ticker>();
+    registry.add<AdDemo>();
 }
 
 }  // namespace demo

@@ -8,6 +8,7 @@
 
 #include "demo_scene.hpp"
 #include "game_components.hpp"
+#include "platform/ads_commands.hpp"
 #include "platform/content.hpp"
 #include "platform/log.hpp"
 #include "platform/reflect.hpp"
@@ -51,6 +52,7 @@ int runHeadless(const Options& opt) {
     config.seed = opt.seed;
     dw::World world(std::move(config));
     world.device().setAppVersion(DESKWORK_VERSION);
+    world.service<dw::Content>().setRoot(opt.content);
     if (!opt.language.empty()) {
         dw::Language l = dw::languageFromName(opt.language);
         if (l == dw::Language::unknown) {
@@ -70,6 +72,7 @@ int runHeadless(const Options& opt) {
 
     dw::ScriptRunner runner(world, std::cout, static_cast<float>(opt.dt));
     runner.setTimeLimit(opt.seconds);
+    dw::addAdsCommands(runner);
     int rc = 0;
     if (!opt.script.empty()) {
         if (opt.script == "-") {

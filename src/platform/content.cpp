@@ -716,7 +716,20 @@ bool ContentLibrary::buildScene(World& world, std::string_view scene, std::vecto
 
 // --- the world's content ---
 
+void Content::setRoot(std::string root) {
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    root_ = root.empty() ? std::string(".") : std::move(root);
+}
+
+std::string Content::path(std::string_view relative) const {
+    std::string p = root_;
+    p += '/';
+    p += relative;
+    return p;
+}
+
 std::vector<ContentError> Content::open(const std::string& root) {
+    setRoot(root);
     std::vector<ContentError> errors;
     library_ = ContentLibrary::open(root, errors);
     std::weak_ptr<ContentLibrary> weak = library_;

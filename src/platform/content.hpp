@@ -69,17 +69,26 @@ private:
     mutable std::map<std::string, std::string, std::less<>> fileErrors_;
 };
 
-// The world's content: opens a root and registers its scenes, so world.loadScene("Level_1") builds from files.
+// The world's content: where the read-only content lives (scenes, templates, text tables, sounds); opening a root
+// registers its scenes, so world.loadScene("Level_1") builds from files. Services read their own sub-folders
+// ("text", "sounds") below the root.
 class Content : public WorldService {
 public:
     explicit Content(World& world) : world_(world) {}
-    // Opens `root` and registers every scene in it with the world. Returns the problems found in the index.
+    // Opens `root` (which also becomes the root) and registers every scene in it with the world. Returns the
+    // problems found in the index.
     std::vector<ContentError> open(const std::string& root);
+    // The content folder; default "content", relative to the working directory.
+    const std::string& root() const { return root_; }
+    void setRoot(std::string root);
+    // root + "/" + relative.
+    std::string path(std::string_view relative) const;
     const ContentLibrary* library() const { return library_.get(); }
     TemplateRef findTemplate(std::string_view name) const;
 
 private:
     World& world_;
+    std::string root_ = "content";
     std::shared_ptr<ContentLibrary> library_;
 };
 
