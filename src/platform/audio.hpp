@@ -25,6 +25,14 @@ public:
     bool loop = false;
     bool playOnEnable = false;  // starts playing whenever the source becomes enabled and active
 
+    static void describe(Fields<AudioSource>& f) {
+        f.field("clip", &AudioSource::clip);
+        f.field("pitch", &AudioSource::pitch);
+        f.field("volume", &AudioSource::volume);
+        f.field("loop", &AudioSource::loop);
+        f.field("playOnEnable", &AudioSource::playOnEnable);
+    }
+
     // Starts `clip` from its beginning, cutting the previous sound. Ignored while the source is disabled or hidden.
     void play();
     void stop();

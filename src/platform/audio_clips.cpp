@@ -1,5 +1,8 @@
 #include "platform/audio_clips.hpp"
 
+#include <nlohmann/json.hpp>
+
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -89,6 +92,27 @@ std::vector<std::string> AudioClips::names() const {
     out.reserve(clips_.size());
     for (auto& c : clips_) out.push_back(c->name);
     return out;
+}
+
+std::string read(const Json& j, ClipRef& clip, ReadContext& c) {
+    if (j.is_null()) {
+        clip = nullptr;
+        return {};
+    }
+    if (!j.is_string()) return "expected a sound clip name, got " + reflect::describe(j);
+    auto& clips = c.world().service<AudioClips>();
+    ClipRef found = clips.find(j.get<std::string>());
+    if (!found)
+        return "no sound clip '" + j.get<std::string>() + "' in " + c.world().service<Content>().path("sounds");
+    clip = std::move(found);
+    return {};
+}
+
+void write(Json& out, const ClipRef& clip) {
+    if (clip)
+        out = clip->name;
+    else
+        out = nullptr;
 }
 
 }  // namespace dw

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/reflect.hpp"
 #include "platform/world.hpp"
 
 namespace dw {
@@ -53,5 +54,9 @@ private:
     std::set<std::string, std::less<>> reportedMissing_;
     bool loaded_ = false;
 };
+
+// A clip in content is its name ("button"); an unknown name is an error naming the sounds folder.
+std::string read(const Json& j, ClipRef& clip, ReadContext& c);
+void write(Json& out, const ClipRef& clip);
 
 }  // namespace dw

@@ -218,6 +218,7 @@ private:
     class Reader final : public ReadContext {
     public:
         Reader(ContentBuilder& b, Scope& s, Object* self) : b_(b), scope_(s), self_(self) {}
+        World& world() override { return b_.world_; }
 
         Object* resolveObject(std::string_view ref, std::string& error) override {
             if (ref == "#self") {
@@ -324,6 +325,9 @@ private:
 
     void readTransform(const json& spec, Object& obj, Scope& scope, const std::string& label) {
         struct Discard : ReadContext {
+            explicit Discard(World& w) : w_(w) {}
+            World& w_;
+            World& world() override { return w_; }
             Object* resolveObject(std::string_view, std::string& e) override {
                 e = "not a reference";
                 return nullptr;
@@ -336,7 +340,7 @@ private:
                 e = "not a template";
                 return nullptr;
             }
-        } none;
+        } none(world_);
         if (const json* p = reflect::find(spec, "pos")) {
             Vec3 v;
             std::string e = reflect::read(*p, v, none);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/component.hpp"
+#include "platform/reflect.hpp"
 
 namespace dw {
 
@@ -17,6 +18,8 @@ class LocalizedText : public Component {
     DW_COMPONENT(LocalizedText)
 public:
     std::string key;
+
+    static void describe(Fields<LocalizedText>& f) { f.field("key", &LocalizedText::key); }
 
     // Shows `key` now (and from now on).
     void setKey(std::string newKey);

@@ -39,6 +39,7 @@
 namespace dw {
 
 class Template;
+class World;
 using TemplateRef = std::shared_ptr<const Template>;
 using Json = nlohmann::json;
 
@@ -65,6 +66,8 @@ std::string_view enumName(E e) {
 class ReadContext {
 public:
     virtual ~ReadContext() = default;
+    // The world the content is being built into (assets such as sound clips are looked up through it).
+    virtual World& world() = 0;
     // The object named by a reference text ("#id", "#inst/child", "#self"); null with `error` set otherwise.
     virtual Object* resolveObject(std::string_view ref, std::string& error) = 0;
     // "#id/prefix*": the generated children of an object, in index order.
@@ -237,10 +240,16 @@ private:
         FieldInfo f;
         f.name = std::move(name);
         f.stateOnly = stateOnly;
+        // Unqualified calls: value kinds declared beside their own types (button bindings, sound clips) are found
+        // by argument-dependent lookup.
         f.read = [member](void* self, const Json& j, ReadContext& c) {
-            return reflect::read(j, static_cast<C*>(self)->*member, c);
+            using reflect::read;
+            return read(j, static_cast<C*>(self)->*member, c);
         };
-        f.write = [member](const void* self, Json& out) { reflect::write(out, static_cast<const C*>(self)->*member); };
+        f.write = [member](const void* self, Json& out) {
+            using reflect::write;
+            write(out, static_cast<const C*>(self)->*member);
+        };
         fields_.push_back(std::move(f));
         return fields_.back();
     }
