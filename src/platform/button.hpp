@@ -1,4 +1,7 @@
-// A screen button: when clicked while interactable and shown, runs its bound calls in order.
+// A screen button: when clicked while it can be pressed, runs its bound calls in binding order.
+//
+// It can be pressed when it is enabled on a shown object (not destroyed), visible on screen (visibility.hpp: not
+// scaled to nothing or faded out, e.g. inside a panel whose "Icon_hide" state has finished) and interactable.
 #pragma once
 
 #include <functional>
@@ -13,20 +16,34 @@ class Button : public Component {
     DW_COMPONENT(Button)
 public:
     bool interactable = true;
-    // Calls bound to the click, in binding order. `label` names the binding for logs and dumps.
+
+    // One call of the click. Either a function, or an operation bound by name: `method` of the component `target`,
+    // run through the registry of calls.hpp (content binds buttons this way). `label` names it in logs and dumps.
     struct Binding {
         std::string label;
         std::function<void()> call;
+        Ref<Component> target;
+        std::string method;
     };
     std::vector<Binding> onClick;
 
-    void bind(std::string label, std::function<void()> call) { onClick.push_back({std::move(label), std::move(call)}); }
+    void bind(std::string label, std::function<void()> call) {
+        onClick.push_back({std::move(label), std::move(call), {}, {}});
+    }
+    // Binds the operation registered as "<target's type>.<method>" (calls::add).
+    void bind(Component& target, std::string method);
 
-    enum class ClickResult { clicked, notInteractable, notShown };
-    // Runs the bindings if the button can be pressed now.
+    enum class ClickResult { clicked, notShown, notVisible, notInteractable };
+    // Runs the bindings if the button can be pressed now. A binding whose target is gone, or whose operation is
+    // not registered, is skipped with a warning; the others still run.
     ClickResult click();
-    // Shown: enabled, on an object active in the hierarchy, not destroyed.
+    // Enabled, on an object active in the hierarchy, not destroyed.
     bool shown() const { return isActiveAndEnabled(); }
+    // Shown and visible on screen.
+    bool visible() const;
 };
+
+// "clicked", "not shown", "not visible", "not interactable".
+const char* clickResultName(Button::ClickResult r);
 
 }  // namespace dw
