@@ -49,6 +49,7 @@ void OffScreenIndicator::refresh() {
             float k = std::min(kx, ky);
             m.position = centre + d * k;
             m.angle = std::atan2(d.y, d.x) * kRadToDeg;
+            if (m.angle <= -180) m.angle += 360;  // atan2 gives -180 for a direction of (-x, -0)
         }
         markers_.push_back(m);
     }

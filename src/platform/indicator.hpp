@@ -51,7 +51,7 @@ public:
         Ref<IndicatorTarget> target;
         bool onScreen = false;
         Vec2 position;    // pixels: the target's screen point on screen, the edge point off screen
-        float angle = 0;  // degrees, counter-clockwise from +x: the direction from the screen centre to the target
+        float angle = 0;  // degrees in (-180, 180], counter-clockwise from +x: from the screen centre toward the target
         float distance = 0;  // world units from the camera to the target
     };
     // The markers of the last update, in target order.
