@@ -1,4 +1,7 @@
-// A screen button: when clicked while interactable and shown, runs its bound calls in order.
+// A screen button: when clicked while it can be pressed, runs its bound calls in binding order.
+//
+// It can be pressed when it is enabled on a shown object (not destroyed), visible on screen (visibility.hpp: not
+// scaled to nothing or faded out, e.g. inside a panel whose "Icon_hide" state has finished) and interactable.
 #pragma once
 
 #include <functional>
@@ -14,8 +17,9 @@ class Button : public Component {
     DW_COMPONENT(Button)
 public:
     bool interactable = true;
-    // Calls bound to the click, in binding order. `label` names the binding for logs and dumps
-    // ("#ui:UI_Manager.ShowSettingsUI").
+
+    // One call of the click. `label` names it in logs and dumps ("#ui:UI_Manager.ShowSettingsUI" for a binding read
+    // from content).
     struct Binding {
         std::string label;
         std::function<void()> call;
@@ -23,12 +27,18 @@ public:
     std::vector<Binding> onClick;
 
     void bind(std::string label, std::function<void()> call) { onClick.push_back({std::move(label), std::move(call)}); }
+    // Binds an operation that the target's type declares (reflect.hpp), by name; it runs only while the target
+    // exists.
+    void bind(Component& target, std::string operation);
 
-    enum class ClickResult { clicked, notInteractable, notShown };
-    // Runs the bindings if the button can be pressed now.
+    enum class ClickResult { clicked, notShown, notVisible, notInteractable };
+    // Runs the bindings if the button can be pressed now. A binding whose target is gone, or whose operation is
+    // not registered, is skipped with a warning; the others still run.
     ClickResult click();
-    // Shown: enabled, on an object active in the hierarchy, not destroyed.
+    // Enabled, on an object active in the hierarchy, not destroyed.
     bool shown() const { return isActiveAndEnabled(); }
+    // Shown and visible on screen.
+    bool visible() const;
 
     static void describe(Fields<Button>& f) {
         f.field("interactable", &Button::interactable);
@@ -40,5 +50,8 @@ public:
 // "#object:Component.Operation(\"text\")"; the operation must be one the component declares.
 std::string read(const Json& j, Button::Binding& b, ReadContext& c);
 void write(Json& out, const Button::Binding& b);
+
+// "clicked", "not shown", "not visible", "not interactable".
+const char* clickResultName(Button::ClickResult r);
 
 }  // namespace dw

@@ -379,7 +379,7 @@ private:
         for (auto& [key, fields] : comps.items()) {
             std::string typeName = key.substr(0, key.find('#'));
             const ComponentType* type = ComponentRegistry::instance().find(typeName);
-            if (!type) {
+            if (!type || !type->add) {
                 error(scope.file, label, key, "unknown component type '" + typeName + "'");
                 continue;
             }

@@ -1,6 +1,7 @@
 #include "platform/layout_rect.hpp"
 
 #include "platform/object.hpp"
+#include "platform/widgets.hpp"
 
 namespace dw {
 
@@ -34,10 +35,23 @@ Rect LayoutRect::rectIn(const Rect& parent) const {
 }
 
 Rect LayoutRect::screenRect(float screenWidth, float screenHeight) const {
-    Rect parent{0, 0, screenWidth, screenHeight};
+    Rect screen{0, 0, screenWidth, screenHeight};
+    if (isScreenCanvas(object())) return screen;
+    Rect parent = screen;
     if (Object* p = object().parent())
         if (auto* pr = p->getComponent<LayoutRect>()) parent = pr->screenRect(screenWidth, screenHeight);
     return rectIn(parent);
+}
+
+bool LayoutRect::isScreenCanvas(const Object& o) {
+    auto* c = o.getComponent<Canvas>();
+    return c && c->renderMode == Canvas::RenderMode::screenSpaceOverlay;
+}
+
+Canvas* LayoutRect::canvas() const {
+    for (Object* o = &object(); o; o = o->parent())
+        if (auto* c = o->getComponent<Canvas>()) return c;
+    return nullptr;
 }
 
 }  // namespace dw

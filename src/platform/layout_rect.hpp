@@ -12,6 +12,8 @@
 
 namespace dw {
 
+class Canvas;
+
 class LayoutRect : public Component {
     DW_COMPONENT(LayoutRect)
 public:
@@ -31,9 +33,15 @@ public:
 
     // The rectangle in the parent's space, given the parent's rectangle (pivot-independent placement).
     Rect rectIn(const Rect& parent) const;
-    // This rectangle in screen space: the parent chain up to the nearest object without a LayoutRect, whose
-    // rectangle is the screen (0, 0, width, height).
+    // This rectangle in screen space: the parent chain up to the nearest screen-space canvas or object without a
+    // LayoutRect, whose rectangle is the screen (0, 0, width, height). A screen-space canvas's own rectangle is the
+    // screen.
     Rect screenRect(float screenWidth, float screenHeight) const;
+    // The nearest canvas on this object or a parent, or null.
+    Canvas* canvas() const;
+
+private:
+    static bool isScreenCanvas(const Object& o);
 };
 
 }  // namespace dw

@@ -109,7 +109,7 @@ static float wrap360(float deg) {
     float r = std::fmod(deg, 360.0f);
     if (r < 0) r += 360.0f;
     if (r >= 360.0f) r -= 360.0f;
-    return r;
+    return r == 0 ? 0.0f : r;  // -0 reads back as 0, so dumps and comparisons see [0, 360)
 }
 
 Vec3 Quat::eulerAngles() const {

@@ -321,7 +321,8 @@ public:
         if (find(T::kTypeName)) return;
         ComponentType t;
         t.name = std::string(T::kTypeName);
-        t.add = [](Object& o) -> Component& { return o.addComponent<T>(); };
+        if constexpr (std::is_default_constructible_v<T>)
+            t.add = [](Object& o) -> Component& { return o.addComponent<T>(); };
         t.is = [](const Component& c) { return c.typeName() == T::kTypeName; };
         t.self = [](Component& c) -> void* { return static_cast<T*>(&c); };
         Fields<T> f;

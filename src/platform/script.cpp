@@ -90,11 +90,7 @@ ScriptRunner::ScriptRunner(World& world, std::ostream& out, float dt) : world_(w
                                  }
                                  auto r = button->click();
                                  if (r != Button::ClickResult::clicked)
-                                     out_ << ordered_json{{"line", number},
-                                                          {"click", name},
-                                                          {"ignored", r == Button::ClickResult::notShown
-                                                                          ? "not shown"
-                                                                          : "not interactable"}}
+                                     out_ << ordered_json{{"line", number}, {"click", name}, {"ignored", clickResultName(r)}}
                                                  .dump()
                                           << '\n';
                              });

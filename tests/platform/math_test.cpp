@@ -27,6 +27,12 @@ TEST(Math, EulerAnglesReadBackInZeroTo360) {
     expectVec(Quat::euler(0, -90, 0).eulerAngles(), {0, 270, 0}, 1e-3f);
     expectVec(Quat::lookRotation({1, 0, 0}).eulerAngles(), {0, 90, 0}, 1e-3f);
     expectVec(Quat::lookRotation({0, 0, -1}).eulerAngles(), {0, 180, 0}, 1e-3f);
+    // No negative zero and no 360 from angles just below zero.
+    for (Vec3 e : {Quat::identity().eulerAngles(), Quat::euler(-1e-6f, -1e-6f, -1e-6f).eulerAngles()})
+        for (float a : {e.x, e.y, e.z}) {
+            EXPECT_FALSE(std::signbit(a));
+            EXPECT_LT(a, 360.0f);
+        }
 }
 
 TEST(Math, SlerpHalfwayBetweenIdentityAndQuarterTurn) {

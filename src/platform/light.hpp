@@ -1,0 +1,30 @@
+// Lights. A light shines along its object's forward axis (directional and spot lights).
+#pragma once
+
+#include "platform/component.hpp"
+#include "platform/math.hpp"
+
+namespace dw {
+
+class World;
+
+enum class LightType { directional, point, spot, area };
+
+class Light : public Component {
+    DW_COMPONENT(Light)
+public:
+    LightType type = LightType::point;
+    Color color = Color::white();
+    float intensity = 1;
+    float range = 10;      // world units (point and spot lights)
+    float spotAngle = 30;  // degrees (spot lights)
+
+    Quat rotation() const;
+    // The direction the light travels in: the object's forward axis.
+    Vec3 direction() const;
+
+    // The first enabled directional light on an active object, in creation order; null when there is none.
+    static Light* firstDirectional(const World& world);
+};
+
+}  // namespace dw
