@@ -20,6 +20,7 @@
 
 #include "platform/anim_clip.hpp"
 #include "platform/component.hpp"
+#include "platform/reflect.hpp"
 #include "platform/world.hpp"
 
 namespace dw {
@@ -40,6 +41,11 @@ public:
     float speed = 1;  // playback rate; 0 freezes, negative counts as 0
     // Played each time the animator is enabled, when set (content: a panel's entry state).
     std::string defaultState;
+
+    static void describe(Fields<Animator>& f) {
+        f.field("speed", &Animator::speed);
+        f.field("defaultState", &Animator::defaultState);
+    }
 
     // Adds (or replaces) a state of the animator's own, with or without a clip.
     void addState(std::string name, std::optional<AnimClip> clip = std::nullopt);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/component.hpp"
+#include "platform/reflect.hpp"
 #include "platform/math.hpp"
 #include "platform/ray.hpp"
 #include "platform/world.hpp"
@@ -42,6 +43,15 @@ public:
     // For the windowed host: camera space looks down -Z (the drawing convention), clip depth -1..1.
     Mat4 worldToCameraMatrix() const;
     Mat4 projectionMatrix() const;
+
+    static void describe(Fields<Camera>& f) {
+        f.field("fieldOfView", &Camera::fieldOfView);
+        f.field("nearClipPlane", &Camera::nearClipPlane);
+        f.field("farClipPlane", &Camera::farClipPlane);
+        f.field("depth", &Camera::depth);
+        f.field("backgroundColor", &Camera::backgroundColor);
+        f.field("rendersDepthTexture", &Camera::rendersDepthTexture);
+    }
 
     // Tag that marks the main camera.
     static constexpr const char* kMainCameraTag = "MainCamera";

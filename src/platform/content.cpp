@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/animator.hpp"
 #include "platform/log.hpp"
 
 namespace fs = std::filesystem;
@@ -732,10 +733,32 @@ std::string Content::path(std::string_view relative) const {
     return p;
 }
 
+namespace {
+// Reads every animation clip file under <root>/anim into `clips`; problems go to `errors`.
+void loadAnimClips(const std::string& root, AnimClips& clips, std::vector<ContentError>& errors) {
+    std::error_code ec;
+    fs::path dir = fs::path(root) / "anim";
+    if (!fs::is_directory(dir, ec)) return;
+    std::vector<fs::path> files;
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (it->is_regular_file() && it->path().extension() == ".json") files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    for (auto& f : files) {
+        std::ifstream in(f, std::ios::binary);
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        std::string rel = fs::relative(f, root).generic_string();
+        std::string e = clips.loadText(ss.str(), rel);
+        if (!e.empty()) errors.push_back({rel, "", "", e});
+    }
+}
+}  // namespace
+
 std::vector<ContentError> Content::open(const std::string& root) {
     setRoot(root);
     std::vector<ContentError> errors;
     library_ = ContentLibrary::open(root, errors);
+    loadAnimClips(root, world_.service<AnimClips>(), errors);
     std::weak_ptr<ContentLibrary> weak = library_;
     for (const std::string& name : library_->sceneNames())
         world_.registerScene(name, [weak, name](World& w) {
@@ -794,6 +817,11 @@ std::vector<ContentError> checkContent(const std::string& root) {
         if (t) b.buildTemplate(*t, nullptr, nullptr, 0);
         b.applyFields();
         for (auto& e : errs) errors.push_back(e);
+    }
+    {
+        ScratchDir dir;
+        World scratch(dir.config());
+        loadAnimClips(lib->root(), scratch.service<AnimClips>(), errors);
     }
     for (auto& check : contentFileChecks()) check(lib->root(), errors);
     // The same file can be reached from several scenes: report each problem once.

@@ -10,6 +10,7 @@
 
 #include "platform/camera.hpp"
 #include "platform/component.hpp"
+#include "platform/reflect.hpp"
 #include "platform/math.hpp"
 #include "platform/world.hpp"
 
@@ -22,6 +23,11 @@ public:
     Color color = Color::white();
     bool showArrow = true;  // mark the target at the edge while it is off screen
     bool showBox = false;   // mark it where it is while it is on screen
+    static void describe(Fields<IndicatorTarget>& f) {
+        f.field("color", &IndicatorTarget::color);
+        f.field("showArrow", &IndicatorTarget::showArrow);
+        f.field("showBox", &IndicatorTarget::showBox);
+    }
 
 protected:
     void onEnable() override;
@@ -46,6 +52,10 @@ public:
     Ref<Camera> camera;
     // The inner rectangle markers sit on, as a fraction of the half screen in each direction (0.9: a tenth in).
     float screenBoundOffset = 0.9f;
+    static void describe(Fields<OffScreenIndicator>& f) {
+        f.field("camera", &OffScreenIndicator::camera);
+        f.field("screenBoundOffset", &OffScreenIndicator::screenBoundOffset);
+    }
 
     struct Marker {
         Ref<IndicatorTarget> target;

@@ -9,6 +9,7 @@
 
 #include "platform/component.hpp"
 #include "platform/math.hpp"
+#include "platform/reflect.hpp"
 
 namespace dw {
 
@@ -22,6 +23,14 @@ public:
     Vec2 anchoredPosition;
     Vec2 sizeDelta{100, 100};
     Vec2 pivot{0.5f, 0.5f};
+
+    static void describe(Fields<LayoutRect>& f) {
+        f.field("anchorMin", &LayoutRect::anchorMin);
+        f.field("anchorMax", &LayoutRect::anchorMax);
+        f.field("anchoredPosition", &LayoutRect::anchoredPosition);
+        f.field("sizeDelta", &LayoutRect::sizeDelta);
+        f.field("pivot", &LayoutRect::pivot);
+    }
 
     Vec3 anchoredPosition3D() const;
     void setAnchoredPosition3D(Vec3 p);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/component.hpp"
+#include "platform/reflect.hpp"
 #include "platform/math.hpp"
 
 namespace dw {
@@ -9,6 +10,9 @@ namespace dw {
 class World;
 
 enum class LightType { directional, point, spot, area };
+
+DW_ENUM(LightType, {"directional", LightType::directional}, {"point", LightType::point}, {"spot", LightType::spot},
+        {"area", LightType::area})
 
 class Light : public Component {
     DW_COMPONENT(Light)
@@ -22,6 +26,14 @@ public:
     Quat rotation() const;
     // The direction the light travels in: the object's forward axis.
     Vec3 direction() const;
+
+    static void describe(Fields<Light>& f) {
+        f.field("type", &Light::type);
+        f.field("color", &Light::color);
+        f.field("intensity", &Light::intensity);
+        f.field("range", &Light::range);
+        f.field("spotAngle", &Light::spotAngle);
+    }
 
     // The first enabled directional light on an active object, in creation order; null when there is none.
     static Light* firstDirectional(const World& world);

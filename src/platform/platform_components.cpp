@@ -1,8 +1,15 @@
 // The engine's component types that content files can name.
+#include "platform/animator.hpp"
 #include "platform/audio.hpp"
 #include "platform/button.hpp"
+#include "platform/camera.hpp"
+#include "platform/indicator.hpp"
+#include "platform/layout_rect.hpp"
+#include "platform/light.hpp"
 #include "platform/localized_text.hpp"
 #include "platform/reflect.hpp"
+#include "platform/renderer.hpp"
+#include "platform/widgets.hpp"
 
 namespace dw {
 
@@ -10,6 +17,18 @@ void registerPlatformComponents(ComponentRegistry& r) {
     r.add<Button>();
     r.add<AudioSource>();
     r.add<LocalizedText>();
+    r.add<LayoutRect>();
+    r.add<Canvas>();
+    r.add<Label>();
+    r.add<Image>();
+    r.add<Slider>();
+    r.add<TextMesh>();
+    r.add<Animator>();
+    r.add<Camera>();
+    r.add<Light>();
+    r.add<MeshRenderer>();
+    r.add<IndicatorTarget>();
+    r.add<OffScreenIndicator>();
 }
 
 }  // namespace dw

@@ -210,13 +210,36 @@ public:
         FieldInfo& f_;
     };
 
-    template <class V>
-    Entry field(std::string name, V C::*member) {
+    // Members of base classes count too (a label's colour is its graphic's).
+    template <class V, class M>
+        requires std::is_base_of_v<M, C>
+    Entry field(std::string name, V M::*member) {
         return Entry(add(std::move(name), member, false));
     }
-    template <class V>
-    Entry state(std::string name, V C::*member) {
+    template <class V, class M>
+        requires std::is_base_of_v<M, C>
+    Entry state(std::string name, V M::*member) {
         return Entry(add(std::move(name), member, true));
+    }
+    // A value behind a getter and a setter (values that keep an invariant, such as a clamped fill).
+    template <class G, class V>
+    Entry property(std::string name, G (C::*get)() const, void (C::*set)(V)) {
+        using T = std::decay_t<G>;
+        FieldInfo f;
+        f.name = std::move(name);
+        f.read = [set](void* self, const Json& j, ReadContext& c) {
+            using reflect::read;
+            T v{};
+            std::string e = read(j, v, c);
+            if (e.empty()) (static_cast<C*>(self)->*set)(v);
+            return e;
+        };
+        f.write = [get](const void* self, Json& out) {
+            using reflect::write;
+            write(out, static_cast<T>((static_cast<const C*>(self)->*get)()));
+        };
+        fields_.push_back(std::move(f));
+        return Entry(fields_.back());
     }
     void op(std::string name, void (C::*fn)()) {
         ops_.push_back({std::move(name), OpInfo::Arg::none,
@@ -235,8 +258,8 @@ public:
     std::vector<OpInfo>& ops() { return ops_; }
 
 private:
-    template <class V>
-    FieldInfo& add(std::string name, V C::*member, bool stateOnly) {
+    template <class V, class M>
+    FieldInfo& add(std::string name, V M::*member, bool stateOnly) {
         FieldInfo f;
         f.name = std::move(name);
         f.stateOnly = stateOnly;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/component.hpp"
+#include "platform/reflect.hpp"
 #include "platform/material.hpp"
 
 namespace dw {
@@ -50,6 +51,7 @@ class MeshRenderer : public Renderer {
     DW_COMPONENT(MeshRenderer)
 public:
     std::string mesh;  // the mesh resource's name (content)
+    static void describe(Fields<MeshRenderer>& f) { f.field("mesh", &MeshRenderer::mesh); }
 };
 
 }  // namespace dw

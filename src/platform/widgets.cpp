@@ -1,5 +1,9 @@
 #include "platform/widgets.hpp"
 
+#include <nlohmann/json.hpp>
+
+#include "platform/font.hpp"
+
 #include <cmath>
 
 namespace dw {
@@ -50,6 +54,41 @@ float Slider::normalizedValue() const { return max_ > min_ ? (value_ - min_) / (
 void Slider::setNormalizedValue(float f) {
     if (!(f == f)) return;
     setValue(min_ + (max_ - min_) * clamp01(f));
+}
+
+std::string read(const Json& j, Ref<Font>& font, ReadContext& c) {
+    if (j.is_null()) {
+        font = nullptr;
+        return {};
+    }
+    if (!j.is_string()) return "expected a font resource path such as \"Fonts/JapaneseFont\", got " + reflect::describe(j);
+    font = c.world().service<Fonts>().load(j.get<std::string>());
+    return {};
+}
+
+void write(Json& out, const Ref<Font>& font) {
+    if (Font* f = font.get())
+        out = f->path();
+    else
+        out = nullptr;
+}
+
+std::string read(const Json& j, Sprite& sprite, ReadContext&) {
+    if (j.is_null()) {
+        sprite = {};
+        return {};
+    }
+    if (!j.is_string()) return "expected a picture name, got " + reflect::describe(j);
+    sprite = {};
+    sprite.name = j.get<std::string>();
+    return {};
+}
+
+void write(Json& out, const Sprite& sprite) {
+    if (sprite.empty())
+        out = nullptr;
+    else
+        out = sprite.name;
 }
 
 }  // namespace dw

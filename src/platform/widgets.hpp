@@ -14,6 +14,7 @@
 #include "platform/font.hpp"
 #include "platform/material.hpp"
 #include "platform/math.hpp"
+#include "platform/reflect.hpp"
 
 namespace dw {
 
@@ -25,7 +26,13 @@ public:
     enum class RenderMode { screenSpaceOverlay, worldSpace };
     RenderMode renderMode = RenderMode::screenSpaceOverlay;
     int sortingOrder = 0;  // canvases draw in ascending order
+    static void describe(Fields<Canvas>& f) {
+        f.field("renderMode", &Canvas::renderMode);
+        f.field("sortingOrder", &Canvas::sortingOrder);
+    }
 };
+DW_ENUM(Canvas::RenderMode, {"screenSpaceOverlay", Canvas::RenderMode::screenSpaceOverlay},
+        {"worldSpace", Canvas::RenderMode::worldSpace})
 
 // A UI graphic: something a canvas draws with a colour and a material.
 class Graphic : public Component {
@@ -58,6 +65,13 @@ public:
     Ref<Font> font;
     bool bold = false;
     float fontSize = 36;  // pixels
+    static void describe(Fields<Label>& f) {
+        f.field("text", &Label::text);
+        f.field("color", &Label::color);
+        f.field("font", &Label::font);
+        f.field("bold", &Label::bold);
+        f.field("fontSize", &Label::fontSize);
+    }
 };
 
 // A picture on the screen, optionally drawn only in part (progress and price bars).
@@ -74,6 +88,14 @@ public:
     // How much of a filled image is drawn, 0..1 (values outside are clamped, NaN reads as 0).
     float fillAmount() const { return fillAmount_; }
     void setFillAmount(float f) { fillAmount_ = f == f ? clamp01(f) : 0.0f; }
+
+    static void describe(Fields<Image>& f) {
+        f.field("color", &Image::color);
+        f.field("sprite", &Image::sprite);
+        f.field("type", &Image::type);
+        f.field("fillMethod", &Image::fillMethod);
+        f.property("fillAmount", &Image::fillAmount, &Image::setFillAmount);
+    }
 
 private:
     float fillAmount_ = 1;
@@ -101,6 +123,16 @@ public:
     // 0..1 within the range; 0 for an empty range.
     float normalizedValue() const;
     void setNormalizedValue(float f);
+    void setMinValue(float v) { setRange(v, max_); }
+    void setMaxValue(float v) { setRange(min_, v); }
+
+    static void describe(Fields<Slider>& f) {
+        f.field("interactable", &Slider::interactable);
+        f.property("minValue", &Slider::minValue, &Slider::setMinValue);
+        f.property("maxValue", &Slider::maxValue, &Slider::setMaxValue);
+        f.property("wholeNumbers", &Slider::wholeNumbers, &Slider::setWholeNumbers);
+        f.property("value", &Slider::value, &Slider::setValueWithoutNotify);
+    }
 
 private:
     float clampValue(float v) const;
@@ -118,6 +150,24 @@ public:
     Ref<Font> font;  // null: the default font
     bool bold = false;
     float fontSize = 1;  // world units
+    static void describe(Fields<TextMesh>& f) {
+        f.field("text", &TextMesh::text);
+        f.field("color", &TextMesh::color);
+        f.field("font", &TextMesh::font);
+        f.field("bold", &TextMesh::bold);
+        f.field("fontSize", &TextMesh::fontSize);
+    }
 };
+
+DW_ENUM(Image::Type, {"simple", Image::Type::simple}, {"sliced", Image::Type::sliced}, {"tiled", Image::Type::tiled},
+        {"filled", Image::Type::filled})
+DW_ENUM(Image::FillMethod, {"horizontal", Image::FillMethod::horizontal}, {"vertical", Image::FillMethod::vertical},
+        {"radial360", Image::FillMethod::radial360})
+
+// A font in content is its resource path ("Fonts/JapaneseFont"); a picture is its name.
+std::string read(const Json& j, Ref<Font>& font, ReadContext& c);
+void write(Json& out, const Ref<Font>& font);
+std::string read(const Json& j, Sprite& sprite, ReadContext& c);
+void write(Json& out, const Sprite& sprite);
 
 }  // namespace dw
