@@ -3,6 +3,8 @@
 #include "platform/reflect.hpp"
 #include "progress/data_to_save.hpp"
 #include "progress/global_control.hpp"
+#include "progress/loader.hpp"
+#include "services/sound_manager.hpp"
 #include "interface/tutorial_object.hpp"
 #include "interface/ui_manager.hpp"
 #include "level/bonus.hpp"
@@ -20,6 +22,8 @@ namespace game {
 void registerGameComponents(dw::ComponentRegistry& registry) {
     registry.add<GlobalControl>();
     registry.add<DataToSave>();
+    registry.add<Loader>();
+    registry.add<SoundManager>();
     registry.add<LevelManager>();
     registry.add<UI_Manager>();
     registry.add<TutorialObject>();

@@ -10,6 +10,16 @@
 namespace game {
 
 void UI_Manager::describe(dw::Fields<UI_Manager>& f) {
+    f.field("soundButtonImg", &UI_Manager::soundButtonImg);
+    f.field("musicButtonImg", &UI_Manager::musicButtonImg);
+    f.field("soundText", &UI_Manager::soundText);
+    f.field("musicText", &UI_Manager::musicText);
+    f.field("brown", &UI_Manager::brown);
+    f.field("brown50", &UI_Manager::brown50);
+    f.field("languageWindow", &UI_Manager::languageWindow);
+    f.op("ActivateAudioButtons", &UI_Manager::ActivateAudioButtons);
+    f.op("OnOffSound", &UI_Manager::OnOffSound);
+    f.op("OnOffMusic", &UI_Manager::OnOffMusic);
     f.field("tutorialTextGO", &UI_Manager::tutorialTextGO);
     f.field("tutorialText", &UI_Manager::tutorialText);
     f.state("loadLevelNumber", &UI_Manager::loadLevelNumber);

@@ -17,6 +17,19 @@ public:
     // Leaves the level for level `loadLevelNumber` through the launch scene.
     dw::Routine LoadLevel();
 
+    // --- the sound and music switches of the settings panel ---
+    dw::Ref<dw::Image> soundButtonImg;
+    dw::Ref<dw::Image> musicButtonImg;
+    dw::Ref<dw::Label> soundText;
+    dw::Ref<dw::Label> musicText;
+    dw::Color brown{0.55f, 0.35f, 0.2f, 1};        // switched on
+    dw::Color brown50{0.55f, 0.35f, 0.2f, 0.5f};   // switched off
+    dw::Ref<dw::Object> languageWindow;
+    // Applies the stored switches to the audio and to the settings panel (writing 1 for a missing key).
+    void ActivateAudioButtons();
+    void OnOffSound();
+    void OnOffMusic();
+
     // --- tutorial text ---
     dw::Ref<dw::Object> tutorialTextGO;
     dw::Ref<dw::Label> tutorialText;

@@ -9,7 +9,7 @@ namespace dw {
 class Time {
 public:
     // Seconds of game time since the world started (scaled by the time scale).
-    double time() const { return static_cast<double>(micros_) * 1e-6; }
+    double time() const { return static_cast<double>(micros_) / 1e6; }
     int64_t micros() const { return micros_; }
     // Scaled time of this frame in seconds; inside the physics phase, the physics step.
     float deltaTime() const { return inFixedStep_ ? fixedDeltaTime_ : deltaTime_; }
