@@ -5,7 +5,9 @@
 #include "progress/global_control.hpp"
 #include "progress/loader.hpp"
 #include "services/sound_manager.hpp"
+#include "interface/balance_manager.hpp"
 #include "interface/tutorial_object.hpp"
+#include "services/ad_manager.hpp"
 #include "interface/ui_manager.hpp"
 #include "level/bonus.hpp"
 #include "level/level_manager.hpp"
@@ -26,6 +28,8 @@ void registerGameComponents(dw::ComponentRegistry& registry) {
     registry.add<SoundManager>();
     registry.add<LevelManager>();
     registry.add<UI_Manager>();
+    registry.add<BalanceManager>();
+    registry.add<AdManager>();
     registry.add<TutorialObject>();
     registry.add<Bonus>();
     registry.add<CameraControl>();

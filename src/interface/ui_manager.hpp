@@ -1,46 +1,294 @@
-// The interface of a level: HUD, panels and dialogs, and the level switch.
+// The screen interface of a level: the HUD, every panel of the game, and the level's start-up.
+//
+// One per level scene; it becomes the static `instance` at creation unless a live one exists, so each newly loaded
+// level scene replaces the previous scene's interface. Every change of the coin balance goes through the coin count
+// routine `LerpCoins`. Panels follow one convention: opening plays the panel's sound, shows its holder and plays
+// "Icon_pop_up" on its animator; closing plays the button sound and hides the holder. Opening a panel never closes
+// another.
+//
+// The operations live in one source file per subject: ui_manager.cpp (the shell, HUD and level switch),
+// ui_audio.cpp (sound and music switches), ui_rewards.cpp (offline and ad-watch rewards), ui_map.cpp (the map's
+// dialogs), ui_language.cpp (the language window), and ui_pending.cpp for the subjects built later.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/animator.hpp"
+#include "platform/audio_clips.hpp"
+#include "platform/button.hpp"
 #include "platform/reflect.hpp"
 #include "platform/widgets.hpp"
 
 namespace game {
+
+class GlobalControl;
+class LevelManager;
+class BalanceManager;
+class SoundManager;  // complete in services/sound_manager.hpp
+class AdManager;
 
 class UI_Manager : public dw::Component {
     DW_COMPONENT(UI_Manager)
 public:
     static inline dw::Ref<UI_Manager> instance;
 
-    // --- the level switch ---
-    int loadLevelNumber = 0;  // set by the level map before LoadLevel starts
-    int priceLevel = 0;       // the price being paid for it (0 when nothing is paid)
-    // Leaves the level for level `loadLevelNumber` through the launch scene.
-    dw::Routine LoadLevel();
+    // --- links, cached on the first frame ---
+    dw::Ref<GlobalControl> globalControl;
+    dw::Ref<LevelManager> levelManager;
+    dw::Ref<BalanceManager> balanceManager;
+    dw::Ref<SoundManager> soundManager;
+    dw::Ref<AdManager> adManager;
 
-    // --- the sound and music switches of the settings panel ---
+    // --- HUD ---
+    dw::Ref<dw::Label> coinsValueText;
+    dw::Ref<dw::Animator> moneyAnim;
+    dw::Ref<dw::Image> fillImage;
+    dw::Ref<dw::Label> progressText;
+    dw::Ref<dw::Animator> progressAnim;
+    float fillAmount = 0;  // the last fill fraction computed for the progress bar
+    float MaxValue = 0;    // the total used as the bar's denominator
+    bool gameJustStarted = false;  // from the first frame until the delayed start
+    dw::Ref<dw::Object> darkScreen;
+    dw::Ref<dw::Object> languageWindow;
+    // Animation-state identifiers, derived once at start.
+    int Icon_pop_up = 0, Icon_hide = 0, LevelPop = 0, MoneyAnim = 0, ProgressAnim = 0;
+
+    // --- the shell's panels ---
+    dw::Ref<dw::Object> settungsUIHolder;
+    dw::Ref<dw::Animator> settungsUIAnim;
+    dw::Ref<dw::Object> deleteUIHolder;
+    dw::Ref<dw::Animator> deleteUIAnim;
+    dw::Ref<dw::Object> gameOverUIHolder;
+    dw::Ref<dw::Animator> gameOverUIAnim;
+    dw::Ref<dw::Object> soonUIHolder;
+    dw::Ref<dw::Animator> soonUIAnim;
+    dw::Ref<dw::Object> nomoneyHolder;
+    dw::Ref<dw::Animator> nomoneyAnim;
+
+    // --- sound and music switches ---
     dw::Ref<dw::Image> soundButtonImg;
     dw::Ref<dw::Image> musicButtonImg;
     dw::Ref<dw::Label> soundText;
     dw::Ref<dw::Label> musicText;
-    dw::Color brown{0.55f, 0.35f, 0.2f, 1};        // switched on
-    dw::Color brown50{0.55f, 0.35f, 0.2f, 0.5f};   // switched off
-    dw::Ref<dw::Object> languageWindow;
-    // Applies the stored switches to the audio and to the settings panel (writing 1 for a missing key).
+    dw::Color brown{0.55f, 0.35f, 0.2f, 1};       // switched on
+    dw::Color brown50{0.55f, 0.35f, 0.2f, 0.5f};  // switched off
+
+    // --- hiring and upgrades: panels, rows (price label and icon, buy and ad buttons, slider, level) ---
+    dw::Ref<dw::Object> staffHolder;
+    dw::Ref<dw::Animator> staffHolderAnim;
+    dw::Ref<dw::Object> upgradeHolder;
+    dw::Ref<dw::Animator> upgradeHolderAnim;
+    int nextStaffPrice = 0, nextStaffSpeedPrice = 0, nextStaffCapacityPrice = 0;
+    int nextPlayerSpeedPrice = 0, nextPlayerCapacityPrice = 0, nextProfitsPrice = 0;
+    dw::Color white = dw::Color::white();
+    dw::Color semiWhite{1, 1, 1, 0.5f};
+    dw::Color blue{0.2f, 0.5f, 1, 1};
+    dw::Color blud50{0.2f, 0.5f, 1, 0.5f};
+    dw::Ref<dw::Label> staffPriceText, staffSpeedUpPriceText, staffCapacityUpPriceText;
+    dw::Ref<dw::Label> playerSpeedUpPriceText, playerCapacityUpPriceText, profitsUpPriceText;
+    dw::Ref<dw::Image> staffPriceImg, staffSpeedPriceImg, staffCapacityPriceImg;
+    dw::Ref<dw::Image> playerSpeedPriceImg, playerCapacityPriceImg, profitsPriceImg;
+    dw::Ref<dw::Button> staffBtn, staffSpeedBtn, staffCapacityBtn, playerSpeedBtn, playerCapacityBtn, profitsBtn;
+    dw::Ref<dw::Button> ad_staffBtn, ad_staffSpeedBtn, ad_staffCapacityBtn;
+    dw::Ref<dw::Button> ad_playerSpeedBtn, ad_playerCapacityBtn, ad_profitsBtn;
+    dw::Ref<dw::Image> ad_img_staffBtn, ad_img_staffSpeedBtn, ad_img_staffCapacityBtn;
+    dw::Ref<dw::Image> ad_img_playerSpeedBtn, ad_img_playerCapacityBtn, ad_img_profitsBtn;
+    dw::Ref<dw::Label> staffFreeText, staffSpeedFreeText, staffCapacityFreeText;
+    dw::Ref<dw::Label> playerSpeedFreeText, playerCapacityFreeText, profitsFreeText;
+    dw::Ref<dw::Slider> staffSlider, staffSpeedSlider, staffCapacitySlider;
+    dw::Ref<dw::Slider> playerSpeedSlider, playerCapacitySlider, profitsSlider;
+    dw::Ref<dw::Label> staffCountText, staffSpeedLevelText, staffCapacityLevelText;
+    dw::Ref<dw::Label> playerSpeedLevelText, playerCapacityLevelText, profitsLevelText;
+    dw::Ref<dw::Animator> staffCountAnim, staffSpeedLevelAnim, staffCapacityLevelAnim;
+    dw::Ref<dw::Animator> playerSpeedLevelAnim, playerCapacityLevelAnim, profitsLevelAnim;
+
+    // --- bonus pickups: boost markers and the four panels ---
+    dw::Ref<dw::Object> speedGO, capacityGO, profitsGO;
+    dw::Ref<dw::Label> speedGOTimer, capacityGOTimer, profitsGOTimer;
+    dw::Ref<dw::Object> bonusUIHolder;
+    dw::Ref<dw::Animator> bonusUIHolderAnim;
+    dw::Ref<dw::Label> bonusAmountText;
+    dw::Ref<dw::Object> bonusWheelUiHolder;
+    dw::Ref<dw::Animator> bonusWheelUiAnim;
+    dw::Ref<dw::Label> wheelBonusAmountText;
+    dw::Ref<dw::Object> bonusCapacityUiHolder;
+    dw::Ref<dw::Animator> bonusCapacityUiAnim;
+    dw::Ref<dw::Label> capacityBonusAmountText;
+    dw::Ref<dw::Object> bonusProfitsUiHolder;
+    dw::Ref<dw::Animator> bonusProfitsUiAnim;
+    dw::Ref<dw::Label> proftisBonusAmountText;
+
+    // --- offline and ad-watch rewards ---
+    uint64_t lastDailyRewardOpen = 0;  // ticks of the last claim
+    float msToWaitForDailyReward = 86400000;  // content: the waiting period, milliseconds
+    float secondsLeft = 0;
+    dw::Ref<dw::Object> offlineRewardUIHolder;
+    dw::Ref<dw::Animator> offlineRewardUIAnim;
+    dw::Ref<dw::Label> offlineRewardText;
+    dw::Ref<dw::Object> watchedAdsRewardHolder;
+    dw::Ref<dw::Animator> watchedAdsRewardAnim;
+    dw::Ref<dw::Label> watchedAdsRewardText;
+    dw::Ref<dw::Label> watchedAdsReward;
+    int rewardsAdsAmount = 0;
+
+    // --- level map ---
+    dw::Ref<dw::Object> mapUIHolder;
+    dw::Ref<dw::Animator> mapUIAnim;
+    dw::Ref<dw::Object> prevLevelHolder;
+    dw::Ref<dw::Animator> prevLevelAnim;
+    dw::Ref<dw::Object> nextLevelHolder;
+    dw::Ref<dw::Animator> nextLevelAnim;
+    dw::Ref<dw::Object> currentLevelHolder;
+    dw::Ref<dw::Animator> currentLevelAnim;
+    int loadLevelNumber = 0;  // the level chosen on the map
+    int priceLevel = 0;       // the price to pay for it (0 when nothing is paid)
+
+    // --- tutorial ---
+    dw::Ref<dw::Object> tutorialTextGO;
+    dw::Ref<dw::Label> tutorialText;
+    dw::Ref<dw::Object> staffTutLock, upgradeTutLock, finalTutLock;
+
+    // --- rating ---
+    dw::Ref<dw::Object> rateUIHolder;
+    dw::Ref<dw::Animator> rateUIAnim;
+    dw::Ref<dw::Object> stars;
+    dw::Ref<dw::Button> okButton;
+    dw::Ref<dw::Object> badRatequestoinUIHolder;
+    dw::Ref<dw::Animator> badRatequestoinUIAnim;
+
+    // --- the shell (HUD, settings, dialogs) ---
+    void FormatAndDisplayPrice(int price);
+    // Changes the balance at once by the full amount; the HUD counts from the old balance over `duration`.
+    dw::Routine LerpCoins(int currentAmount, int amountToAdd, float duration);
+    void UpdateProgressBar();
+    void DelayStart();
+    void ShowSettingsUI();
+    void Btn_CloseSetiingsUI();
+    void DeleteAllData();
+    void Yes_Delete_All();
+    void No_Delete_All();
+    void KeepPlaying();
+    void DontPlay();
+    void ShowSoonUI();
+    void CloseSoonUI();
+    void NoMoneyUI();
+    void CloseNoMoneyUI();
+    // The write-only progress value: fillAmount = Map(value, 0, MaxValue, 0, 1).
+    void Value(float value);
+    static float Map(float value, float inMin, float inMax, float outMin, float outMax);
+    // Starts LerpCoins on this interface with the current balance (the callers' usual form).
+    void ChangeCoins(int amountToAdd, float duration);
+
+    // --- sound and music switches ---
     void ActivateAudioButtons();
     void OnOffSound();
     void OnOffMusic();
 
-    // --- tutorial text ---
-    dw::Ref<dw::Object> tutorialTextGO;
-    dw::Ref<dw::Label> tutorialText;
+    // --- level switch ---
+    dw::Routine LoadLevel();
 
-    // The rating dialog comes with its own part of the interface; until then it does nothing.
-    void OpenRateUI() {}
+    // --- language ---
+    void SetLanguage();
+
+    // --- hiring and upgrades ---
+    void ShowStaffUI();
+    void HideStaffUI();
+    void ShowUpgradeUI();
+    void HideUpgradeUI();
+    void UpdateStaffPrices();
+    void UpdatePlayerPrices();
+    void HireStaff();
+    void UpgradeStaffSpeed();
+    void UpgradeStaffCapacity();
+    void UpgradePlayerSpeed();
+    void UpgradePlayerCapacity();
+    void UpgradeProfits();
+    void Ad_HireStaff();
+    void Ad_UpgradeStaffSpeed();
+    void Ad_UpgradeStaffCapacity();
+    void Ad_UpgradePlayerSpeed();
+    void Ad_UpgradePlayerCapacity();
+    void Ad_UpgradeProfits();
+    void HireStaffResult();
+    void UpgradeStaffSpeedResult();
+    void UpgradeStaffCapacityResult();
+    void UpgradePlayerSpeedResult();
+    void UpgradePlayerCapacityResult();
+    void UpgradeProfitsResult();
+    void CheckLockObjectsToCreate();
+    std::string Format_Hire_Upgrade_Price(int price);
+
+    // --- bonus panels ---
+    void ShowMoneyBonusUI();
+    void Btn_GetBonusForAd();
+    void GetBonusReward();
+    void Btn_CloseBonusUI();
+    void ShowWheelBonusUI();
+    void Btn_GetWheelBonusForAd();
+    void GetWheelBonusReward();
+    void Btn_CloseWheelBonusUI();
+    void ShowCapacityBonusUI();
+    void Btn_GetCapacityBonusForAd();
+    void GetCapacityBonusReward();
+    void Btn_CloseCapacityBonusUI();
+    void ShowProfitsBonusUI();
+    void Btn_GetProfitsBonusForAd();
+    void GetProfitsBonusReward();
+    void Btn_CloseProfitsBonusUI();
+
+    // --- offline and ad-watch rewards ---
+    bool IsDailyRewardReady();
+    void ShowOfflineRewardsUI();
+    void Btn_ClaimOfflineReward();
+    void Btn_DoubleOfflineReward();
+    void GetDoubleOfflineReward();
+    void ResetOfflineRewardTimer();
+    void WatchedAdRewardUI();
+    dw::Routine LerpAdReward(int newAmount, float duration);
+    void CloseWatchedAdRewardUI();
+
+    // --- level map ---
+    void ShowMap();
+    void CloseMapUI();
+    void ShowPrevLevellUI();
+    void PrevNo();
+    void PrevYes();
+    void ShowNextLevellUI();
+    void NextNo();
+    void NextYes();
+    void ShowCurrentLevellUI();
+    void CloseCurrentLevellUI();
+
+    // --- tutorial ---
+    dw::Routine HideTutText(float time);
+    void FinalTutStep();
+    void CloseFinalTutStep();
+
+    // --- rating ---
+    void ShowRateUI();
+    void ShowRateQuestion();
+    void ShowRateStars();
+    dw::Routine CloseRateQuestion();
+    void OpenRateUI();
+    void OpenBadRateQuestionUI();
+    void SendBadRateQuestionUI();
+    void CloseBadRateQuestionUI();
+    void RateGame();
 
     static void describe(dw::Fields<UI_Manager>& f);
 
 protected:
     void onCreate() override;
+    void onStart() override;
+
+private:
+    // The panel convention.
+    void OpenPanel(dw::Object* holder, dw::Animator* anim, const dw::ClipRef& sound);
+    void OpenPanelWith(dw::Object* holder, dw::Animator* anim, dw::ClipRef SoundManager::*sound);
+    void ClosePanel(dw::Object* holder);
+    void PlayButton();
 };
 
 }  // namespace game

@@ -77,6 +77,14 @@ std::string read(const Json& j, int& v, ReadContext&) {
     return "expected an integer, got " + describe(j);
 }
 
+std::string read(const Json& j, uint64_t& v, ReadContext&) {
+    if (j.is_number_unsigned() || (j.is_number_integer() && j.get<int64_t>() >= 0)) {
+        v = j.get<uint64_t>();
+        return {};
+    }
+    return "expected a whole number of 0 or more, got " + describe(j);
+}
+
 std::string read(const Json& j, double& v, ReadContext&) {
     if (!j.is_number()) return "expected a number, got " + describe(j);
     v = j.get<double>();
@@ -300,6 +308,7 @@ std::string readEnum(const Json& j, int& out, const std::vector<std::pair<std::s
 
 void write(Json& out, bool v) { out = v; }
 void write(Json& out, int v) { out = v; }
+void write(Json& out, uint64_t v) { out = v; }
 void write(Json& out, float v) {
     if (std::isfinite(v))
         out = v;

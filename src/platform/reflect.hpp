@@ -80,6 +80,7 @@ public:
 namespace reflect {
 std::string read(const Json& j, bool& v, ReadContext& c);
 std::string read(const Json& j, int& v, ReadContext& c);
+std::string read(const Json& j, uint64_t& v, ReadContext& c);
 std::string read(const Json& j, float& v, ReadContext& c);
 std::string read(const Json& j, double& v, ReadContext& c);
 std::string read(const Json& j, std::string& v, ReadContext& c);
@@ -100,6 +101,7 @@ std::string readEnum(const Json& j, int& out, const std::vector<std::pair<std::s
 
 void write(Json& out, bool v);
 void write(Json& out, int v);
+void write(Json& out, uint64_t v);
 void write(Json& out, float v);
 void write(Json& out, double v);
 void write(Json& out, const std::string& v);

@@ -112,9 +112,11 @@ TEST(Headless, SixSecondsPauseAndQuitLeaveBothFiles) {
     auto r = runDeskwork("--headless --data-dir '" + data.path() + "' --script -", "run 6\npause\nquit\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(readFile(data.file("PlayerData.json")),
-              R"({"savedLevel":0,"coins":10,"playedGamesCount":1,"security":0,"skipTickets":0,"tutorialPointNumber":0,)"
+              R"({"savedLevel":1,"coins":10,"playedGamesCount":1,"security":0,"skipTickets":0,"tutorialPointNumber":0,)"
               R"("tutorialPointActive":1,"openedLevels":1,"unlockedLevel":0,"appVersion":"0.1.0"})");
-    EXPECT_EQ(readFile(data.file("LevelData0.json")),
+    // The interface's delayed start has settled the fresh game on level 1.
+    EXPECT_FALSE(std::filesystem::exists(data.file("LevelData0.json")));
+    EXPECT_EQ(readFile(data.file("LevelData1.json")),
               R"({"places":[],"unlockedObjects":0,"timesPickedBonus":0,"thiefTimes":0,"watchedAds":0,"watchedISAds":0,)"
               R"("playerSpeedLevel":0,"playerCapacityLevel":0,"playerProfitsLevel":0,"npcSpeedLevel":0,)"
               R"("npcCapacityLevel":0,"helpersAmount":0})");
