@@ -56,7 +56,7 @@ dtObstacleAvoidanceParams avoidanceParams(int bucket) {
     p.gridSize = 33;
     p.adaptiveDivs = 7;
     p.adaptiveRings = 2;
-    p.adaptiveDepth = 5;
+    p.adaptiveDepth = 3;
     return p;
 }
 

@@ -105,7 +105,7 @@ struct NavBuildSettings {
     float agentHeight = 2.0f;   // obstacles starting below this height above the floor block it
     float maxClimb = 0.4f;      // obstacles rising less than this above the floor do not block
     float maxSlope = 45;        // degrees
-    float cellSize = 0.15f;     // horizontal resolution of the build, world units
+    float cellSize = 0.2f;      // horizontal resolution of the build, world units
     float cellHeight = 0.1f;    // vertical resolution
     int maxAgents = 128;        // agents beyond this many stay off the mesh (with a warning)
 };

@@ -28,6 +28,9 @@ uint64_t cellKey(int64_t x, int64_t z) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(z);
 }
 
+// The product's top bits depend on every bit of the key (its low bits would ignore x).
+uint64_t cellHash(uint64_t key) { return (key * 0x9E3779B97F4A7C15ull) >> 32; }
+
 void fillFrame(const Transform& t, WorldShape& s) {
     Quat q = t.rotation();
     s.axis[0] = q * Vec3::right();
@@ -276,8 +279,12 @@ void Physics::buildProxies(bool solidsOnly) {
     buildGrid();
 }
 
+// A spatial hash of floor-plane cells, grouped by a counting sort on the hash bucket: no sorting, no allocation once
+// the buffers have grown to the level's size.
 void Physics::buildGrid() {
-    cells_.clear();
+    boxes_.clear();
+    for (const Proxy& p : proxies_) boxes_.push_back(p.bounds);
+    cellScratch_.clear();
     oversized_.clear();
     float cs = cellSize > 0.01f ? cellSize : 0.01f;
     for (uint32_t i = 0; i < proxies_.size(); ++i) {
@@ -289,10 +296,23 @@ void Physics::buildGrid() {
             continue;
         }
         for (int64_t x = x0; x <= x1; ++x)
-            for (int64_t z = z0; z <= z1; ++z) cells_.push_back({cellKey(x, z), i});
+            for (int64_t z = z0; z <= z1; ++z) cellScratch_.push_back({cellKey(x, z), i});
     }
-    std::sort(cells_.begin(), cells_.end(),
-              [](const CellEntry& a, const CellEntry& b) { return a.cell != b.cell ? a.cell < b.cell : a.proxy < b.proxy; });
+    size_t buckets = 64;
+    while (buckets < cellScratch_.size() * 2) buckets *= 2;
+    bucketMask_ = buckets - 1;
+    bucketStart_.assign(buckets + 1, 0);
+    for (const CellEntry& e : cellScratch_) ++bucketStart_[(cellHash(e.cell) & bucketMask_) + 1];
+    for (size_t b = 0; b < buckets; ++b) bucketStart_[b + 1] += bucketStart_[b];
+    cells_.resize(cellScratch_.size());
+    // Placing in proxy order keeps each bucket in proxy order, so visits come in a fixed order.
+    for (const CellEntry& e : cellScratch_) {
+        uint32_t& at = bucketStart_[cellHash(e.cell) & bucketMask_];
+        cells_[at++] = e;
+    }
+    // The placing loop advanced every start to the next bucket's start: shift back.
+    for (size_t b = buckets; b > 0; --b) bucketStart_[b] = bucketStart_[b - 1];
+    bucketStart_[0] = 0;
     if (stamp_.size() < proxies_.size()) stamp_.resize(proxies_.size(), 0);
 }
 
@@ -305,21 +325,21 @@ void Physics::query(const Aabb& box, F&& visit) {
     auto consider = [&](uint32_t i) {
         if (stamp_[i] == stampNow_) return;
         stamp_[i] = stampNow_;
-        if (proxies_[i].bounds.overlaps(box)) visit(i);
+        if (boxes_[i].overlaps(box)) visit(i);
     };
     float cs = cellSize > 0.01f ? cellSize : 0.01f;
     int64_t x0 = cellIndex(box.min.x, cs), x1 = cellIndex(box.max.x, cs);
     int64_t z0 = cellIndex(box.min.z, cs), z1 = cellIndex(box.max.z, cs);
-    if ((x1 - x0 + 1) * (z1 - z0 + 1) > kMaxCellsPerProxy) {
+    if ((x1 - x0 + 1) * (z1 - z0 + 1) > kMaxCellsPerProxy || bucketStart_.empty()) {
         for (uint32_t i = 0; i < proxies_.size(); ++i) consider(i);
         return;
     }
     for (int64_t x = x0; x <= x1; ++x)
         for (int64_t z = z0; z <= z1; ++z) {
             uint64_t key = cellKey(x, z);
-            auto it = std::lower_bound(cells_.begin(), cells_.end(), key,
-                                       [](const CellEntry& e, uint64_t k) { return e.cell < k; });
-            for (; it != cells_.end() && it->cell == key; ++it) consider(it->proxy);
+            uint64_t b = cellHash(key) & bucketMask_;
+            for (uint32_t k = bucketStart_[b]; k < bucketStart_[b + 1]; ++k)
+                if (cells_[k].cell == key) consider(cells_[k].proxy);
         }
     for (uint32_t i : oversized_) consider(i);
 }

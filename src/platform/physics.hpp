@@ -274,7 +274,11 @@ private:
 
     // Step buffers, reused so that steady steps allocate nothing.
     std::vector<Proxy> proxies_;
-    std::vector<CellEntry> cells_;
+    std::vector<Aabb> boxes_;  // proxies' bounds, packed for the broad phase's tests
+    std::vector<CellEntry> cellScratch_;  // entries as made
+    std::vector<CellEntry> cells_;        // entries grouped by hash bucket
+    std::vector<uint32_t> bucketStart_;   // bucket b holds cells_[bucketStart_[b] .. bucketStart_[b + 1])
+    uint64_t bucketMask_ = 0;
     std::vector<uint32_t> oversized_;  // proxies spanning too many cells: tested against everything
     std::vector<uint32_t> stamp_;
     uint32_t stampNow_ = 0;

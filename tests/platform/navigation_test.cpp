@@ -146,16 +146,17 @@ TEST(Navigation, ADestinationOffTheMeshLeadsToTheNearestReachablePoint) {
         Vec3 expected;  // where the agent ends up
         float tolerance;
     };
-    // The walkable area stops half a unit (the radius) short of the floor's edge and of every obstacle.
+    // The walkable area keeps the radius (0.5, rounded up to whole cells) and a little more off every obstacle and
+    // the floor's edge: ends are checked to within the build's resolution.
     const Case cases[] = {
-        {"beyond the floor's edge", {40, 0, 0}, {9.5f, 0, 0}, 0.25f},
-        {"inside a desk", {5, 0, 0}, {3.5f, 0, 0}, 0.3f},
-        {"inside a closed room, nearer its south wall", {-6, 0, 5}, {-6, 0, 3.25f}, 0.3f},
+        {"beyond the floor's edge", {40, 0, 0}, {9.2f, 0, 0}, 0.35f},
+        {"inside a desk, nearer its west side", {4.6f, 0, 0}, {3.3f, 0, 0}, 0.35f},
+        {"inside a closed room, nearer its south wall", {-6, 0, 5}, {-6, 0, 3.1f}, 0.35f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         NavFixture f;
-        f.box("desk", {5, 0.5f, 0}, {2, 1, 2});
+        f.box("desk", {5, 0.5f, 0}, {2, 1, 4});
         // A room with no door around (-6, 6): walls at x = -8 and -4, z = 4 and 8.
         f.box("room south", {-6, 1, 4}, {4.4f, 2, 0.4f});
         f.box("room north", {-6, 1, 8}, {4.4f, 2, 0.4f});
