@@ -233,10 +233,7 @@ TEST(Navigation, AnAgentTurnsItsObjectOnlyWhenAskedTo) {
         a.setDestination({6, 0, 0});  // along +x: facing it is a turn of 90 degrees about the vertical
         f.frames(50);
         float yaw = a.transform().eulerAngles().y;
-        if (turn)
-            EXPECT_NEAR(yaw, 90, 2);
-        else
-            EXPECT_NEAR(yaw, 0, 1e-3f);
+        EXPECT_NEAR(yaw, turn ? 90.0f : 0.0f, turn ? 2.0f : 1e-3f);
     }
 }
 

@@ -164,7 +164,11 @@ TEST(Triggers, TheOtherSideLeavingReportsExitExactlyOnceWhileItIsStillReadable) 
         }
         f.frames(3);
         EXPECT_EQ(f.log, (Log{"desk:enter:player", "desk:exit:player"}));
-        EXPECT_FALSE(f.w.service<Physics>().isInside(*v.getComponent<BoxCollider>(), b.isDestroyed() ? v : b));
+        bool destroyed = how == How::destroyBetweenFrames || how == How::destroyAfterTheLastStep;
+        EXPECT_EQ(!ref, destroyed) << "a destroyed body is gone by now";
+        if (ref) {
+            EXPECT_FALSE(f.w.service<Physics>().isInside(*v.getComponent<BoxCollider>(), *ref));
+        }
     }
 }
 
