@@ -237,6 +237,16 @@ TEST(Triggers, DisablingTheVolumeFromItsOwnEnterReportIsBalanced) {
     EXPECT_EQ(f.log, (Log{"spot:enter:a", "spot:exit:a"}));
 }
 
+TEST(Triggers, OnlyEnabledComponentsOfTheVolumesObjectAreTold) {
+    PhysicsFixture f;
+    Object& v = f.volume("desk", {0, 0, 0});
+    v.addComponent<TriggerProbe>(&f.log, "off").setEnabled(false);
+    v.addComponent<TriggerProbe>(&f.log, "on");
+    f.body("player", {0, 0, 0});
+    f.frames(1);
+    EXPECT_EQ(f.log, (Log{"desk:enter:player", "on:enter:player"}));
+}
+
 TEST(Triggers, PartsOfOneBodyDoNotEnterEachOther) {
     PhysicsFixture f;
     Object& b = f.body("player", {0, 0, 0});
