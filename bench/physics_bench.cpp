@@ -68,7 +68,8 @@ struct Level {
         // per second and turning to another one on arrival.
         for (int i = 0; i < 300; ++i) {
             Object& o = world.createObject("item");
-            o.transform().setPosition({random.range(-18.0f, 18.0f), random.range(0.5f, 3.0f), random.range(-18.0f, 18.0f)});
+            o.transform().setPosition(
+                {random.range(-18.0f, 18.0f), random.range(0.5f, 3.0f), random.range(-18.0f, 18.0f)});
             auto& rb = o.addComponent<Rigidbody>();
             rb.drag = 15;
             auto& s = o.addComponent<SphereCollider>();

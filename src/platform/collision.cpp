@@ -31,7 +31,9 @@ Vec3 toLocal(const WorldShape& box, Vec3 p) {
     Vec3 d = p - box.center;
     return {dot(d, box.axis[0]), dot(d, box.axis[1]), dot(d, box.axis[2])};
 }
-Vec3 dirToLocal(const WorldShape& box, Vec3 d) { return {dot(d, box.axis[0]), dot(d, box.axis[1]), dot(d, box.axis[2])}; }
+Vec3 dirToLocal(const WorldShape& box, Vec3 d) {
+    return {dot(d, box.axis[0]), dot(d, box.axis[1]), dot(d, box.axis[2])};
+}
 Vec3 dirToWorld(const WorldShape& box, Vec3 l) { return box.axis[0] * l.x + box.axis[1] * l.y + box.axis[2] * l.z; }
 
 Vec3 segStart(const WorldShape& s) { return s.center - s.axis[1] * s.halfSegment; }

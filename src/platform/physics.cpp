@@ -472,7 +472,8 @@ void Physics::reportTriggers() {
         size_t je = order >= 0 ? groupEnd(nextPairs_, j) : j;
         if (order < 0) {
             const Pair& p = pairs_[i];
-            if (p.reported) events_.push_back({p.volume, p.other, p.volumeSerial, p.objectSerial, p.colliderSerial, false});
+            if (p.reported)
+                events_.push_back({p.volume, p.other, p.volumeSerial, p.objectSerial, p.colliderSerial, false});
         } else if (order > 0) {
             const Pair& p = nextPairs_[j];
             events_.push_back({p.volume, p.other, p.volumeSerial, p.objectSerial, p.colliderSerial, true});

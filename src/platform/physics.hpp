@@ -144,7 +144,9 @@ enum class ForceMode {
 };
 
 // A body moved by the physics world. Its colliders are those on its object and on children without a body of their
-// own. Kinematic bodies are moved only by code (and block non-kinematic ones like walls do).
+// own. Kinematic bodies are moved only by code (and block non-kinematic ones like walls do). A walked character is a
+// non-kinematic body without gravity whose root the game translates: the step pushes it back out of solids. A
+// navigation agent's body is best kinematic (or gravity-free), so that the agent alone moves it.
 class Rigidbody : public Component {
     DW_COMPONENT(Rigidbody)
 public:
