@@ -73,10 +73,11 @@ void BM_CrowdUpdate(benchmark::State& state) {
         office.step();
         ++steps;
     }
+    size_t made = g_allocations - before;  // before the counters below allocate
     state.counters["per_agent"] = benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate |
                                                             benchmark::Counter::kInvert);
     state.counters["allocations_per_step"] =
-        benchmark::Counter(static_cast<double>(g_allocations - before) / static_cast<double>(steps));
+        benchmark::Counter(static_cast<double>(made) / static_cast<double>(steps));
 }
 BENCHMARK(BM_CrowdUpdate)->Arg(10)->Arg(30)->Arg(60)->Unit(benchmark::kMicrosecond);
 

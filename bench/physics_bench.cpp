@@ -109,8 +109,9 @@ void BM_PhysicsStep(benchmark::State& state) {
         level.step();
         ++steps;
     }
+    size_t made = g_allocations - before;  // before the counters below allocate
     state.counters["allocations_per_step"] =
-        benchmark::Counter(static_cast<double>(g_allocations - before) / static_cast<double>(steps));
+        benchmark::Counter(static_cast<double>(made) / static_cast<double>(steps));
     state.counters["colliders"] = static_cast<double>(level.physics.colliders().size());
     int reports = 0;
     for (Counter* c : level.world.findObjectsOfType<Counter>()) reports += c->enters + c->exits;

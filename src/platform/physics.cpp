@@ -114,7 +114,20 @@ void Rigidbody::onDisable() {
 
 // --- the physics world ---
 
-Physics::Physics(World& world) : world_(world) { world_.addSystem(this); }
+Physics::Physics(World& world) : world_(world) {
+    world_.addSystem(this);
+    // Sized for a busy level up front; beyond that they grow to the level's peak and then stay.
+    proxies_.reserve(512);
+    boxes_.reserve(512);
+    cellScratch_.reserve(2048);
+    cells_.reserve(2048);
+    bucketStart_.reserve(4097);
+    pairs_.reserve(1024);
+    nextPairs_.reserve(1024);
+    events_.reserve(256);
+    removalEvents_.reserve(64);
+    stamp_.reserve(512);
+}
 
 Physics::~Physics() {
     world_.removeSystem(this);
