@@ -419,11 +419,20 @@ void Navigation::build() {
         if (s->isDestroyed()) continue;
         const Transform& t = s->transform();
         Vec3 c[4];
+        bool finite = true;
         for (int i = 0; i < 4; ++i) {
             float dx = (i == 1 || i == 2) ? 0.5f : -0.5f, dz = (i >= 2) ? 0.5f : -0.5f;
             c[i] = t.transformPoint(s->center + Vec3{dx * s->size.x, 0, dz * s->size.y});
-            lo = {std::min(lo.x, c[i].x), std::min(lo.y, c[i].y), std::min(lo.z, c[i].z)};
-            hi = {std::max(hi.x, c[i].x), std::max(hi.y, c[i].y), std::max(hi.z, c[i].z)};
+            finite = finite && std::isfinite(c[i].x) && std::isfinite(c[i].y) && std::isfinite(c[i].z);
+        }
+        if (!finite) {
+            log::warn("object {}: floor at a non-finite place or size; left out of the walkable mesh",
+                      s->object().name());
+            continue;
+        }
+        for (const Vec3& v : c) {
+            lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+            hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
         }
         int base = static_cast<int>(verts.size() / 3);
         for (Vec3 v : c) verts.insert(verts.end(), {v.x, v.y, v.z});
@@ -434,13 +443,22 @@ void Navigation::build() {
             tris.insert(tris.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
     }
     if (tris.empty()) return;
-    if (!(hi.x - lo.x > 0.01f && hi.z - lo.z > 0.01f) || !std::isfinite(lo.x + lo.z + hi.x + hi.z)) {
+    if (!(hi.x - lo.x > 0.01f && hi.z - lo.z > 0.01f)) {
         log::warn("navigation: the floors cover no area; no walkable mesh");
+        return;
+    }
+    const NavBuildSettings& st = settings_;
+    // One tile of 16-bit vertices, built in memory at once: keep the grid modest (400 x 400 units at 0.2).
+    constexpr double kMaxCells = 2048;
+    double cellsX = (hi.x - lo.x) / std::max(0.02f, st.cellSize), cellsZ = (hi.z - lo.z) / std::max(0.02f, st.cellSize);
+    if (cellsX > kMaxCells || cellsZ > kMaxCells) {
+        log::warn("navigation: the floors span {:.0f} x {:.0f} units, too large at cell size {}; raise "
+                  "NavBuildSettings::cellSize or make the floors smaller",
+                  hi.x - lo.x, hi.z - lo.z, st.cellSize);
         return;
     }
     ++buildCount_;
 
-    const NavBuildSettings& st = settings_;
     rcConfig cfg{};
     cfg.cs = std::max(0.02f, st.cellSize);
     cfg.ch = std::max(0.01f, st.cellHeight);
@@ -507,8 +525,15 @@ void Navigation::build() {
             if (!carves(*c)) continue;
             WorldShape s = c->worldShape();
             Aabb b = s.bounds();
+            if (!std::isfinite(b.min.x + b.min.y + b.min.z + b.max.x + b.max.y + b.max.z)) continue;
+            if (b.max.x < cfg.bmin[0] || b.min.x > cfg.bmax[0] || b.max.z < cfg.bmin[2] || b.min.z > cfg.bmax[2])
+                continue;  // off the floors
             int n = footprint(s, cfg.cs * 0.5f, fp);
             if (n < 3) continue;
+            for (int i = 0; i < n; ++i) {  // a huge obstacle: only the part over the floors matters
+                fp[i * 3] = std::clamp(fp[i * 3], cfg.bmin[0] - 1, cfg.bmax[0] + 1);
+                fp[i * 3 + 2] = std::clamp(fp[i * 3 + 2], cfg.bmin[2] - 1, cfg.bmax[2] + 1);
+            }
             // A floor cell is blocked when the obstacle rises above it by more than the climb and starts below head
             // height.
             rcMarkConvexPolyArea(&ctx, fp, n, b.min.y - st.agentHeight, b.max.y - st.maxClimb, RC_NULL_AREA, *chf);

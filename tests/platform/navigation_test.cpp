@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
+#include "platform/log.hpp"
 #include "platform/physics.hpp"
 #include "support/recorder.hpp"
 
@@ -248,4 +250,32 @@ TEST(Navigation, AnAgentMovedByOtherCodeCarriesOnFromThere) {
     EXPECT_LT(flatDistance(a.transform().position(), {5, 0, 5}), 0.1f) << "placed where it was warped to";
     f.walk(a, 5);
     EXPECT_LT(flatDistance(a.transform().position(), {0, 0, 5}), 0.3f);
+}
+
+TEST(Navigation, AFloorThatCannotBeBuiltIsWarnedAboutAndAgentsStandStill) {
+    struct Case {
+        const char* name;
+        Vec2 size;
+        const char* message;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"no area", {0, 0}, "cover no area"},
+        {"not a number", {nan, 10}, "non-finite"},
+        {"far too large", {1e7f, 1e7f}, "too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log::Capture logged;
+        WorldFixture f;
+        f.world->createObject("floor").addComponent<NavSurface>().size = c.size;
+        Object& o = f.world->createObject("helper");
+        auto& a = o.addComponent<NavAgent>();
+        a.setDestination({5, 0, 5});
+        f.frames(5);
+        EXPECT_FALSE(f.world->service<Navigation>().hasMesh());
+        EXPECT_FALSE(a.isOnNavMesh());
+        EXPECT_EQ(o.transform().position(), Vec3::zero());
+        EXPECT_TRUE(logged.contains(c.message)) << logged.text();
+    }
 }
