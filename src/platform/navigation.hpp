@@ -15,9 +15,9 @@
 // avoiding the other agents, and its object is placed where the agent now stands (the mesh height plus baseOffset)
 // and, with updateRotation, turned toward its horizontal velocity. An agent's object moved by other code (or pushed
 // out by physics) is followed: a short move slides the agent along the mesh, a long one (over 2 units) or warp()
-// places it anew. A destination off the mesh is replaced by the nearest point of the mesh; when that point cannot be
-// reached, the agent walks as close as the mesh allows. After a rebuild every agent is placed again where its object
-// stands and keeps its destination.
+// places it anew. A destination off the mesh is replaced by the nearest point of the mesh; when that point lies on a
+// piece of mesh the agent cannot walk to (a closed room), by the nearest point of the agent's own piece. After a
+// rebuild every agent is placed again where its object stands and keeps its destination.
 #pragma once
 
 #include <cstdint>
