@@ -1,0 +1,21 @@
+// Replaces the global allocation functions of a benchmark executable with counting ones, so a benchmark can show
+// that its steady state allocates nothing. Include from exactly one file of the executable.
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+inline std::size_t g_allocations = 0;
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"  // malloc/free behind replaced new/delete is the point
+#endif
+
+void* operator new(std::size_t n) {
+    ++g_allocations;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }

@@ -1,0 +1,93 @@
+// The crowd update of a level's helpers (per step and per agent) and a full rebuild of the walkable mesh.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "platform/navigation.hpp"
+#include "platform/physics.hpp"
+#include "platform/world.hpp"
+#include "alloc_counter.hpp"
+
+
+namespace {
+
+using namespace dw;
+
+// A 30 x 30 office: outer walls, an inner wall with two doorways, and two rows of desks.
+struct Office {
+    World world;
+    Navigation& nav = world.service<Navigation>();
+    std::vector<NavAgent*> agents;
+    std::vector<Vec3> spots;
+
+    Office() {
+        world.createObject("floor").addComponent<NavSurface>().size = {30, 30};
+        auto solid = [&](Vec3 at, Vec3 size) {
+            Object& o = world.createObject("solid");
+            o.transform().setPosition(at);
+            o.addComponent<BoxCollider>().size = size;
+        };
+        solid({0, 1, 15}, {30, 2, 0.3f});
+        solid({0, 1, -15}, {30, 2, 0.3f});
+        solid({15, 1, 0}, {0.3f, 2, 30});
+        solid({-15, 1, 0}, {0.3f, 2, 30});
+        solid({-9, 1, 0}, {12, 2, 0.3f});  // doorways at x in (-15, -3)... (-3, 3) and (9, 15)
+        solid({6, 1, 0}, {6, 2, 0.3f});
+        for (int i = 0; i < 6; ++i) {
+            solid({-10.0f + 4 * i, 0.5f, 7}, {2, 1, 1});
+            solid({-10.0f + 4 * i, 0.5f, -7}, {2, 1, 1});
+            spots.push_back({-10.0f + 4 * i, 0, 8.5f});
+            spots.push_back({-10.0f + 4 * i, 0, -8.5f});
+        }
+    }
+    void addAgents(int n) {
+        Random& r = world.random();
+        for (int i = 0; i < n; ++i) {
+            Object& o = world.createObject("helper");
+            o.transform().setPosition({r.range(-13.0f, 13.0f), 0, r.range(-13.0f, 13.0f)});
+            auto& a = o.addComponent<NavAgent>();
+            a.radius = 0.4f;
+            a.speed = 3;
+            a.avoidancePriority = r.range(1, 90);
+            agents.push_back(&a);
+        }
+        nav.stepBodies(0.02f);  // builds the mesh and places the agents
+        for (NavAgent* a : agents) a->setDestination(spots[static_cast<size_t>(r.range(0, 24))]);
+    }
+    void step() {
+        Random& r = world.random();
+        for (NavAgent* a : agents)
+            if (a->distanceToDestination() < 1.2f) a->setDestination(spots[static_cast<size_t>(r.range(0, 24))]);
+        nav.stepBodies(0.02f);
+    }
+};
+
+void BM_CrowdUpdate(benchmark::State& state) {
+    Office office;
+    int n = static_cast<int>(state.range(0));
+    office.addAgents(n);
+    for (int i = 0; i < 300; ++i) office.step();
+    size_t before = g_allocations;
+    int64_t steps = 0;
+    for (auto _ : state) {
+        office.step();
+        ++steps;
+    }
+    size_t made = g_allocations - before;  // before the counters below allocate
+    state.counters["per_agent"] = benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate |
+                                                            benchmark::Counter::kInvert);
+    state.counters["allocations_per_step"] =
+        benchmark::Counter(static_cast<double>(made) / static_cast<double>(steps));
+}
+BENCHMARK(BM_CrowdUpdate)->Arg(10)->Arg(30)->Arg(60)->Unit(benchmark::kMicrosecond);
+
+void BM_MeshRebuild(benchmark::State& state) {
+    Office office;
+    office.addAgents(20);
+    for (auto _ : state) office.nav.rebuildNow();
+}
+BENCHMARK(BM_MeshRebuild)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

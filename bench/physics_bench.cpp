@@ -1,0 +1,124 @@
+// One physics step of a busy level: 50 station volumes, 20 walking bodies among walls and desks, 300 flying items
+// steered by continuous forces, with trigger reports delivered to a component on every volume.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "platform/physics.hpp"
+#include "platform/world.hpp"
+#include "alloc_counter.hpp"
+
+
+namespace {
+
+using namespace dw;
+
+class Counter : public Component {
+    DW_COMPONENT(Counter)
+public:
+    int enters = 0, exits = 0;
+
+protected:
+    void onTriggerEnter(Collider&) override { ++enters; }
+    void onTriggerExit(Collider&) override { ++exits; }
+};
+
+struct Level {
+    World world;
+    Physics& physics = world.service<Physics>();
+    std::vector<Rigidbody*> walkers, items;
+    std::vector<Vec3> targets;
+    std::vector<size_t> itemTarget;
+    Random& random = world.random();
+
+    Level() {
+        // Walls round a 40 x 40 office and a row of desks.
+        auto solid = [&](Vec3 at, Vec3 size) {
+            Object& o = world.createObject("solid");
+            o.transform().setPosition(at);
+            o.addComponent<BoxCollider>().size = size;
+        };
+        solid({0, 1, 20}, {40, 2, 0.4f});
+        solid({0, 1, -20}, {40, 2, 0.4f});
+        solid({20, 1, 0}, {0.4f, 2, 40});
+        solid({-20, 1, 0}, {0.4f, 2, 40});
+        for (int i = 0; i < 10; ++i) solid({-15.0f + 3.5f * i, 0.5f, 5}, {2, 1, 1});
+        // 50 station volumes on a grid.
+        for (int i = 0; i < 50; ++i) {
+            Object& o = world.createObject("station");
+            Vec3 at{-17.5f + 5.0f * (i % 8), 0.5f, -17.5f + 5.0f * static_cast<float>(i / 8)};
+            o.transform().setPosition(at);
+            auto& box = o.addComponent<BoxCollider>();
+            box.isTrigger = true;
+            box.size = {2, 1, 2};
+            o.addComponent<Counter>();
+            targets.push_back(at);
+        }
+        // 20 walking bodies.
+        for (int i = 0; i < 20; ++i) {
+            Object& o = world.createObject("walker");
+            o.setTag(i == 0 ? "Player" : "Helper_NPC");
+            o.transform().setPosition({random.range(-18.0f, 18.0f), 1, random.range(-18.0f, 18.0f)});
+            auto& rb = o.addComponent<Rigidbody>();
+            rb.useGravity = false;
+            o.addComponent<CapsuleCollider>().radius = 0.4f;
+            walkers.push_back(&rb);
+        }
+        // 300 flying items: a trigger sphere on a body with gravity and drag, homing on a station at about 9 units
+        // per second and turning to another one on arrival.
+        for (int i = 0; i < 300; ++i) {
+            Object& o = world.createObject("item");
+            o.transform().setPosition(
+                {random.range(-18.0f, 18.0f), random.range(0.5f, 3.0f), random.range(-18.0f, 18.0f)});
+            auto& rb = o.addComponent<Rigidbody>();
+            rb.drag = 15;
+            auto& s = o.addComponent<SphereCollider>();
+            s.isTrigger = true;
+            s.radius = 0.2f;
+            items.push_back(&rb);
+            itemTarget.push_back(static_cast<size_t>(random.range(0, 50)));
+        }
+    }
+
+    void step() {
+        constexpr float dt = 0.02f;
+        for (Rigidbody* w : walkers) {
+            // The character's way of moving: its root is translated, physics pushes it out of walls.
+            Vec3 p = w->transform().position();
+            Vec3 d = Vec3{-p.z, 0, p.x}.normalized() * (3 * dt);
+            w->transform().setPosition(p + d);
+        }
+        for (size_t i = 0; i < items.size(); ++i) {
+            Rigidbody* rb = items[i];
+            Vec3 to = targets[itemTarget[i]] - rb->transform().position();
+            if (to.sqrLength() < 0.25f) itemTarget[i] = (itemTarget[i] + 7) % targets.size();
+            rb->addForce(to.normalized() * 200 + Vec3{0, 9.81f, 0});
+        }
+        physics.stepBodies(dt);
+        physics.reportTriggers();
+    }
+};
+
+void BM_PhysicsStep(benchmark::State& state) {
+    Level level;
+    for (int i = 0; i < 200; ++i) level.step();  // settle, and let every buffer reach its size
+
+    size_t before = g_allocations;
+    int64_t steps = 0;
+    for (auto _ : state) {
+        level.step();
+        ++steps;
+    }
+    size_t made = g_allocations - before;  // before the counters below allocate
+    state.counters["allocations_per_step"] =
+        benchmark::Counter(static_cast<double>(made) / static_cast<double>(steps));
+    state.counters["colliders"] = static_cast<double>(level.physics.colliders().size());
+    int reports = 0;
+    for (Counter* c : level.world.findObjectsOfType<Counter>()) reports += c->enters + c->exits;
+    state.counters["volume_reports_per_step"] = static_cast<double>(reports) / static_cast<double>(steps + 200);
+}
+BENCHMARK(BM_PhysicsStep)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,281 @@
+#include "platform/navigation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/log.hpp"
+#include "platform/physics.hpp"
+#include "support/recorder.hpp"
+
+using namespace dw;
+using testing_support::WorldFixture;
+
+namespace {
+
+float flatDistance(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+float pathLength(const std::vector<Vec3>& corners) {
+    float len = 0;
+    for (size_t i = 1; i < corners.size(); ++i) len += distance(corners[i - 1], corners[i]);
+    return len;
+}
+
+// A 20 x 20 office floor at height 0 with walls and desks as solid boxes.
+struct NavFixture : WorldFixture {
+    World& w = *world;
+    Navigation& nav = w.service<Navigation>();
+
+    NavFixture() {
+        Object& floor = w.createObject("floor");
+        floor.addComponent<NavSurface>().size = {20, 20};
+    }
+    Object& box(const std::string& name, Vec3 center, Vec3 size) {
+        Object& o = w.createObject(name);
+        o.transform().setPosition(center);
+        o.addComponent<BoxCollider>().size = size;
+        return o;
+    }
+    NavAgent& agent(const std::string& name, Vec3 at, float radius = 0.5f) {
+        Object& o = w.createObject(name);
+        o.transform().setPosition(at);
+        auto& a = o.addComponent<NavAgent>();
+        a.radius = radius;
+        return a;
+    }
+    // Runs until the agent is within `near` of its destination or `seconds` pass; returns the seconds taken.
+    float walk(NavAgent& a, float seconds, float near = 0.3f) {
+        float t = 0;
+        for (; t < seconds; t += 0.02f) {
+            if (a.hasDestination() && flatDistance(a.transform().position(), a.destination()) < near) break;
+            frames(1);
+        }
+        return t;
+    }
+};
+
+}  // namespace
+
+TEST(Navigation, AnAgentGoesRoundAWallToReachATargetBehindIt) {
+    NavFixture f;
+    f.box("wall", {0, 1, 0}, {8, 2, 0.4f});
+    NavAgent& a = f.agent("helper", {0, 0, -4});
+    a.speed = 4;
+    f.frames(1);
+    ASSERT_TRUE(f.nav.hasMesh());
+    ASSERT_TRUE(a.setDestination({0, 0, 4}));
+    float widest = 0;
+    for (int i = 0; i < 750 && flatDistance(a.transform().position(), {0, 0, 4}) > 0.3f; ++i) {
+        f.frames(1);
+        Vec3 p = a.transform().position();
+        widest = std::max(widest, std::fabs(p.x));
+        ASSERT_FALSE(std::fabs(p.x) < 4 + 0.4f && std::fabs(p.z) < 0.2f + 0.4f) << "walked into the wall at step " << i;
+    }
+    EXPECT_LT(flatDistance(a.transform().position(), {0, 0, 4}), 0.3f) << "arrived";
+    EXPECT_GT(widest, 4.0f) << "went round the end of the wall";
+}
+
+TEST(Navigation, ARemovedWallOpensTheShortPath) {
+    auto run = [](bool removeWall) {
+        NavFixture f;
+        Object& wall = f.box("wall", {-1.5f, 1, 0}, {17, 2, 0.4f});  // from x = -10 to 7: the way round is at x > 7
+        NavAgent& a = f.agent("helper", {0, 0, -3});
+        a.speed = 4;
+        f.frames(1);
+        a.setDestination({0, 0, 3});
+        std::vector<Vec3> corners;
+        f.nav.findPath({0, 0, -3}, {0, 0, 3}, corners);
+        EXPECT_GT(pathLength(corners), 14.0f) << "round the end of the wall";
+        f.frames(25);  // half a second on the long way
+        int builds = f.nav.buildCount();
+        if (removeWall) wall.setActive(false);
+        f.frames(1);
+        EXPECT_EQ(f.nav.buildCount(), builds + (removeWall ? 1 : 0));
+        if (removeWall) {
+            f.nav.findPath(a.transform().position(), {0, 0, 3}, corners);
+            EXPECT_EQ(corners.size(), 2u) << "a straight line now";
+        }
+        return 0.52f + f.walk(a, 20);
+    };
+    float longWay = run(false), shortWay = run(true);
+    EXPECT_GT(longWay, 3.5f);
+    EXPECT_LT(shortWay, 2.8f) << "about six units at four per second, after half a second the other way";
+}
+
+TEST(Navigation, TwoAgentsCrossingHeadOnKeepApart) {
+    for (float radius : {0.3f, 0.5f}) {
+        SCOPED_TRACE(radius);
+        NavFixture f;
+        NavAgent& a = f.agent("a", {0, 0, -5}, radius);
+        NavAgent& b = f.agent("b", {0, 0, 5}, radius);
+        f.frames(1);
+        a.setDestination({0, 0, 5});
+        b.setDestination({0, 0, -5});
+        float closest = 100;
+        for (int i = 0; i < 500; ++i) {
+            f.frames(1);
+            closest = std::min(closest, flatDistance(a.transform().position(), b.transform().position()));
+        }
+        EXPECT_GE(closest, 0.9f * 2 * radius);
+        EXPECT_LT(flatDistance(a.transform().position(), {0, 0, 5}), 0.5f);
+        EXPECT_LT(flatDistance(b.transform().position(), {0, 0, -5}), 0.5f);
+    }
+}
+
+TEST(Navigation, TheLessImportantAgentGivesWayMore) {
+    NavFixture f;
+    NavAgent& boss = f.agent("boss", {0, 0, -5});
+    NavAgent& intern = f.agent("intern", {0.05f, 0, 5});
+    boss.avoidancePriority = 5;
+    intern.avoidancePriority = 95;
+    f.frames(1);
+    boss.setDestination({0, 0, 5});
+    intern.setDestination({0.05f, 0, -5});
+    float bossSide = 0, internSide = 0;
+    for (int i = 0; i < 500; ++i) {
+        f.frames(1);
+        bossSide = std::max(bossSide, std::fabs(boss.transform().position().x));
+        internSide = std::max(internSide, std::fabs(intern.transform().position().x - 0.05f));
+    }
+    EXPECT_LT(bossSide, internSide);
+}
+
+TEST(Navigation, ADestinationOffTheMeshLeadsToTheNearestReachablePoint) {
+    struct Case {
+        const char* name;
+        Vec3 target;
+        Vec3 expected;  // where the agent ends up
+        float tolerance;
+    };
+    // The walkable area keeps the radius (0.5, rounded up to whole cells) and a little more off every obstacle and
+    // the floor's edge: ends are checked to within the build's resolution.
+    const Case cases[] = {
+        {"beyond the floor's edge", {40, 0, 0}, {9.2f, 0, 0}, 0.35f},
+        {"inside a desk, nearer its west side", {4.6f, 0, 0}, {3.3f, 0, 0}, 0.35f},
+        {"inside a closed room, nearer its south wall", {-6, 0, 5}, {-6, 0, 3.1f}, 0.35f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NavFixture f;
+        f.box("desk", {5, 0.5f, 0}, {2, 1, 4});
+        // A room with no door around (-6, 6): walls at x = -8 and -4, z = 4 and 8.
+        f.box("room south", {-6, 1, 4}, {4.4f, 2, 0.4f});
+        f.box("room north", {-6, 1, 8}, {4.4f, 2, 0.4f});
+        f.box("room west", {-8, 1, 6}, {0.4f, 2, 4.4f});
+        f.box("room east", {-4, 1, 6}, {0.4f, 2, 4.4f});
+        NavAgent& a = f.agent("helper", {0, 0, 0});
+        a.speed = 5;
+        f.frames(1);
+        ASSERT_TRUE(a.setDestination(c.target));
+        f.frames(400);
+        Vec3 p = a.transform().position();
+        EXPECT_NEAR(p.x, c.expected.x, c.tolerance);
+        EXPECT_NEAR(p.z, c.expected.z, c.tolerance);
+    }
+}
+
+TEST(Navigation, TheMeshIsRebuiltOnlyWhenAnObstacleAppearsOrDisappears) {
+    NavFixture f;
+    f.box("wall", {0, 1, 3}, {6, 2, 0.4f});
+    f.frames(1);
+    EXPECT_EQ(f.nav.buildCount(), 1) << "built once at load, not once per obstacle";
+    f.frames(50);
+    EXPECT_EQ(f.nav.buildCount(), 1);
+
+    // Things that do not cut the floor: a body, a volume, an agent's own collider.
+    Object& player = f.w.createObject("player");
+    player.addComponent<Rigidbody>();
+    player.addComponent<CapsuleCollider>();
+    Object& volume = f.box("volume", {3, 0.5f, 3}, {2, 1, 2});
+    volume.getComponent<BoxCollider>()->isTrigger = true;
+    f.agent("helper", {-3, 0, -3}).object().addComponent<CapsuleCollider>();
+    f.frames(5);
+    EXPECT_EQ(f.nav.buildCount(), 1);
+
+    Object& desk = f.box("desk", {4, 0.5f, -4}, {2, 1, 1});
+    f.frames(1);
+    EXPECT_EQ(f.nav.buildCount(), 2) << "a new desk";
+    Vec3 p;
+    EXPECT_FALSE(f.nav.samplePosition({4, 0, -4}, 0.1f, p)) << "its footprint is not walkable";
+    f.frames(20);
+    desk.setActive(false);
+    f.frames(1);
+    EXPECT_EQ(f.nav.buildCount(), 3) << "the desk hidden";
+    EXPECT_TRUE(f.nav.samplePosition({4, 0, -4}, 0.1f, p));
+    f.w.destroy(*f.w.findObject("wall"));
+    f.frames(2);
+    EXPECT_EQ(f.nav.buildCount(), 4) << "the wall destroyed";
+}
+
+TEST(Navigation, SpeedAndStoppingDistanceDecideWhereAnAgentStands) {
+    NavFixture f;
+    NavAgent& a = f.agent("helper", {0, 0, -5});
+    a.stoppingDistance = 1;
+    f.frames(1);
+    a.setDestination({0, 0, 5});
+    f.frames(400);
+    EXPECT_NEAR(flatDistance(a.transform().position(), {0, 0, 5}), 1.0f, 0.3f);
+    EXPECT_LT(a.velocity().length(), 0.05f);
+
+    a.speed = 0;
+    a.setDestination({0, 0, -5});
+    f.frames(100);
+    EXPECT_LT(a.velocity().length(), 0.01f);
+    EXPECT_GT(a.transform().position().z, 3.0f) << "speed 0 stands still";
+}
+
+TEST(Navigation, AnAgentTurnsItsObjectOnlyWhenAskedTo) {
+    for (bool turn : {true, false}) {
+        SCOPED_TRACE(turn);
+        NavFixture f;
+        NavAgent& a = f.agent("helper", {0, 0, 0});
+        a.updateRotation = turn;
+        f.frames(1);
+        a.setDestination({6, 0, 0});  // along +x: facing it is a turn of 90 degrees about the vertical
+        f.frames(50);
+        float yaw = a.transform().eulerAngles().y;
+        EXPECT_NEAR(yaw, turn ? 90.0f : 0.0f, turn ? 2.0f : 1e-3f);
+    }
+}
+
+TEST(Navigation, AnAgentMovedByOtherCodeCarriesOnFromThere) {
+    NavFixture f;
+    NavAgent& a = f.agent("helper", {0, 0, -5});
+    f.frames(1);
+    a.setDestination({0, 0, 5});
+    f.frames(10);
+    a.warp({5, 0, 5});
+    f.frames(1);
+    EXPECT_LT(flatDistance(a.transform().position(), {5, 0, 5}), 0.1f) << "placed where it was warped to";
+    f.walk(a, 5);
+    EXPECT_LT(flatDistance(a.transform().position(), {0, 0, 5}), 0.3f);
+}
+
+TEST(Navigation, AFloorThatCannotBeBuiltIsWarnedAboutAndAgentsStandStill) {
+    struct Case {
+        const char* name;
+        Vec2 size;
+        const char* message;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"no area", {0, 0}, "cover no area"},
+        {"not a number", {nan, 10}, "non-finite"},
+        {"far too large", {1e7f, 1e7f}, "too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log::Capture logged;
+        WorldFixture f;
+        f.world->createObject("floor").addComponent<NavSurface>().size = c.size;
+        Object& o = f.world->createObject("helper");
+        auto& a = o.addComponent<NavAgent>();
+        a.setDestination({5, 0, 5});
+        f.frames(5);
+        EXPECT_FALSE(f.world->service<Navigation>().hasMesh());
+        EXPECT_FALSE(a.isOnNavMesh());
+        EXPECT_EQ(o.transform().position(), Vec3::zero());
+        EXPECT_TRUE(logged.contains(c.message)) << logged.text();
+    }
+}

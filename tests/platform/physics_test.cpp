@@ -1,0 +1,473 @@
+#include "platform/physics.hpp"
+
+#include "platform/collision.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
+
+#include "support/recorder.hpp"
+
+using namespace dw;
+using testing_support::Log;
+using testing_support::WorldFixture;
+
+namespace {
+
+// Notes every trigger report its object receives, with the other collider's object name.
+class TriggerProbe : public Component {
+    DW_COMPONENT(TriggerProbe)
+public:
+    TriggerProbe(Log* log, std::string label) : log_(log), label_(std::move(label)) {}
+    // Runs after each note (to hide or destroy things from inside a report).
+    std::function<void(Collider&)> then;
+
+protected:
+    void onTriggerEnter(Collider& other) override { note("enter", other); }
+    void onTriggerExit(Collider& other) override { note("exit", other); }
+
+private:
+    void note(const char* what, Collider& other) {
+        log_->push_back(label_ + ":" + what + ":" + other.object().name());
+        if (then) then(other);
+    }
+    Log* log_;
+    std::string label_;
+};
+
+// Translates its root every physics step, the way the character walks.
+class Walker : public Component {
+    DW_COMPONENT(Walker)
+public:
+    Vec3 velocity;
+
+protected:
+    void onFixedUpdate() override { transform().translate(velocity * world().time().deltaTime(), Space::world); }
+};
+
+// Applies a continuous force every physics step, the way a flying item is steered.
+class Pusher : public Component {
+    DW_COMPONENT(Pusher)
+public:
+    Vec3 force;
+
+protected:
+    void onFixedUpdate() override { getComponent<Rigidbody>()->addForce(force); }
+};
+
+// Runs a call in one named phase of one frame.
+class PhaseCall : public Component {
+    DW_COMPONENT(PhaseCall)
+public:
+    std::function<void()> fixed, late;
+
+protected:
+    void onFixedUpdate() override {
+        if (fixed) std::exchange(fixed, nullptr)();
+    }
+    void onLateUpdate() override {
+        if (late) std::exchange(late, nullptr)();
+    }
+};
+
+struct PhysicsFixture : WorldFixture {
+    Log log;
+    World& w = *world;
+
+    Object& volume(const std::string& name, Vec3 pos, Vec3 size = {2, 2, 2}) {
+        Object& o = w.createObject(name);
+        o.transform().setPosition(pos);
+        auto& box = o.addComponent<BoxCollider>();
+        box.size = size;
+        box.isTrigger = true;
+        o.addComponent<TriggerProbe>(&log, name);
+        return o;
+    }
+    // A free body without gravity: a sphere that only moves when told to.
+    Object& body(const std::string& name, Vec3 pos, float radius = 0.25f) {
+        Object& o = w.createObject(name);
+        o.transform().setPosition(pos);
+        o.addComponent<Rigidbody>().useGravity = false;
+        o.addComponent<SphereCollider>().radius = radius;
+        return o;
+    }
+    Object& wall(const std::string& name, Vec3 pos, Vec3 size) {
+        Object& o = w.createObject(name);
+        o.transform().setPosition(pos);
+        o.addComponent<BoxCollider>().size = size;
+        return o;
+    }
+};
+
+}  // namespace
+
+// --- trigger reports ---
+
+TEST(Triggers, ABodyPassingThroughAVolumeEntersOnceAndExitsOnce) {
+    PhysicsFixture f;
+    f.volume("desk", {0, 0, 0});
+    Object& b = f.body("player", {-3, 0, 0});
+    b.getComponent<Rigidbody>()->velocity = {5, 0, 0};
+    f.frames(100);  // two seconds: from x = -3 to x = 7
+    EXPECT_EQ(f.log, (Log{"desk:enter:player", "desk:exit:player"}));
+}
+
+TEST(Triggers, ReEnablingAVolumeReportsTheBodyInsideAsEnteringAtTheNextStep) {
+    PhysicsFixture f;
+    Object& v = f.volume("coins", {0, 0, 0});
+    f.body("player", {0, 0, 0});
+    f.frames(1);
+    ASSERT_EQ(f.log, (Log{"coins:enter:player"}));
+    auto* box = v.getComponent<BoxCollider>();
+    box->setEnabled(false);
+    EXPECT_EQ(f.log.back(), "coins:exit:player") << "disabling reports the exit at once";
+    box->setEnabled(true);
+    EXPECT_EQ(f.log.size(), 2u) << "the enter waits for the next step";
+    f.frames(1);
+    EXPECT_EQ(f.log, (Log{"coins:enter:player", "coins:exit:player", "coins:enter:player"}));
+    f.frames(5);
+    EXPECT_EQ(f.log.size(), 3u) << "a body standing still is not reported again";
+}
+
+TEST(Triggers, ShowingAVolumeReportsTheBodyInsideAsEntering) {
+    PhysicsFixture f;
+    Object& v = f.volume("pile", {0, 0, 0});
+    f.body("helper", {0.5f, 0, 0});
+    f.frames(1);
+    v.setActive(false);
+    EXPECT_EQ(f.log, (Log{"pile:enter:helper"})) << "a hidden object is told nothing";
+    f.frames(3);
+    v.setActive(true);
+    f.frames(1);
+    EXPECT_EQ(f.log, (Log{"pile:enter:helper", "pile:enter:helper"}));
+}
+
+TEST(Triggers, TheOtherSideLeavingReportsExitExactlyOnceWhileItIsStillReadable) {
+    enum class How { hide, disableCollider, destroyBetweenFrames, destroyAfterTheLastStep, destroyComponent };
+    for (How how : {How::hide, How::disableCollider, How::destroyBetweenFrames, How::destroyAfterTheLastStep,
+                    How::destroyComponent}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        PhysicsFixture f;
+        Object& v = f.volume("desk", {0, 0, 0});
+        Object& b = f.body("player", {0, 0, 0});
+        Ref<Object> ref(b);
+        f.frames(1);
+        switch (how) {
+            case How::hide: b.setActive(false); break;
+            case How::disableCollider: b.getComponent<SphereCollider>()->setEnabled(false); break;
+            case How::destroyBetweenFrames: f.w.destroy(b); break;
+            case How::destroyAfterTheLastStep:
+                v.addComponent<PhaseCall>().late = [&] { f.w.destroy(b); };
+                break;
+            case How::destroyComponent: f.w.destroy(*b.getComponent<SphereCollider>()); break;
+        }
+        f.frames(3);
+        EXPECT_EQ(f.log, (Log{"desk:enter:player", "desk:exit:player"}));
+        bool destroyed = how == How::destroyBetweenFrames || how == How::destroyAfterTheLastStep;
+        EXPECT_EQ(!ref, destroyed) << "a destroyed body is gone by now";
+        if (ref) {
+            EXPECT_FALSE(f.w.service<Physics>().isInside(*v.getComponent<BoxCollider>(), *ref));
+        }
+    }
+}
+
+TEST(Triggers, ADestroyedVolumeIsToldNothingAndAVolumeItTouchedSeesItLeave) {
+    PhysicsFixture f;
+    Object& a = f.volume("item", {0, 0, 0});
+    f.volume("hand", {0.5f, 0, 0});
+    f.body("player", {0, 0, 0});
+    f.frames(1);
+    f.log.clear();
+    f.w.destroy(a);
+    f.frames(2);
+    EXPECT_EQ(f.log, (Log{"hand:exit:item"}));
+}
+
+TEST(Triggers, ReportsComeInVolumeCreationOrderThenOtherColliderCreationOrderAndVolumesTellEachOther) {
+    PhysicsFixture f;
+    f.volume("v1", {0, 0, 0});
+    f.volume("v2", {0, 0, 0});
+    Object& zed = f.body("zed", {0, 0, 0});
+    Object& amy = f.body("amy", {0, 0, 0});
+    f.frames(1);
+    EXPECT_EQ(f.log, (Log{"v1:enter:v2", "v1:enter:zed", "v1:enter:amy", "v2:enter:v1", "v2:enter:zed",
+                          "v2:enter:amy"}));
+    f.log.clear();
+    zed.transform().setPosition({10, 0, 0});
+    amy.transform().setPosition({-10, 0, 0});
+    f.frames(1);
+    EXPECT_EQ(f.log, (Log{"v1:exit:zed", "v1:exit:amy", "v2:exit:zed", "v2:exit:amy"}));
+}
+
+TEST(Triggers, AnObjectWithTwoCollidersLeavesOnlyWhenItsLastColliderIsOut) {
+    PhysicsFixture f;
+    f.volume("desk", {0, 0, 0});
+    Object& b = f.body("player", {0, 0, 0});
+    auto& second = b.addComponent<SphereCollider>();
+    second.center = {0.5f, 0, 0};
+    f.frames(1);
+    EXPECT_EQ(f.log, (Log{"desk:enter:player"}));
+    b.getComponent<SphereCollider>()->setEnabled(false);
+    f.frames(1);
+    EXPECT_EQ(f.log.size(), 1u) << "its other collider is still inside";
+    second.setEnabled(false);
+    EXPECT_EQ(f.log, (Log{"desk:enter:player", "desk:exit:player"}));
+}
+
+TEST(Triggers, AVolumeThatDestroysItselfOnEnterHearsNothingMore) {
+    PhysicsFixture f;
+    Object& coin = f.volume("coin", {0, 0, 0});
+    coin.getComponent<TriggerProbe>()->then = [&](Collider&) { f.w.destroy(coin); };
+    f.body("a", {0, 0, 0});
+    f.body("b", {0, 0, 0});
+    f.frames(3);
+    EXPECT_EQ(f.log, (Log{"coin:enter:a"}));
+    EXPECT_EQ(f.w.findObject("coin"), nullptr);
+}
+
+TEST(Triggers, DisablingTheVolumeFromItsOwnEnterReportIsBalanced) {
+    PhysicsFixture f;
+    Object& v = f.volume("spot", {0, 0, 0});
+    v.getComponent<TriggerProbe>()->then = [&](Collider&) { v.getComponent<BoxCollider>()->setEnabled(false); };
+    f.body("a", {0, 0, 0});
+    f.body("b", {0, 0, 0});
+    f.frames(1);
+    // The first enter disables the volume: a leaves at once; b's enter was never told, so neither is its exit.
+    EXPECT_EQ(f.log, (Log{"spot:enter:a", "spot:exit:a"}));
+}
+
+TEST(Triggers, OnlyEnabledComponentsOfTheVolumesObjectAreTold) {
+    PhysicsFixture f;
+    Object& v = f.volume("desk", {0, 0, 0});
+    v.addComponent<TriggerProbe>(&f.log, "off").setEnabled(false);
+    v.addComponent<TriggerProbe>(&f.log, "on");
+    f.body("player", {0, 0, 0});
+    f.frames(1);
+    EXPECT_EQ(f.log, (Log{"desk:enter:player", "on:enter:player"}));
+}
+
+TEST(Triggers, PartsOfOneBodyDoNotEnterEachOther) {
+    PhysicsFixture f;
+    Object& b = f.body("player", {0, 0, 0});
+    Object& hand = f.w.createObject("hand", &b.transform());
+    auto& hv = hand.addComponent<SphereCollider>();
+    hv.isTrigger = true;
+    hand.addComponent<TriggerProbe>(&f.log, "hand");
+    f.frames(2);
+    EXPECT_TRUE(f.log.empty());
+}
+
+// --- rigid bodies ---
+
+TEST(Bodies, ForcesGravityAndDragChangeTheVelocityEveryStep) {
+    struct Case {
+        const char* name;
+        float mass, drag;
+        bool gravity, kinematic;
+        Vec3 force, startVelocity;
+        int steps;
+        Vec3 velocity;  // expected after `steps` steps of 0.02 s
+    };
+    const Case cases[] = {
+        {"force x step / mass", 2, 0, false, false, {0, 0, 10}, {}, 10, {0, 0, 1}},
+        {"gravity for one second", 1, 0, true, false, {}, {}, 50, {0, -9.81f, 0}},
+        {"drag damps by 1 - drag x step", 1, 5, false, false, {}, {10, 0, 0}, 10, {10 * std::pow(0.9f, 10.0f), 0, 0}},
+        {"drag beyond one step stops", 1, 100, false, false, {}, {10, 0, 0}, 1, {0, 0, 0}},
+        {"kinematic ignores all", 1, 0, true, true, {0, 0, 10}, {1, 0, 0}, 10, {1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysicsFixture f;
+        Object& o = f.w.createObject("item");
+        auto& rb = o.addComponent<Rigidbody>();
+        rb.mass = c.mass;
+        rb.drag = c.drag;
+        rb.useGravity = c.gravity;
+        rb.isKinematic = c.kinematic;
+        rb.velocity = c.startVelocity;
+        o.addComponent<Pusher>().force = c.force;
+        f.frames(c.steps);
+        EXPECT_NEAR(rb.velocity.x, c.velocity.x, 1e-4f);
+        EXPECT_NEAR(rb.velocity.y, c.velocity.y, 1e-3f);
+        EXPECT_NEAR(rb.velocity.z, c.velocity.z, 1e-4f);
+    }
+}
+
+TEST(Bodies, PositionFollowsTheVelocityOfEachStep) {
+    PhysicsFixture f;
+    Object& o = f.w.createObject("item");
+    auto& rb = o.addComponent<Rigidbody>();
+    rb.mass = 2;
+    rb.useGravity = false;
+    o.addComponent<Pusher>().force = {0, 0, 10};
+    f.frames(10);
+    // Velocities 0.1, 0.2, ... 1.0, each held for 0.02 s.
+    EXPECT_NEAR(o.transform().position().z, 0.02f * 0.1f * 55, 1e-5f);
+}
+
+TEST(Bodies, AnImpulseActsOnceAndForcesLastOneStep) {
+    PhysicsFixture f;
+    Object& o = f.w.createObject("item");
+    auto& rb = o.addComponent<Rigidbody>();
+    rb.useGravity = false;
+    rb.mass = 4;
+    rb.addForce({8, 0, 0}, ForceMode::impulse);
+    rb.addForce({0, 0, 100});
+    f.frames(3);
+    EXPECT_NEAR(rb.velocity.x, 2, 1e-5f);
+    EXPECT_NEAR(rb.velocity.z, 100 * 0.02f / 4, 1e-5f);
+}
+
+// --- solids ---
+
+TEST(Solids, ABodyWalkedIntoAnObstacleStaysOutside) {
+    struct Case {
+        const char* name;
+        ColliderShape body;
+        float wallYaw;     // degrees
+        bool pillar;       // a capsule pillar instead of a box wall
+        float contact;     // distance from the wall's middle at which the body touches it
+    };
+    const Case cases[] = {
+        {"sphere into a wall", ColliderShape::sphere, 0, false, 0.7f},
+        {"capsule into a wall", ColliderShape::capsule, 0, false, 0.7f},
+        {"box into a wall", ColliderShape::box, 0, false, 0.7f},
+        {"capsule into a turned wall", ColliderShape::capsule, 30, false, 0.7f},
+        {"capsule into a pillar", ColliderShape::capsule, 0, true, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysicsFixture f;
+        Object& wall = f.w.createObject("wall");
+        wall.transform().setPosition({2, 1, 0});
+        wall.transform().setEulerAngles({0, c.wallYaw, 0});
+        if (c.pillar) {
+            auto& cap = wall.addComponent<CapsuleCollider>();
+            cap.radius = 0.5f;
+            cap.height = 2;
+        } else {
+            wall.addComponent<BoxCollider>().size = {0.4f, 2, 8};
+        }
+        Object& player = f.w.createObject("player");
+        player.transform().setPosition({0, 1, 0});
+        player.addComponent<Rigidbody>().useGravity = false;
+        switch (c.body) {
+            case ColliderShape::sphere: player.addComponent<SphereCollider>().radius = 0.5f; break;
+            case ColliderShape::capsule: player.addComponent<CapsuleCollider>().radius = 0.5f; break;
+            case ColliderShape::box: player.addComponent<BoxCollider>().size = {1, 2, 1}; break;
+        }
+        player.addComponent<Walker>().velocity = {3, 0, 0};
+        float closest = 10;
+        for (int i = 0; i < 100; ++i) {
+            f.frames(1);
+            // In the wall's own axes the body stays on the side it came from (it may slide along a turned wall).
+            float side = wall.transform().inverseTransformPoint(player.transform().position()).x;
+            ASSERT_LT(side, -0.2f) << "step " << i;
+            closest = std::min(closest, -side);
+            WorldShape a = player.getComponent<Collider>()->worldShape();
+            a.radius *= 0.99f;  // touching is fine, overlapping is not
+            a.half = a.half * 0.99f;
+            ASSERT_FALSE(collision::overlap(a, wall.getComponent<Collider>()->worldShape())) << "step " << i;
+        }
+        EXPECT_NEAR(closest, c.contact, 0.01f) << "it walked up to the wall and stopped there";
+    }
+}
+
+TEST(Solids, AWallHiddenOrDestroyedStopsBlockingInTheSameStep) {
+    for (bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "hidden");
+        PhysicsFixture f;
+        Object& wall = f.wall("wall", {2, 1, 0}, {0.4f, 2, 8});
+        Object& player = f.body("player", {0, 1, 0}, 0.5f);
+        player.addComponent<Walker>().velocity = {3, 0, 0};
+        f.frames(50);
+        float blocked = player.transform().position().x;
+        ASSERT_NEAR(blocked, 1.3f, 1e-3f);
+        // Removed during the step's own per-step hooks: the move of that very step goes through.
+        auto& call = player.addComponent<PhaseCall>();
+        f.frames(1);  // the new component starts
+        call.fixed = [&] { destroy ? f.w.destroy(wall) : wall.setActive(false); };
+        f.frames(1);
+        EXPECT_NEAR(player.transform().position().x, blocked + 3 * 0.02f, 1e-4f);
+    }
+}
+
+TEST(Solids, AFallingBodyComesToRestOnTheFloor) {
+    PhysicsFixture f;
+    f.wall("floor", {0, -0.5f, 0}, {20, 1, 20});
+    Object& item = f.w.createObject("item");
+    item.transform().setPosition({0, 3, 0});
+    auto& rb = item.addComponent<Rigidbody>();
+    item.addComponent<SphereCollider>().radius = 0.25f;
+    f.frames(150);
+    EXPECT_NEAR(item.transform().position().y, 0.25f, 0.05f);
+    EXPECT_NEAR(rb.velocity.y, 0, 0.25f);
+}
+
+TEST(Solids, FreeBodiesPushEachOtherApartByTheirMasses) {
+    PhysicsFixture f;
+    Object& light = f.body("light", {0, 0, 0}, 0.5f);
+    Object& heavy = f.body("heavy", {0.6f, 0, 0}, 0.5f);
+    heavy.getComponent<Rigidbody>()->mass = 3;
+    f.frames(1);
+    float gap = heavy.transform().position().x - light.transform().position().x;
+    EXPECT_NEAR(gap, 1.0f, 1e-4f);
+    EXPECT_NEAR(light.transform().position().x, -0.3f, 1e-4f) << "the light one moves three quarters of the way";
+}
+
+// --- ray cast ---
+
+TEST(Raycast, ReportsTheFirstColliderEnteredAndThePoint) {
+    struct Case {
+        const char* name;
+        ColliderShape shape;
+        float expectedDistance;
+    };
+    const Case cases[] = {
+        {"sphere", ColliderShape::sphere, 4.5f},
+        {"box", ColliderShape::box, 4.5f},
+        {"capsule side", ColliderShape::capsule, 4.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysicsFixture f;
+        auto make = [&](const char* name, float z) -> Collider& {
+            Object& o = f.w.createObject(name);
+            o.transform().setPosition({0, 0, z});
+            switch (c.shape) {
+                case ColliderShape::sphere: return o.addComponent<SphereCollider>();
+                case ColliderShape::box: return o.addComponent<BoxCollider>();
+                case ColliderShape::capsule: return o.addComponent<CapsuleCollider>();
+            }
+            return o.addComponent<SphereCollider>();
+        };
+        make("far", 9);
+        Collider& near = make("near", 5);
+        RaycastHit hit;
+        ASSERT_TRUE(f.w.service<Physics>().raycast({0, 0, 0}, {0, 0, 2}, hit));
+        EXPECT_EQ(hit.collider, &near);
+        EXPECT_NEAR(hit.distance, c.expectedDistance, 1e-4f);
+        EXPECT_NEAR(hit.point.z, c.expectedDistance, 1e-4f);
+        EXPECT_NEAR(hit.normal.z, -1, 1e-4f);
+    }
+}
+
+TEST(Raycast, SkipsWhatItCannotSeeOrStartsIn) {
+    PhysicsFixture f;
+    Physics& physics = f.w.service<Physics>();
+    Object& volume = f.volume("volume", {0, 0, 3});
+    Object& wall = f.wall("wall", {0, 0, 6}, {2, 2, 1});
+    f.wall("around", {0, 0, 0}, {1, 1, 1});  // contains the origin
+    RaycastHit hit;
+    ASSERT_TRUE(physics.raycast({0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(&hit.collider->object(), &volume) << "volumes are hit by default";
+    ASSERT_TRUE(physics.raycast({0, 0, 0}, {0, 0, 1}, hit, 100, false));
+    EXPECT_EQ(&hit.collider->object(), &wall);
+    EXPECT_NEAR(hit.distance, 5.5f, 1e-4f);
+    EXPECT_FALSE(physics.raycast({0, 0, 0}, {0, 0, 1}, hit, 5, false)) << "beyond the maximum distance";
+    wall.setActive(false);
+    EXPECT_FALSE(physics.raycast({0, 0, 0}, {0, 0, 1}, hit, 100, false));
+    EXPECT_FALSE(physics.raycast({0, 0, 0}, {0, 0, 0}, hit)) << "a zero direction";
+    EXPECT_FALSE(physics.raycast({0, 0, 0}, {0, 1, 0}, hit)) << "nothing above";
+}
