@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/component.hpp"
+#include "platform/reflect.hpp"
 #include "platform/math.hpp"
 #include "platform/world.hpp"
 
@@ -39,6 +40,10 @@ class NavSurface : public Component {
 public:
     Vec3 center;               // centre of the rectangle, the object's own axes and units
     Vec2 size{10, 10};         // extents along the object's x and z axes, its own units
+    static void describe(Fields<NavSurface>& f) {
+        f.field("center", &NavSurface::center);
+        f.field("size", &NavSurface::size);
+    }
 
 protected:
     void onEnable() override;
@@ -58,6 +63,18 @@ public:
     bool updateRotation = true;     // the agent turns its object toward where it walks
     float angularSpeed = 360;       // degrees per second when it does
     float baseOffset = 0;           // height of the object's origin above the mesh
+
+    static void describe(Fields<NavAgent>& f) {
+        f.field("speed", &NavAgent::speed);
+        f.field("acceleration", &NavAgent::acceleration);
+        f.field("stoppingDistance", &NavAgent::stoppingDistance);
+        f.field("radius", &NavAgent::radius);
+        f.field("height", &NavAgent::height);
+        f.field("avoidancePriority", &NavAgent::avoidancePriority);
+        f.field("updateRotation", &NavAgent::updateRotation);
+        f.field("angularSpeed", &NavAgent::angularSpeed);
+        f.field("baseOffset", &NavAgent::baseOffset);
+    }
 
     ~NavAgent() override;
 

@@ -1,5 +1,7 @@
 #include "platform/physics.hpp"
 
+#include "platform/camera.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -564,6 +566,12 @@ bool Physics::raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDis
         hit.normal = n;
     }
     return found;
+}
+
+bool Physics::raycastFromScreen(const Camera& camera, Vec2 screenPoint, RaycastHit& hit, float maxDistance,
+                                bool hitTriggers) const {
+    Ray ray = camera.screenPointToRay(screenPoint);
+    return raycast(ray.origin, ray.direction, hit, maxDistance, hitTriggers);
 }
 
 }  // namespace dw

@@ -44,12 +44,14 @@
 #include <vector>
 
 #include "platform/component.hpp"
+#include "platform/reflect.hpp"
 #include "platform/math.hpp"
 #include "platform/world.hpp"
 
 namespace dw {
 
 class Physics;
+class Camera;
 class Rigidbody;
 
 // Axis-aligned box in world units.
@@ -100,6 +102,13 @@ public:
     // The enabled rigid body this collider moves with (on its object or the nearest parent), or null.
     Rigidbody* attachedRigidbody() const;
 
+    template <class T>
+    static void describeCollider(Fields<T>& f) {
+        f.field("isTrigger", &Collider::isTrigger);
+        f.field("center", &Collider::center);
+        f.field("carvesNavMesh", &Collider::carvesNavMesh);
+    }
+
 protected:
     void onEnable() override;
     void onDisable() override;
@@ -115,6 +124,10 @@ class BoxCollider : public Collider {
 public:
     Vec3 size = Vec3::one();  // full extents in the object's own axes and units
     ColliderShape shape() const override { return ColliderShape::box; }
+    static void describe(Fields<BoxCollider>& f) {
+        describeCollider(f);
+        f.field("size", &BoxCollider::size);
+    }
     WorldShape worldShape() const override;
 };
 
@@ -123,6 +136,10 @@ class SphereCollider : public Collider {
 public:
     float radius = 0.5f;  // in the object's units; scaled by its largest axis scale
     ColliderShape shape() const override { return ColliderShape::sphere; }
+    static void describe(Fields<SphereCollider>& f) {
+        describeCollider(f);
+        f.field("radius", &SphereCollider::radius);
+    }
     WorldShape worldShape() const override;
 };
 
@@ -133,6 +150,11 @@ public:
     float radius = 0.5f;  // scaled by the larger of the object's x and z scales
     float height = 2.0f;  // total height including both caps, scaled by the y scale; never less than 2 × radius
     ColliderShape shape() const override { return ColliderShape::capsule; }
+    static void describe(Fields<CapsuleCollider>& f) {
+        describeCollider(f);
+        f.field("radius", &CapsuleCollider::radius);
+        f.field("height", &CapsuleCollider::height);
+    }
     WorldShape worldShape() const override;
 };
 
@@ -155,6 +177,14 @@ public:
     bool useGravity = true;
     bool isKinematic = false;
     Vec3 velocity;             // world units per second
+
+    static void describe(Fields<Rigidbody>& f) {
+        f.field("mass", &Rigidbody::mass);
+        f.field("drag", &Rigidbody::drag);
+        f.field("useGravity", &Rigidbody::useGravity);
+        f.field("isKinematic", &Rigidbody::isKinematic);
+        f.state("velocity", &Rigidbody::velocity);
+    }
 
     // Forces added outside a physics step apply at the next one. Ignored by kinematic bodies.
     void addForce(Vec3 force, ForceMode mode = ForceMode::force);
@@ -198,6 +228,9 @@ public:
     // direction hits nothing.
     bool raycast(Vec3 origin, Vec3 direction, RaycastHit& hit,
                  float maxDistance = std::numeric_limits<float>::infinity(), bool hitTriggers = true) const;
+    // The same along the ray from a camera through a screen point, in pixels (the development camera's picking).
+    bool raycastFromScreen(const Camera& camera, Vec2 screenPoint, RaycastHit& hit,
+                           float maxDistance = std::numeric_limits<float>::infinity(), bool hitTriggers = true) const;
 
     // Whether the two colliders overlap now (both registered or not).
     static bool overlaps(const Collider& a, const Collider& b);

@@ -7,6 +7,8 @@
 #include "platform/layout_rect.hpp"
 #include "platform/light.hpp"
 #include "platform/localized_text.hpp"
+#include "platform/navigation.hpp"
+#include "platform/physics.hpp"
 #include "platform/reflect.hpp"
 #include "platform/renderer.hpp"
 #include "platform/widgets.hpp"
@@ -29,6 +31,12 @@ void registerPlatformComponents(ComponentRegistry& r) {
     r.add<MeshRenderer>();
     r.add<IndicatorTarget>();
     r.add<OffScreenIndicator>();
+    r.add<BoxCollider>();
+    r.add<SphereCollider>();
+    r.add<CapsuleCollider>();
+    r.add<Rigidbody>();
+    r.add<NavSurface>();
+    r.add<NavAgent>();
 }
 
 }  // namespace dw

@@ -1,5 +1,6 @@
 #include "platform/physics.hpp"
 
+#include "platform/camera.hpp"
 #include "platform/collision.hpp"
 
 #include <gtest/gtest.h>
@@ -470,4 +471,19 @@ TEST(Raycast, SkipsWhatItCannotSeeOrStartsIn) {
     EXPECT_FALSE(physics.raycast({0, 0, 0}, {0, 0, 1}, hit, 100, false));
     EXPECT_FALSE(physics.raycast({0, 0, 0}, {0, 0, 0}, hit)) << "a zero direction";
     EXPECT_FALSE(physics.raycast({0, 0, 0}, {0, 1, 0}, hit)) << "nothing above";
+}
+
+TEST(Raycast, FromTheCameraThroughAScreenPointHitsWhatIsDrawnThere) {
+    testing_support::WorldFixture f;
+    auto& camObj = f.world->createObject("camera");
+    camObj.transform().setPosition({0, 10, -10});
+    camObj.transform().lookAt({0, 0, 0});
+    auto& cam = camObj.addComponent<Camera>();
+    auto& box = f.world->createObject("desk");
+    box.addComponent<BoxCollider>().size = {2, 2, 2};
+    Vec3 screen = cam.worldToScreenPoint({0, 0, 0});
+    RaycastHit hit;
+    ASSERT_TRUE(f.world->service<Physics>().raycastFromScreen(cam, {screen.x, screen.y}, hit));
+    EXPECT_EQ(&hit.collider->object(), &box);
+    EXPECT_FALSE(f.world->service<Physics>().raycastFromScreen(cam, {1, 1}, hit));
 }
