@@ -1,12 +1,24 @@
 #include "progress/global_control.hpp"
 
 #include <algorithm>
-#include <regex>
 
 #include "platform/log.hpp"
 #include "platform/world.hpp"
 
 namespace game {
+
+namespace {
+// "LevelData" + a level number in decimal (a sign allowed, for files a corrupt counter may have made) + ".json".
+bool isLevelFileName(const std::string& name) {
+    const std::string head = "LevelData", tail = ".json";
+    if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0 ||
+        name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    std::string digits = name.substr(head.size(), name.size() - head.size() - tail.size());
+    if (!digits.empty() && digits[0] == '-') digits.erase(0, 1);
+    return !digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos;
+}
+}  // namespace
 
 void GlobalControl::describe(dw::Fields<GlobalControl>& f) {
     // The launch scene's start values for a game with no files yet.
@@ -101,9 +113,8 @@ void GlobalControl::LoadPlayerData() {
         std::string aside = MoveAside(path);
         dw::log::error("player file {} is unreadable; moved to {} and starting as a new game", path,
                        aside.empty() ? "(could not be moved)" : aside);
-        static const std::regex levelFile(R"(LevelData-?\d+\.json)");
         for (const std::string& name : world().storage().list()) {
-            if (!std::regex_match(name, levelFile)) continue;
+            if (!isLevelFileName(name)) continue;
             std::string levelPath = world().storage().dataDir() + "/" + name;
             std::string levelAside = MoveAside(levelPath);
             dw::log::error("level file {} moved to {} with the unreadable player file", levelPath,
@@ -155,9 +166,8 @@ void GlobalControl::LoadLevelData() {
 
 void GlobalControl::DeleteAllData() {
     // Every level file present goes, whatever openedLevels says (it may be corrupt: negative or huge).
-    static const std::regex levelFile(R"(LevelData-?\d+\.json)");
     for (const std::string& name : world().storage().list())
-        if (std::regex_match(name, levelFile)) world().storage().remove(world().storage().dataDir() + "/" + name);
+        if (isLevelFileName(name)) world().storage().remove(world().storage().dataDir() + "/" + name);
     std::string playerPath = PlayerFilePath();
     if (world().storage().exists(playerPath)) world().storage().remove(playerPath);
     world().prefs().deleteAll();
