@@ -14,6 +14,22 @@ namespace {
 // Decoders reading at this moment; they nest on the call stack, one per nested document.
 int gDecodersReading = 0;
 
+// A short, one-line quote of the text for messages.
+std::string excerpt(std::string_view s) {
+    constexpr size_t kMax = 40;
+    std::string out;
+    for (size_t i = 0; i < s.size() && i < kMax; ++i) {
+        char c = s[i];
+        if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\t') out += "\\t";
+        else if (static_cast<unsigned char>(c) < 0x20) out += '?';
+        else out += c;
+    }
+    if (s.size() > kMax) out += "...";
+    return out;
+}
+
 // Pops the section tag also when decoding fails.
 struct ChainEntry {
     explicit ChainEntry(std::string_view tag) { CfgDecoder::BaseClassChain.emplace_back(tag); }
@@ -38,7 +54,7 @@ void CfgDecoder::fail(std::string expected, size_t atByte) const {
 std::string_view CfgDecoder::ToNextSplitter() {
     size_t start = _position;
     const void* found = std::memchr(_data.data() + start, '|', _data.size() - start);
-    if (!found) fail("'|' after \"" + std::string(_data.substr(start, 40)) + "\"", _data.size());
+    if (!found) fail("'|' after \"" + excerpt(_data.substr(start)) + "\"", _data.size());
     size_t at = static_cast<size_t>(static_cast<const char*>(found) - _data.data());
     _position = at + 1;
     return _data.substr(start, at - start);
@@ -66,7 +82,7 @@ std::string_view CfgDecoder::GetData() {
     size_t units = 0;
     if (token.empty()) fail("a length (decimal digits) before '|'", lengthAt);
     for (char c : token) {
-        if (c < '0' || c > '9') fail("a length of plain decimal digits, not \"" + std::string(token.substr(0, 40)) + "\"", lengthAt);
+        if (c < '0' || c > '9') fail("a length of plain decimal digits, not \"" + excerpt(token) + "\"", lengthAt);
         // Anything longer than the text fails below; saturate instead of overflowing.
         units = units > _data.size() ? units : units * 10 + static_cast<size_t>(c - '0');
     }
@@ -76,12 +92,12 @@ std::string_view CfgDecoder::GetData() {
         case utf16::Advance::ok:
             break;
         case utf16::Advance::pastEnd:
-            fail("data of length " + std::string(token) + " (the text ends first)", _data.size());
+            fail("data of length " + excerpt(token) + " (the text ends first)", _data.size());
         case utf16::Advance::splitPair:
             fail("a data length that does not end inside a character above U+FFFF", start + bytes);
     }
     size_t end = start + bytes;
-    if (end >= _data.size() || _data[end] != '|') fail("'|' after the data of \"" + std::string(currentTag) + "\"", end);
+    if (end >= _data.size() || _data[end] != '|') fail("'|' after the data of \"" + excerpt(currentTag) + "\"", end);
     _position = end + 1;
     return _data.substr(start, bytes);
 }
