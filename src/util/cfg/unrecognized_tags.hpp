@@ -35,10 +35,11 @@ public:
 
     // Being written by a builder that has not been turned into text yet.
     bool locked = false;
+    // Inspector state, not stored.
+    int _inspected = -1;
 
 private:
     std::vector<UnrecognizedElement> _elements;
-    int _inspected = -1;
 };
 
 // Base of encodable objects that keep what they do not recognise. Its Encode() gives the kept entries; a derived
