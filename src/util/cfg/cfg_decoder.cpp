@@ -1,6 +1,9 @@
 #include "util/cfg/cfg_decoder.hpp"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
+#include <typeinfo>
 
 #include "platform/log.hpp"
 #include "util/cfg/unrecognized_tags.hpp"
@@ -13,6 +16,22 @@ std::vector<std::string> CfgDecoder::BaseClassChain;
 namespace {
 // Decoders reading at this moment; they nest on the call stack, one per nested document.
 int gDecodersReading = 0;
+// The most recently made decoder still alive.
+CfgDecoder* gNewest = nullptr;
+
+bool inside(std::string_view part, std::string_view whole) {
+    if (whole.data() == nullptr || part.data() < whole.data()) return false;
+    size_t offset = static_cast<size_t>(part.data() - whole.data());
+    return offset <= whole.size() && part.size() <= whole.size() - offset;
+}
+
+// `part` lies in the well-formed `whole` and starts and ends on character boundaries.
+bool wellFormedPart(std::string_view part, std::string_view whole) {
+    if (!inside(part, whole)) return false;
+    size_t end = static_cast<size_t>(part.data() - whole.data()) + part.size();
+    if (!part.empty() && utf16::isContinuation(part.front())) return false;
+    return end == whole.size() || !utf16::isContinuation(whole[end]);
+}
 
 // A short, one-line quote of the text for messages.
 std::string excerpt(std::string_view s) {
@@ -43,19 +62,54 @@ CfgDecoder::CfgDecoder(std::string_view dataStream) : _data(dataStream) {
     if (gDecodersReading >= kCfgMaxDepth)
         throw CfgFormatError("nesting of at most " + std::to_string(kCfgMaxDepth) + " documents", 0, 0);
     ++gDecodersReading;
+    if (gNewest) {
+        _wellFormed = gNewest->_wellFormed ? wellFormedPart(_data, gNewest->_data)
+                                           : wellFormedPart(_data, gNewest->_lastWellFormed);
+        gNewest->_inner = this;
+    }
+    _outer = gNewest;
+    gNewest = this;
 }
 
-CfgDecoder::~CfgDecoder() { --gDecodersReading; }
+CfgDecoder::~CfgDecoder() {
+    --gDecodersReading;
+    // Unlinked wherever it is, in case decoders do not end in the order they were made.
+    if (_outer) _outer->_inner = _inner;
+    if (_inner) _inner->_outer = _outer;
+    if (gNewest == this) gNewest = _outer;
+}
 
 void CfgDecoder::fail(std::string expected, size_t atByte) const {
     throw CfgFormatError(std::move(expected), utf16::length(_data.substr(0, atByte)), atByte);
 }
 
+namespace {
+// Position of the first "|" at or after `from`, or npos. Tags and lengths are short: look at words of 8 bytes
+// before handing longer runs to memchr.
+size_t findSplitter(std::string_view text, size_t from) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kPipes = kOnes * '|', kLow7 = kOnes * 0x7F;
+    size_t i = from;
+    for (int words = 0; words < 2 && text.size() - i >= 8; ++words, i += 8) {
+        uint64_t w;
+        std::memcpy(&w, text.data() + i, sizeof w);
+        uint64_t x = w ^ kPipes;                           // zero bytes where "|" is
+        uint64_t hit = ~(((x & kLow7) + kLow7) | x | kLow7);  // the top bit of exactly those bytes
+        if (hit) {
+            if constexpr (std::endian::native == std::endian::little)
+                return i + static_cast<size_t>(std::countr_zero(hit)) / 8;
+            else
+                return i + static_cast<size_t>(std::countl_zero(hit)) / 8;
+        }
+    }
+    const void* found = std::memchr(text.data() + i, '|', text.size() - i);
+    return found ? static_cast<size_t>(static_cast<const char*>(found) - text.data()) : std::string_view::npos;
+}
+}  // namespace
+
 std::string_view CfgDecoder::ToNextSplitter() {
     size_t start = _position;
-    const void* found = std::memchr(_data.data() + start, '|', _data.size() - start);
-    if (!found) fail("'|' after \"" + excerpt(_data.substr(start)) + "\"", _data.size());
-    size_t at = static_cast<size_t>(static_cast<const char*>(found) - _data.data());
+    size_t at = findSplitter(_data, start);
+    if (at == std::string_view::npos) fail("'|' after \"" + excerpt(_data.substr(start)) + "\"", _data.size());
     _position = at + 1;
     return _data.substr(start, at - start);
 }
@@ -88,7 +142,10 @@ std::string_view CfgDecoder::GetData() {
     }
     size_t start = _position;
     size_t bytes = 0;
-    switch (utf16::advance(_data.substr(start), units, bytes)) {
+    bool clean = true;
+    utf16::Advance walked = _wellFormed ? utf16::advanceWellFormed(_data.substr(start), units, bytes)
+                                        : utf16::advance(_data.substr(start), units, bytes, clean);
+    switch (walked) {
         case utf16::Advance::ok:
             break;
         case utf16::Advance::pastEnd:
@@ -99,7 +156,9 @@ std::string_view CfgDecoder::GetData() {
     size_t end = start + bytes;
     if (end >= _data.size() || _data[end] != '|') fail("'|' after the data of \"" + excerpt(currentTag) + "\"", end);
     _position = end + 1;
-    return _data.substr(start, bytes);
+    std::string_view data = _data.substr(start, bytes);
+    _lastWellFormed = _wellFormed || clean ? data : std::string_view();
+    return data;
 }
 
 bool CfgDecoder::NextTag() {
@@ -127,8 +186,18 @@ void CfgDecoder::DecodeTagsFor(const DecodeDelegate& decode, IKeepUnrecognizedCf
 }
 
 void CfgDecoder::decodeInto(ICfg& std) {
+    // Whether a class keeps unrecognised entries is a property of the class: remember the answer for the last
+    // class seen, since lists decode many objects of one class.
+    static const std::type_info* lastClass = nullptr;
+    static bool lastClassKeeps = false;
+    const std::type_info& cls = typeid(std);
+    if (&cls != lastClass) {
+        lastClass = &cls;
+        lastClassKeeps = dynamic_cast<IKeepUnrecognizedCfg*>(&std) != nullptr;
+    }
     UnrecognizedTagsList* kept = nullptr;
-    if (auto* keeper = dynamic_cast<IKeepUnrecognizedCfg*>(&std)) kept = keeper->UnrecognizedStd();
+    if (lastClassKeeps)
+        if (auto* keeper = dynamic_cast<IKeepUnrecognizedCfg*>(&std)) kept = keeper->UnrecognizedStd();
     if (kept) {
         for (std::string_view tag : *this) {
             std::string_view data = GetData();

@@ -98,6 +98,14 @@ private:
     size_t _position = 0;  // bytes; errors report UTF-16 units as well
     size_t _tagStart = 0;
     bool _expectingGetData = false;
+
+    // Lengths are counted faster over text known to be well-formed UTF-8. A decoder knows that of its text when
+    // the text lies inside the well-formed data that the enclosing decoder (the one made just before it and still
+    // reading) handed out; nested values are read exactly that way. Live decoders are linked for this lookup.
+    bool _wellFormed = false;
+    std::string_view _lastWellFormed;  // the data of the last entry, when it was well-formed
+    CfgDecoder* _outer = nullptr;
+    CfgDecoder* _inner = nullptr;
 };
 
 }  // namespace util

@@ -26,9 +26,33 @@ std::string_view intText(I value, char (&buf)[24]) {
     return {buf, static_cast<size_t>(res.ptr - buf)};
 }
 
+// Text buffers of finished builders, reused by new ones: every nested value is written by a short-lived builder,
+// and reusing their buffers saves most allocations. Never destroyed, so builders in static objects stay safe.
+std::vector<std::string>& bufferPool() {
+    static auto* pool = new std::vector<std::string>();
+    return *pool;
+}
+constexpr size_t kPooledBuffers = 32;
+constexpr size_t kPooledCapacity = 64 * 1024;
+
 }  // namespace
 
-CfgEncoder::~CfgEncoder() { releaseLock(); }
+CfgEncoder::CfgEncoder() {
+    auto& pool = bufferPool();
+    if (!pool.empty()) {
+        _builder = std::move(pool.back());
+        pool.pop_back();
+        _builder.clear();
+    }
+}
+
+CfgEncoder::~CfgEncoder() {
+    releaseLock();
+    auto& pool = bufferPool();
+    size_t capacity = _builder.capacity();
+    if (capacity > sizeof(std::string) && capacity <= kPooledCapacity && pool.size() < kPooledBuffers)
+        pool.push_back(std::move(_builder));
+}
 
 CfgEncoder::CfgEncoder(CfgEncoder&& o) noexcept
     : _builder(std::move(o._builder)), _toUnlock(o._toUnlock), _units(o._units), _depth(o._depth) {
@@ -68,7 +92,6 @@ void CfgEncoder::appendEntry(std::string_view tag, std::string_view data, size_t
     if (dataDepth + 1 > _depth) _depth = dataDepth + 1;
     char buf[24];
     std::string_view len = intText(dataUnits, buf);
-    _builder.reserve(_builder.size() + tag.size() + len.size() + data.size() + 3);
     _builder.append(tag);
     _builder.push_back(Splitter);
     _builder.append(len);
@@ -100,9 +123,17 @@ CfgEncoder& CfgEncoder::Add(std::string_view tag, std::optional<CfgEncoder> cody
     return *this;
 }
 
-std::string CfgEncoder::ToString() {
+std::string CfgEncoder::ToString() & {
     releaseLock();
     return _builder;
+}
+
+std::string CfgEncoder::ToString() && {
+    releaseLock();
+    std::string text = std::move(_builder);
+    _builder.clear();
+    _units = 0;
+    return text;
 }
 
 CfgEncoder& CfgEncoder::Lock(UnrecognizedTagsList& tags) {

@@ -108,7 +108,7 @@ public:
     // read by the reference writers and readers. Process-wide, main thread only.
     static ICfgSerializeNestedReferences* keeper;
 
-    CfgEncoder() = default;
+    CfgEncoder();
     ~CfgEncoder();
     CfgEncoder(CfgEncoder&& o) noexcept;
     CfgEncoder& operator=(CfgEncoder&& o) noexcept;
@@ -127,8 +127,10 @@ public:
     template <class F>
         requires std::invocable<F&> && std::convertible_to<std::invoke_result_t<F&>, std::optional<CfgEncoder>>
     CfgEncoder& Add(std::string_view tag, F&& cody);
-    // The text so far; releases the kept-entries list this builder locked. May be called again.
-    std::string ToString();
+    // The text so far; releases the kept-entries list this builder locked. May be called again; on a builder that
+    // is going away (an rvalue) the text is moved out instead of copied.
+    std::string ToString() &;
+    std::string ToString() &&;
     // Locks `tags` until the text is taken or the builder is dropped.
     CfgEncoder& Lock(UnrecognizedTagsList& tags);
     std::string_view View() const { return _builder; }

@@ -62,8 +62,8 @@ public:
 
     LoopLock() = default;
     // A copied object has its own, unheld guard.
-    LoopLock(const LoopLock&) {}
-    LoopLock& operator=(const LoopLock&) { return *this; }
+    LoopLock(const LoopLock&) noexcept {}
+    LoopLock& operator=(const LoopLock&) noexcept { return *this; }
 
     bool Unlocked() const { return !_lLock; }
     // Locking a held lock is a caller's mistake: logged, and locked anyway.

@@ -17,6 +17,8 @@ inline constexpr float kNearZero = 1.4012985e-43f;
 // "d.ddddddE+XX" (upper-case E, sign, at least two digits); "Infinity", "-Infinity", "NaN". Writes at most 32 chars
 // into `buf` and returns how many.
 size_t formatFloat(float value, char* buf);
+// The same text through the library's exact conversion (slower); formatFloat gives the same for every float.
+size_t formatFloatExact(float value, char* buf);
 void appendFloat(std::string& out, float value);
 std::string floatText(float value);
 

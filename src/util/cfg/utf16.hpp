@@ -19,5 +19,12 @@ enum class Advance { ok, pastEnd, splitPair };
 // when the text is shorter; `splitPair` when the last unit would be the first half of a character above U+FFFF
 // (`bytes` then points at that character).
 Advance advance(std::string_view text, size_t units, size_t& bytes);
+// The same, and `clean` tells whether the bytes walked were all well-formed UTF-8.
+Advance advance(std::string_view text, size_t units, size_t& bytes, bool& clean);
+// The same for text known to be well-formed UTF-8 that starts at a character boundary (faster: counts whole
+// words without decoding characters).
+Advance advanceWellFormed(std::string_view text, size_t units, size_t& bytes);
+// Whether `c` continues a multi-byte sequence (so no character starts there).
+inline bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 }  // namespace util::utf16
