@@ -142,6 +142,36 @@ void fuzzDecoder(std::string_view text) {
     if (again != pairs) finding("re-encoded entries read back differently");
 }
 
+// What a nested text reads as, or where it breaks.
+struct Outcome {
+    Pairs pairs;
+    size_t errorAt = std::string_view::npos;
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome outcome(std::string_view text) {
+    Outcome o;
+    try {
+        o.pairs = readPairs(text);
+    } catch (const CfgFormatError& e) {
+        o.pairs.clear();
+        o.errorAt = e.offsetBytes();
+    }
+    return o;
+}
+
+// Nested data read while its decoder is still reading (lengths counted the fast way when the data was
+// well-formed) reads exactly as a copy of it read on its own.
+void fuzzNested(std::string_view text) {
+    CfgDecoder d(text);
+    for (std::string_view tag : d) {
+        (void)tag;
+        std::string_view data = d.GetData();
+        std::string copy(data);
+        if (outcome(data) != outcome(copy)) finding("nested data reads differently in place and as a copy");
+    }
+}
+
 void fuzzValues(std::string_view text) {
     (void)ToBool(text);
     (void)ToInt(text);
@@ -204,6 +234,7 @@ struct Subject {
 
 const Subject kSubjects[] = {
     {"decoder", fuzzDecoder},
+    {"nested", fuzzNested},
     {"values", fuzzValues},
     {"collections", fuzzCollections},
     {"objects", fuzzObjects},

@@ -218,3 +218,44 @@ TEST(CfgRoundTrip, ObjectsAndCollectionsComeBack) {
     EXPECT_EQ(arrayBack[0], nullptr);
     EXPECT_EQ(arrayBack[1]->r, 3);
 }
+
+TEST(CfgRoundTrip, FastFloatTextMatchesTheExactConversion) {
+    // Checked for every float once; this keeps a sample of bit patterns and the decade edges under test.
+    dw::Random rnd(99);
+    char fast[32], exact[32];
+    auto same = [&](float v) {
+        size_t a = number_text::formatFloat(v, fast), b = number_text::formatFloatExact(v, exact);
+        return std::string(fast, a) == std::string(exact, b);
+    };
+    for (int i = 0; i < 200000; ++i) {
+        uint32_t bits = rnd.nextU32();
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (std::isnan(v)) continue;
+        ASSERT_TRUE(same(v)) << bits;
+    }
+    for (int e = -45; e <= 38; ++e) {
+        float p = std::pow(10.0f, static_cast<float>(e));
+        for (float v : {p, std::nextafter(p, 0.0f), std::nextafter(p, std::numeric_limits<float>::infinity()), 9.9999995f * p, 9.9999996f * p})
+            ASSERT_TRUE(same(v)) << v;
+    }
+}
+
+TEST(CfgRoundTrip, ANestedTextCutInsideACharacterIsCountedByteByByte) {
+    // The outer data is well-formed, but a view that ends inside "é" is not: its lengths count the loose byte.
+    CfgDecoder outer("d|7|t|2|\xC3\xA9\xC3\xA9||");
+    ASSERT_TRUE(outer.NextTag());
+    std::string_view data = outer.GetData();
+    CfgDecoder cut(data.substr(0, 7));
+    ASSERT_TRUE(cut.NextTag());
+    try {
+        cut.GetData();
+        ADD_FAILURE() << "no error";
+    } catch (const CfgFormatError& e) {
+        EXPECT_EQ(e.expected(), "'|' after the data of \"t\"");
+        EXPECT_EQ(e.offsetBytes(), 7u);
+    }
+    CfgDecoder whole(data);
+    ASSERT_TRUE(whole.NextTag());
+    EXPECT_EQ(whole.GetData(), "\xC3\xA9\xC3\xA9");
+}
