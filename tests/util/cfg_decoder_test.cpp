@@ -133,6 +133,8 @@ struct IntCase {
     int32_t value;
 };
 
+void PrintTo(const IntCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
 class IntText : public ::testing::TestWithParam<IntCase> {};
 
 TEST_P(IntText, ParsesTheWholeTextOrReadsZero) { EXPECT_EQ(ToInt(GetParam().text), GetParam().value); }
@@ -149,6 +151,8 @@ struct FloatCase {
     const char* text;
     float value;
 };
+
+void PrintTo(const FloatCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
 class FloatRead : public ::testing::TestWithParam<FloatCase> {};
 

@@ -71,6 +71,8 @@ struct NumberCase {
     const char* text;
 };
 
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.text; }
+
 class FloatText : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(FloatText, UsesSevenSignificantDigitsInTheInvariantCulture) {

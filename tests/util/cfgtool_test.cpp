@@ -78,6 +78,8 @@ struct GetCase {
     const char* err;  // a part of the message
 };
 
+void PrintTo(const GetCase& c, std::ostream* os) { *os << c.path; }
+
 class CfgtoolGet : public ::testing::TestWithParam<GetCase> {};
 
 TEST_P(CfgtoolGet, PrintsTheDataAtAPath) {

@@ -19,9 +19,11 @@ int gDecodersReading = 0;
 // The most recently made decoder still alive.
 CfgDecoder* gNewest = nullptr;
 
+// Compared as addresses: the two views may well be parts of unrelated strings.
 bool inside(std::string_view part, std::string_view whole) {
-    if (whole.data() == nullptr || part.data() < whole.data()) return false;
-    size_t offset = static_cast<size_t>(part.data() - whole.data());
+    auto p = reinterpret_cast<uintptr_t>(part.data()), w = reinterpret_cast<uintptr_t>(whole.data());
+    if (w == 0 || p < w) return false;
+    size_t offset = p - w;
     return offset <= whole.size() && part.size() <= whole.size() - offset;
 }
 
