@@ -400,12 +400,15 @@ void Memcpy(benchmark::State& state) {
 DW_CFG_BENCH(numeric, Body);
 DW_CFG_BENCH(strings, Note);
 
-// Prints as usual and keeps each benchmark's time per document for the ratios.
+// Prints as usual and keeps each benchmark's time per document for the ratios (the median when repeated).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "median")
+                times[r.run_name.str()] = r.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;

@@ -65,8 +65,13 @@ CfgDecoder::CfgDecoder(std::string_view dataStream) : _data(dataStream) {
         throw CfgFormatError("nesting of at most " + std::to_string(kCfgMaxDepth) + " documents", 0, 0);
     ++gDecodersReading;
     if (gNewest) {
-        _wellFormed = gNewest->_wellFormed ? wellFormedPart(_data, gNewest->_data)
-                                           : wellFormedPart(_data, gNewest->_lastWellFormed);
+        if (gNewest->_wellFormed && wellFormedPart(_data, gNewest->_data)) {
+            _wellFormed = true;
+            _ascii = gNewest->_ascii;
+        } else if (wellFormedPart(_data, gNewest->_lastWellFormed)) {
+            _wellFormed = true;
+            _ascii = gNewest->_lastAscii;
+        }
         gNewest->_inner = this;
     }
     _outer = gNewest;
@@ -145,8 +150,15 @@ std::string_view CfgDecoder::GetData() {
     size_t start = _position;
     size_t bytes = 0;
     bool clean = true;
-    utf16::Advance walked = _wellFormed ? utf16::advanceWellFormed(_data.substr(start), units, bytes)
-                                        : utf16::advance(_data.substr(start), units, bytes, clean);
+    utf16::Advance walked;
+    if (_ascii) {
+        walked = units <= _data.size() - start ? utf16::Advance::ok : utf16::Advance::pastEnd;
+        bytes = units;
+    } else if (_wellFormed) {
+        walked = utf16::advanceWellFormed(_data.substr(start), units, bytes);
+    } else {
+        walked = utf16::advance(_data.substr(start), units, bytes, clean);
+    }
     switch (walked) {
         case utf16::Advance::ok:
             break;
@@ -160,6 +172,7 @@ std::string_view CfgDecoder::GetData() {
     _position = end + 1;
     std::string_view data = _data.substr(start, bytes);
     _lastWellFormed = _wellFormed || clean ? data : std::string_view();
+    _lastAscii = _ascii || (clean && bytes == units);
     return data;
 }
 

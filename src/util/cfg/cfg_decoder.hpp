@@ -102,8 +102,11 @@ private:
     // Lengths are counted faster over text known to be well-formed UTF-8. A decoder knows that of its text when
     // the text lies inside the well-formed data that the enclosing decoder (the one made just before it and still
     // reading) handed out; nested values are read exactly that way. Live decoders are linked for this lookup.
+    // Pure ASCII text, the same way, needs no counting at all: one unit per byte.
     bool _wellFormed = false;
+    bool _ascii = false;
     std::string_view _lastWellFormed;  // the data of the last entry, when it was well-formed
+    bool _lastAscii = false;           // ... and pure ASCII
     CfgDecoder* _outer = nullptr;
     CfgDecoder* _inner = nullptr;
 };

@@ -166,26 +166,22 @@ Advance advanceWellFormed(std::string_view text, size_t units, size_t& bytes) {
         units -= u;
         p += 8;
     }
-    while (p < end && cont(*p)) ++p;  // the rest of a character whose lead was in the last word
+    // The last few bytes one by one, by the same count; then the rest of the last character.
     while (units > 0) {
         if (p >= end) {
             bytes = text.size();
             return Advance::pastEnd;
         }
         unsigned char c = *p;
-        size_t length = c < 0x80 || kLeads[c].length == 0 ? 1 : kLeads[c].length;
-        size_t u = length == 4 ? 2 : 1;
+        size_t u = static_cast<size_t>(!cont(c)) + static_cast<size_t>(c >= 0xF0);
         if (u > units) {
             bytes = static_cast<size_t>(p - begin);
             return Advance::splitPair;
         }
-        p += length;
         units -= u;
+        ++p;
     }
-    if (p > end) {  // cannot happen for well-formed text; stay inside it regardless
-        bytes = text.size();
-        return Advance::pastEnd;
-    }
+    while (p < end && cont(*p)) ++p;
     bytes = static_cast<size_t>(p - begin);
     return Advance::ok;
 }
