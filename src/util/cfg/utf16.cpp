@@ -55,8 +55,13 @@ inline size_t sequence(const unsigned char* p, const unsigned char* end, size_t&
     return 4;
 }
 
-// Number of bytes whose top bit is set in a mask that has no other bits (no popcount instruction needed).
-inline size_t countMarked(uint64_t mask) { return static_cast<size_t>(((mask >> 7) * 0x0101010101010101ull) >> 56); }
+// Per byte of a word of well-formed text: 0 for a continuation byte, 2 for a four-byte lead, else 1. Summed over
+// the bytes by one multiplication (no popcount instruction needed).
+inline uint64_t unitsPerByte(uint64_t w) {
+    uint64_t notContinuation = (~w | (w << 1)) & kHighBits;
+    uint64_t fourByteLead = w & (w << 1) & (w << 2) & (w << 3) & kHighBits;
+    return (notContinuation >> 7) + (fourByteLead >> 7);
+}
 
 inline uint64_t load8(const unsigned char* p) {
     uint64_t w;
@@ -156,12 +161,17 @@ Advance advanceWellFormed(std::string_view text, size_t units, size_t& bytes) {
         return Advance::pastEnd;
     }
     // Whole words while they hold no more units than are left: a character's units are counted at its lead byte
-    // (two for a four-byte lead), continuation bytes count none.
+    // (two for a four-byte lead), continuation bytes count none. Four words at a time first, summed per byte.
+    while (units >= 32 && end - p >= 32) {
+        uint64_t perByte = unitsPerByte(load8(p)) + unitsPerByte(load8(p + 8)) + unitsPerByte(load8(p + 16)) +
+                           unitsPerByte(load8(p + 24));
+        size_t u = static_cast<size_t>((perByte * 0x0101010101010101ull) >> 56);
+        if (u > units) break;
+        units -= u;
+        p += 32;
+    }
     while (units > 0 && end - p >= 8) {
-        uint64_t w = load8(p);
-        uint64_t continuation = w & kHighBits & ~(w << 1);
-        uint64_t fourByteLead = w & (w << 1) & (w << 2) & (w << 3) & kHighBits;
-        size_t u = 8 - countMarked(continuation) + countMarked(fourByteLead);
+        size_t u = static_cast<size_t>((unitsPerByte(load8(p)) * 0x0101010101010101ull) >> 56);
         if (u > units) break;
         units -= u;
         p += 8;
