@@ -138,15 +138,22 @@ std::optional<std::string_view> CfgDecoder::GetTag() {
 std::string_view CfgDecoder::GetData() {
     if (!_expectingGetData) dw::log::error("Was expecting Get Tag");
     _expectingGetData = false;
+    // The length: decimal digits up to "|" (a wrong token is looked at again below, for the message).
     size_t lengthAt = _position;
-    std::string_view token = ToNextSplitter();
     size_t units = 0;
-    if (token.empty()) fail("a length (decimal digits) before '|'", lengthAt);
-    for (char c : token) {
-        if (c < '0' || c > '9') fail("a length of plain decimal digits, not \"" + excerpt(token) + "\"", lengthAt);
+    size_t i = lengthAt;
+    while (i < _data.size() && _data[i] >= '0' && _data[i] <= '9') {
         // Anything longer than the text fails below; saturate instead of overflowing.
-        units = units > _data.size() ? units : units * 10 + static_cast<size_t>(c - '0');
+        units = units > _data.size() ? units : units * 10 + static_cast<size_t>(_data[i] - '0');
+        ++i;
     }
+    if (i == lengthAt || i >= _data.size() || _data[i] != '|') {
+        std::string_view token = ToNextSplitter();  // fails when there is no "|" at all
+        if (token.empty()) fail("a length (decimal digits) before '|'", lengthAt);
+        fail("a length of plain decimal digits, not \"" + excerpt(token) + "\"", lengthAt);
+    }
+    std::string_view token = _data.substr(lengthAt, i - lengthAt);
+    _position = i + 1;
     size_t start = _position;
     size_t bytes = 0;
     bool clean = true;

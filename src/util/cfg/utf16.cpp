@@ -160,6 +160,10 @@ Advance advanceWellFormed(std::string_view text, size_t units, size_t& bytes) {
         bytes = text.size();
         return Advance::pastEnd;
     }
+    if (end - p >= 8 && asciiPrefix(p) >= units) {  // short ASCII data, the common case
+        bytes = units;
+        return Advance::ok;
+    }
     // Whole words while they hold no more units than are left: a character's units are counted at its lead byte
     // (two for a four-byte lead), continuation bytes count none. Four words at a time first, summed per byte.
     while (units >= 32 && end - p >= 32) {
