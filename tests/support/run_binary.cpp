@@ -11,10 +11,18 @@
 namespace testing_support {
 
 RunResult runDeskwork(const std::string& args, const std::string& stdinText) {
+    return runBinary(DESKWORK_BINARY, args, stdinText);
+}
+
+RunResult runCfgtool(const std::string& args, const std::string& stdinText) {
+    return runBinary(CFGTOOL_BINARY, args, stdinText);
+}
+
+RunResult runBinary(const std::string& path, const std::string& args, const std::string& stdinText) {
     TempDir io;
     std::string in = io.file("in"), out = io.file("out"), err = io.file("err");
     writeFile(in, stdinText);
-    std::string cmd = std::string("'") + DESKWORK_BINARY + "' " + args + " <'" + in + "' >'" + out + "' 2>'" + err + "'";
+    std::string cmd = "'" + path + "' " + args + " <'" + in + "' >'" + out + "' 2>'" + err + "'";
     int status = std::system(cmd.c_str());
     RunResult r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -1,4 +1,4 @@
-// Runs the deskwork executable and captures what it prints.
+// Runs the deskwork and cfgtool executables and captures what they print.
 #pragma once
 
 #include <string>
@@ -13,5 +13,8 @@ struct RunResult {
 
 // `args` is appended to the executable's path as shell words; `stdinText` is fed to it.
 RunResult runDeskwork(const std::string& args, const std::string& stdinText = {});
+RunResult runCfgtool(const std::string& args, const std::string& stdinText = {});
+// Any executable, by path.
+RunResult runBinary(const std::string& path, const std::string& args, const std::string& stdinText = {});
 
 }  // namespace testing_support

@@ -1,0 +1,266 @@
+// Fuzzes the Cfg decoder and decoding into library classes. The only allowed outcomes for any input are a return,
+// util::CfgFormatError or std::out_of_range; anything else (a crash, a sanitizer report, another exception) is a
+// finding. To cover another class, add a function below and a line to kSubjects.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/log.hpp"
+#include "util/cfg/cfg.hpp"
+#include "util/cfg/utf16.hpp"
+
+namespace {
+
+using namespace util;
+using namespace util::DecodeExtensions;
+
+[[noreturn]] void finding(const char* what) {
+    std::fprintf(stderr, "cfg_fuzz: %s\n", what);
+    std::abort();
+}
+
+// --- sample classes: a base with a derived-class list, a class that keeps what it does not know ---
+
+struct Part : AbstractCfg {
+    static const DerivedList<Part>& derivedTypes();
+    using AbstractCfg::Decode;
+};
+
+struct Gear : Part {
+    int teeth = 0;
+    dw::Vec3 axis;
+    CfgEncoder Encode() const override {
+        CfgEncoder e;
+        e.Add_IfNotZero("t", teeth).Add("ax", axis);
+        return e;
+    }
+    bool Decode(std::string_view tg, std::string_view data) override {
+        if (tg == "t") teeth = ToInt(data);
+        else if (tg == "ax") axis = ToVector3(data);
+        else return false;
+        return true;
+    }
+    using Part::Decode;
+};
+
+struct Spring : Part {
+    std::vector<float> coils;
+    std::map<std::string, std::string> notes;
+    CfgEncoder Encode() const override {
+        CfgEncoder e;
+        e.Add("c", coils).Add_IfNotEmpty("n", notes);
+        return e;
+    }
+    bool Decode(std::string_view tg, std::string_view data) override {
+        if (tg == "c") Decode_List(data, coils);
+        else if (tg == "n") Decode_Dictionary(data, notes);
+        else return false;
+        return true;
+    }
+    using Part::Decode;
+};
+
+const DerivedList<Part>& Part::derivedTypes() {
+    static const auto list = DerivedList<Part>::Of<Gear, Spring>();
+    return list;
+}
+
+struct Machine : AbstractKeepUnrecognizedCfg {
+    std::string name;
+    dw::Color tint;
+    dw::Quat rot;
+    dw::Mat4 frame;
+    std::vector<std::unique_ptr<Part>> parts;
+    std::vector<std::unique_ptr<Gear>> spares;  // written as an array
+    std::vector<std::vector<int>> groups;
+    std::map<int, std::string> labels;
+    std::unique_ptr<Machine> inner;
+
+    CfgEncoder Encode() const override {
+        CfgEncoder e = AbstractKeepUnrecognizedCfg::Encode();
+        e.Add_IfNotEmpty("nm", name)
+            .Add("tn", tint)
+            .Add("r", rot)
+            .Add("f", frame)
+            .Add("p", parts)
+            .Add("sp", std::span(spares))
+            .Add_IfNotEmpty("g", groups)
+            .Add("lb", labels)
+            .Add("in", inner.get());
+        return e;
+    }
+    bool Decode(std::string_view tg, std::string_view data) override {
+        if (tg == "nm") name = std::string(data);
+        else if (tg == "tn") tint = ToColor(data);
+        else if (tg == "r") rot = ToQuaternion(data);
+        else if (tg == "f") frame = ToMatrix4X4(data);
+        else if (tg == "p") Decode_List(data, parts);
+        else if (tg == "sp") Decode_Array(data, spares);
+        else if (tg == "g") Decode_ListOfList(data, groups);
+        else if (tg == "lb") Decode_Dictionary(data, labels);
+        else if (tg == "in") DecodeInto(data, inner);
+        else if (tg == "base")
+            Decode_Base(
+                data, [this](std::string_view t, std::string_view d) { return t == "nm" && (name = d, true); }, this,
+                "base");
+        else return false;
+        return true;
+    }
+    using AbstractKeepUnrecognizedCfg::Decode;
+};
+
+// --- subjects ---
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+Pairs readPairs(std::string_view text) {
+    Pairs out;
+    CfgDecoder d(text);
+    for (std::string_view tag : d) out.emplace_back(tag, d.GetData());
+    return out;
+}
+
+// The framing itself: entries re-written by the encoder read back the same.
+void fuzzDecoder(std::string_view text) {
+    Pairs pairs = readPairs(text);
+    CfgEncoder e;
+    for (const auto& [tag, data] : pairs) e.Add_String(tag, data);
+    if (e.Units() != utf16::length(e.View())) finding("the encoder's length count differs from the text's");
+    Pairs again;
+    try {
+        again = readPairs(e.View());
+    } catch (const std::exception&) {
+        finding("the encoder wrote text that does not read back");
+    }
+    if (again != pairs) finding("re-encoded entries read back differently");
+}
+
+// What a nested text reads as, or where it breaks.
+struct Outcome {
+    Pairs pairs;
+    size_t errorAt = std::string_view::npos;
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome outcome(std::string_view text) {
+    Outcome o;
+    try {
+        o.pairs = readPairs(text);
+    } catch (const CfgFormatError& e) {
+        o.pairs.clear();
+        o.errorAt = e.offsetBytes();
+    }
+    return o;
+}
+
+// Nested data read while its decoder is still reading (lengths counted the fast way when the data was
+// well-formed) reads exactly as a copy of it read on its own.
+void fuzzNested(std::string_view text) {
+    CfgDecoder d(text);
+    for (std::string_view tag : d) {
+        (void)tag;
+        std::string_view data = d.GetData();
+        std::string copy(data);
+        if (outcome(data) != outcome(copy)) finding("nested data reads differently in place and as a copy");
+    }
+}
+
+void fuzzValues(std::string_view text) {
+    (void)ToBool(text);
+    (void)ToInt(text);
+    (void)ToUInt(text);
+    (void)ToFloat(text);
+    (void)ToVector2(text);
+    (void)ToVector3(text);
+    (void)ToVector4(text);
+    (void)ToQuaternion(text);
+    (void)ToColor(text);
+    (void)ToRect(text);
+    (void)ToMatrix4X4(text);
+    (void)ToBoneWeight(text);
+    (void)ToLinearColor(text);
+}
+
+void fuzzCollections(std::string_view text) {
+    std::vector<std::string> strings;
+    Decode_List(text, strings);
+    std::vector<int32_t> ints;
+    Decode_List(text, ints);
+    std::vector<float> floats;
+    Decode_List(text, floats);
+    std::vector<dw::Color> colors;
+    Decode_List(text, colors);
+    std::vector<dw::Mat4> matrices;
+    Decode_Array(text, matrices);
+    std::map<int, std::string> byIndex;
+    Decode_Dictionary(text, byIndex);
+    std::map<std::string, std::string> byName;
+    Decode_Dictionary(text, byName);
+}
+
+// A class tree: what it writes after reading anything must read back without any error.
+void fuzzObjects(std::string_view text) {
+    Machine m;
+    try {
+        m.Decode(StdExtensions::ClearFromExternal(text));
+    } catch (const CfgFormatError&) {
+    } catch (const std::out_of_range&) {
+    }
+    std::string written;
+    try {
+        written = m.Encode().ToString();
+    } catch (const CfgFormatError&) {
+        return;  // refused as too deep to read back: allowed
+    }
+    Machine again;
+    try {
+        again.Decode(written);
+    } catch (const std::exception&) {
+        finding("a machine's own text does not read back");
+    }
+}
+
+struct Subject {
+    const char* name;
+    void (*run)(std::string_view text);
+};
+
+const Subject kSubjects[] = {
+    {"decoder", fuzzDecoder},
+    {"nested", fuzzNested},
+    {"values", fuzzValues},
+    {"collections", fuzzCollections},
+    {"objects", fuzzObjects},
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    dw::log::setSink([](dw::log::Level, std::string_view) {});  // decoders log unknown tags: keep the run quiet
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    for (const Subject& s : kSubjects) {
+        try {
+            s.run(text);
+        } catch (const CfgFormatError&) {
+        } catch (const std::out_of_range&) {
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "cfg_fuzz: subject %s threw: %s\n", s.name, e.what());
+            std::abort();
+        } catch (...) {
+            std::fprintf(stderr, "cfg_fuzz: subject %s threw a non-standard exception\n", s.name);
+            std::abort();
+        }
+    }
+    return 0;
+}

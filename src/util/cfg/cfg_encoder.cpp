@@ -1,0 +1,487 @@
+#include "util/cfg/cfg_encoder.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "platform/layout_rect.hpp"
+#include "platform/log.hpp"
+#include "platform/object.hpp"
+#include "util/cfg/number_text.hpp"
+#include "util/cfg/unrecognized_tags.hpp"
+#include "util/cfg/utf16.hpp"
+
+namespace util {
+
+using number_text::kNearZero;
+
+ICfgSerializeNestedReferences* CfgEncoder::keeper = nullptr;
+
+namespace {
+
+template <class I>
+std::string_view intText(I value, char (&buf)[24]) {
+    auto res = std::to_chars(buf, buf + sizeof buf, value);
+    return {buf, static_cast<size_t>(res.ptr - buf)};
+}
+
+// Text buffers of finished builders, reused by new ones: every nested value is written by a short-lived builder,
+// and reusing their buffers saves most allocations. Never destroyed, so builders in static objects stay safe.
+std::vector<std::string>& bufferPool() {
+    static auto* pool = new std::vector<std::string>();
+    return *pool;
+}
+constexpr size_t kPooledBuffers = 32;
+constexpr size_t kPooledCapacity = 64 * 1024;
+
+}  // namespace
+
+CfgEncoder::CfgEncoder() {
+    auto& pool = bufferPool();
+    if (!pool.empty()) {
+        _builder = std::move(pool.back());
+        pool.pop_back();
+        _builder.clear();
+    }
+}
+
+CfgEncoder::~CfgEncoder() {
+    releaseLock();
+    auto& pool = bufferPool();
+    size_t capacity = _builder.capacity();
+    if (capacity > sizeof(std::string) && capacity <= kPooledCapacity && pool.size() < kPooledBuffers)
+        pool.push_back(std::move(_builder));
+}
+
+CfgEncoder::CfgEncoder(CfgEncoder&& o) noexcept
+    : _builder(std::move(o._builder)), _toUnlock(o._toUnlock), _units(o._units), _depth(o._depth) {
+    o._toUnlock = nullptr;
+    o._builder.clear();
+    o._units = 0;
+    o._depth = 1;
+}
+
+CfgEncoder& CfgEncoder::operator=(CfgEncoder&& o) noexcept {
+    if (this != &o) {
+        releaseLock();
+        _builder = std::move(o._builder);
+        _toUnlock = o._toUnlock;
+        _units = o._units;
+        _depth = o._depth;
+        o._toUnlock = nullptr;
+        o._builder.clear();
+        o._units = 0;
+        o._depth = 1;
+    }
+    return *this;
+}
+
+void CfgEncoder::releaseLock() {
+    if (_toUnlock) _toUnlock->locked = false;
+    _toUnlock = nullptr;
+}
+
+void CfgEncoder::appendEntry(std::string_view tag, std::string_view data, size_t dataUnits, int dataDepth) {
+    if (std::memchr(tag.data(), Splitter, tag.size()))
+        throw CfgFormatError("a tag without '|' (the tag \"" + std::string(tag) +
+                             "\" could not be read back; use a fixed tag without '|')");
+    if (dataDepth + 1 > kCfgMaxDepth)
+        throw CfgFormatError("nesting of at most " + std::to_string(kCfgMaxDepth) +
+                             " documents (this text could not be read back)");
+    if (dataDepth + 1 > _depth) _depth = dataDepth + 1;
+    char buf[24];
+    std::string_view len = intText(dataUnits, buf);
+    _builder.append(tag);
+    _builder.push_back(Splitter);
+    _builder.append(len);
+    _builder.push_back(Splitter);
+    _builder.append(data);
+    _builder.push_back(Splitter);
+    _units += utf16::length(tag) + len.size() + dataUnits + 3;
+}
+
+// --- core ---
+
+CfgEncoder& CfgEncoder::Add_String(std::string_view tag, std::string_view data) {
+    appendEntry(tag, data, utf16::length(data), 0);
+    return *this;
+}
+
+CfgEncoder& CfgEncoder::Add_String(std::string_view tag, const char* data) {
+    return Add_String(tag, data ? std::string_view(data) : std::string_view());
+}
+
+CfgEncoder& CfgEncoder::Add(std::string_view tag, CfgEncoder cody) {
+    cody.releaseLock();
+    appendEntry(tag, cody._builder, cody._units, cody._depth);
+    return *this;
+}
+
+CfgEncoder& CfgEncoder::Add(std::string_view tag, std::optional<CfgEncoder> cody) {
+    if (cody) Add(tag, std::move(*cody));
+    return *this;
+}
+
+std::string CfgEncoder::ToString() & {
+    releaseLock();
+    return _builder;
+}
+
+std::string CfgEncoder::ToString() && {
+    releaseLock();
+    std::string text = std::move(_builder);
+    _builder.clear();
+    _units = 0;
+    return text;
+}
+
+CfgEncoder& CfgEncoder::Lock(UnrecognizedTagsList& tags) {
+    if (_toUnlock != &tags) releaseLock();
+    _toUnlock = &tags;
+    tags.locked = true;
+    return *this;
+}
+
+// --- scalars ---
+
+CfgEncoder& CfgEncoder::Add(std::string_view tag, int32_t value) {
+    char buf[24];
+    appendAscii(tag, intText(value, buf));
+    return *this;
+}
+
+CfgEncoder& CfgEncoder::Add(std::string_view tag, uint32_t value) {
+    char buf[24];
+    appendAscii(tag, intText(value, buf));
+    return *this;
+}
+
+CfgEncoder& CfgEncoder::Add(std::string_view tag, float value) {
+    char buf[32];
+    appendAscii(tag, std::string_view(buf, number_text::formatFloat(value, buf)));
+    return *this;
+}
+
+CfgEncoder& CfgEncoder::Add(std::string_view tag, float value, int precision) {
+    return Add(tag, number_text::roundDecimals(value, precision));
+}
+
+CfgEncoder& CfgEncoder::Add_Bool(std::string_view tag, bool value) {
+    appendAscii(tag, value ? IsTrueTag : IsFalseTag);
+    return *this;
+}
+
+CfgEncoder& CfgEncoder::Add_GUID(std::string_view, const dw::Handled*) { return *this; }
+
+// --- conditional forms ---
+
+CfgEncoder& CfgEncoder::Add_IfNotNegative(std::string_view tag, int32_t value) {
+    return value >= 0 ? Add(tag, value) : *this;
+}
+
+CfgEncoder& CfgEncoder::Add_IfNotZero(std::string_view tag, int32_t value) { return value != 0 ? Add(tag, value) : *this; }
+
+CfgEncoder& CfgEncoder::Add_IfTrue(std::string_view tag, bool value) { return value ? Add_Bool(tag, true) : *this; }
+
+CfgEncoder& CfgEncoder::Add_IfFalse(std::string_view tag, bool value) { return value ? *this : Add_Bool(tag, false); }
+
+CfgEncoder& CfgEncoder::Add_IfNotEmpty(std::string_view tag, std::string_view value) {
+    return value.empty() ? *this : Add_String(tag, value);
+}
+
+CfgEncoder& CfgEncoder::Add_IfNotEmpty(std::string_view tag, const char* value) {
+    return value ? Add_IfNotEmpty(tag, std::string_view(value)) : *this;
+}
+
+CfgEncoder& CfgEncoder::Add_IfNotEpsilon(std::string_view tag, float value) {
+    return std::fabs(value) > kNearZero ? Add(tag, number_text::round6(value)) : *this;
+}
+
+CfgEncoder& CfgEncoder::Add_IfNotZero(std::string_view tag, float value, float precision) {
+    return std::fabs(value) > precision ? Add(tag, value) : *this;
+}
+
+CfgEncoder& CfgEncoder::Add_IfNotOne(std::string_view tag, dw::Vec2 v) {
+    return v.x != 1 || v.y != 1 ? Add(tag, v) : *this;
+}
+
+CfgEncoder& CfgEncoder::Add_IfNotOne(std::string_view tag, dw::Vec3 v) {
+    return v.x != 1 || v.y != 1 || v.z != 1 ? Add(tag, v) : *this;
+}
+
+CfgEncoder& CfgEncoder::Add_IfNotOne(std::string_view tag, dw::Vec4 v) {
+    return v.x != 1 || v.y != 1 || v.z != 1 || v.w != 1 ? Add(tag, v) : *this;
+}
+
+CfgEncoder& CfgEncoder::Add_IfNotZero(std::string_view tag, dw::Vec2 v) {
+    return v.length() > std::numeric_limits<float>::denorm_min() ? Add(tag, v) : *this;
+}
+
+CfgEncoder& CfgEncoder::Add_IfNotZero(std::string_view tag, dw::Vec3 v) {
+    return v.length() > std::numeric_limits<float>::denorm_min() ? Add(tag, v) : *this;
+}
+
+CfgEncoder& CfgEncoder::Add_IfNotZero(std::string_view tag, dw::Vec4 v) {
+    return v.length() > std::numeric_limits<float>::denorm_min() ? Add(tag, v) : *this;
+}
+
+CfgEncoder& CfgEncoder::Add_IfNotBlack(std::string_view tag, dw::Color c) {
+    float d = c.r * c.r + c.g * c.g + c.b * c.b + (c.a - 1) * (c.a - 1);
+    return d >= 9.99999944e-11f ? Add(tag, c) : *this;
+}
+
+CfgEncoder& CfgEncoder::Add_IfNotDefault(std::string_view tag, const ICanBeDefaultCfg* obj) {
+    if (!obj || obj->IsDefault()) return *this;
+    return Add(tag, static_cast<const ICfg*>(obj));
+}
+
+CfgEncoder& CfgEncoder::Add_IfNotDefault(std::string_view tag, const ICfg* obj) {
+    if (!obj) return *this;
+    if (auto* d = dynamic_cast<const ICanBeDefaultCfg*>(obj); d && d->IsDefault()) return *this;
+    return Add(tag, obj);
+}
+
+// --- platform value kinds ---
+
+CfgEncoder& CfgEncoder::Add(std::string_view tag, dw::Vec2 v) { return Add(tag, EncodeExtensions::Encode(v)); }
+CfgEncoder& CfgEncoder::Add(std::string_view tag, dw::Vec3 v) { return Add(tag, EncodeExtensions::Encode(v)); }
+CfgEncoder& CfgEncoder::Add(std::string_view tag, dw::Vec4 v) { return Add(tag, EncodeExtensions::Encode(v)); }
+CfgEncoder& CfgEncoder::Add(std::string_view tag, dw::Quat q) { return Add(tag, EncodeExtensions::Encode(q)); }
+CfgEncoder& CfgEncoder::Add(std::string_view tag, dw::Vec3 v, int precision) {
+    return Add(tag, EncodeExtensions::Encode(v, precision));
+}
+CfgEncoder& CfgEncoder::Add(std::string_view tag, dw::Vec2 v, int precision) {
+    return Add(tag, EncodeExtensions::Encode(v, precision));
+}
+CfgEncoder& CfgEncoder::Add(std::string_view tag, dw::Color c) { return Add(tag, EncodeExtensions::Encode(c)); }
+CfgEncoder& CfgEncoder::Add(std::string_view tag, const dw::Rect& r) { return Add(tag, EncodeExtensions::Encode(r, true)); }
+CfgEncoder& CfgEncoder::Add(std::string_view tag, const dw::Mat4& m) { return Add(tag, EncodeExtensions::Encode(m)); }
+CfgEncoder& CfgEncoder::Add(std::string_view tag, const dw::BoneWeight& bw) {
+    return Add(tag, EncodeExtensions::Encode(bw));
+}
+CfgEncoder& CfgEncoder::Add(std::string_view tag, const dw::Transform& t) {
+    return Add(tag, EncodeExtensions::Encode(t, true));
+}
+CfgEncoder& CfgEncoder::Add(std::string_view tag, const dw::Transform& t, bool local) {
+    return Add(tag, EncodeExtensions::Encode(t, local));
+}
+CfgEncoder& CfgEncoder::Add(std::string_view tag, const dw::LayoutRect& r, bool local) {
+    return Add(tag, EncodeExtensions::Encode(r, local));
+}
+
+// --- nested objects ---
+
+// Objects that guard themselves are locked while their Encode runs, so an object met again further down the same
+// chain is left out instead of recursing without end. The guard is released also when Encode throws.
+CfgEncoder& CfgEncoder::Add(std::string_view tag, const ICfg* other) {
+    if (!other) return *this;
+    auto* safe = dynamic_cast<const ICfgSafeEncoding*>(other);
+    if (!safe) return Add(tag, other->Encode());
+    LoopLock& guard = safe->GetLoopLock();
+    if (!guard.Unlocked()) {
+        dw::log::error("Infinite encoding loop detected");
+        return *this;
+    }
+    LoopLock::SkipLock held = guard.Lock();
+    return Add(tag, other->Encode());
+}
+
+CfgEncoder& CfgEncoder::Add(std::string_view tag, const ICfg* other, ICfgSerializeNestedReferences* referencesKeeper) {
+    CfgKeeperScope scope(referencesKeeper);
+    return Add(tag, other);
+}
+
+CfgEncoder& CfgEncoder::Add_Abstract(std::string_view tag, const IGotClassTag* typeTag) {
+    if (!typeTag) return *this;
+    CfgEncoder inner;
+    inner.Add(typeTag->ClassTag(), static_cast<const ICfg*>(typeTag));
+    return Add(tag, std::move(inner));
+}
+
+// --- references ---
+
+CfgEncoder& CfgEncoder::Add_Reference(std::string_view tag, dw::Handled* obj) { return Add_Reference(tag, obj, keeper); }
+
+CfgEncoder& CfgEncoder::Add_Reference(std::string_view tag, dw::Handled* obj,
+                                      ICfgSerializeNestedReferences* referencesKeeper) {
+    if (!referencesKeeper || !obj) return *this;
+    return Add_IfNotNegative(tag, referencesKeeper->GetReferenceIndex(obj));
+}
+
+// --- collections ---
+
+CfgEncoder& CfgEncoder::Add(std::string_view tag, const std::vector<int32_t>& lst) {
+    CfgEncoder inner;
+    for (int32_t v : lst) inner.Add(ListElementTag, v);
+    return Add(tag, std::move(inner));
+}
+
+CfgEncoder& CfgEncoder::Add(std::string_view tag, const std::vector<uint32_t>& lst) {
+    CfgEncoder inner;
+    for (uint32_t v : lst) inner.Add(ListElementTag, v);
+    return Add(tag, std::move(inner));
+}
+
+CfgEncoder& CfgEncoder::Add(std::string_view tag, const std::vector<float>& lst) {
+    CfgEncoder inner;
+    for (float v : lst) inner.Add(ListElementTag, v);
+    return Add(tag, std::move(inner));
+}
+
+CfgEncoder& CfgEncoder::Add(std::string_view tag, const std::vector<std::string>& lst) {
+    CfgEncoder inner;
+    for (const auto& v : lst) inner.Add_String(ListElementTag, v);
+    return Add(tag, std::move(inner));
+}
+
+CfgEncoder& CfgEncoder::Add(std::string_view tag, const std::vector<dw::Color>& lst) {
+    CfgEncoder inner;
+    for (const auto& v : lst) inner.Add(ListElementTag, v);
+    return Add(tag, std::move(inner));
+}
+
+CfgEncoder& CfgEncoder::Add(std::string_view tag, const std::vector<dw::Mat4>& lst) {
+    CfgEncoder inner;
+    for (const auto& v : lst) inner.Add(ListElementTag, v);
+    return Add(tag, std::move(inner));
+}
+
+CfgEncoder& CfgEncoder::Add(std::string_view tag, std::span<const dw::Mat4> array) {
+    return Add(tag, EncodeExtensions::Encode(array));
+}
+
+// --- standalone encoders ---
+
+namespace EncodeExtensions {
+
+void AppendSplit(std::string& buffer, std::string_view value) {
+    buffer.append(value);
+    buffer.push_back(CfgEncoder::Splitter);
+}
+
+CfgEncoder Encode(const dw::Transform& t, bool local) {
+    CfgEncoder out;
+    out.Add_Bool("loc", local)
+        .Add("pos", local ? t.localPosition() : t.position())
+        .Add("size", t.localScale())
+        .Add("rot", local ? t.localRotation() : t.rotation());
+    return out;
+}
+
+CfgEncoder Encode(const dw::Rect& r, bool) {
+    CfgEncoder out;
+    out.Add("pos", dw::Vec2(r.x, r.y)).Add("size", dw::Vec2(r.width, r.height));
+    return out;
+}
+
+CfgEncoder Encode(const dw::LayoutRect& r, bool local) {
+    CfgEncoder out;
+    out.Add("tfBase", Encode(r.transform(), local))
+        .Add("aPos", r.anchoredPosition)
+        .Add("aPos3D", r.anchoredPosition3D())
+        .Add("aMax", r.anchorMax)
+        .Add("aMin", r.anchorMin)
+        .Add("ofMax", r.offsetMax())
+        .Add("ofMin", r.offsetMin())
+        .Add("pvt", r.pivot)
+        .Add("deSize", r.sizeDelta);
+    return out;
+}
+
+CfgEncoder Encode(dw::Vec3 v, int precision) {
+    CfgEncoder out;
+    out.Add_IfNotEpsilon("x", number_text::roundDecimals(v.x, precision))
+        .Add_IfNotEpsilon("y", number_text::roundDecimals(v.y, precision))
+        .Add_IfNotEpsilon("z", number_text::roundDecimals(v.z, precision));
+    return out;
+}
+
+CfgEncoder Encode(dw::Vec2 v, int precision) {
+    CfgEncoder out;
+    out.Add_IfNotEpsilon("x", number_text::roundDecimals(v.x, precision))
+        .Add_IfNotEpsilon("y", number_text::roundDecimals(v.y, precision));
+    return out;
+}
+
+CfgEncoder Encode(dw::Quat q) {
+    CfgEncoder out;
+    out.Add_IfNotEpsilon("x", number_text::round6(q.x))
+        .Add_IfNotEpsilon("y", number_text::round6(q.y))
+        .Add_IfNotEpsilon("z", number_text::round6(q.z))
+        .Add_IfNotEpsilon("w", number_text::round6(q.w));
+    return out;
+}
+
+CfgEncoder Encode(const dw::BoneWeight& bw) {
+    CfgEncoder out;
+    out.Add_IfNotZero("i0", bw.boneIndex0)
+        .Add_IfNotEpsilon("w0", bw.weight0)
+        .Add_IfNotZero("i1", bw.boneIndex1)
+        .Add_IfNotEpsilon("w1", bw.weight1)
+        .Add_IfNotZero("i2", bw.boneIndex2)
+        .Add_IfNotEpsilon("w2", bw.weight2)
+        .Add_IfNotZero("i3", bw.boneIndex3)
+        .Add_IfNotEpsilon("w3", bw.weight3);
+    return out;
+}
+
+CfgEncoder Encode(const dw::Mat4& m) {
+    CfgEncoder out;
+    char tag[2];
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 4; ++col) {
+            tag[0] = static_cast<char>('0' + row);
+            tag[1] = static_cast<char>('0' + col);
+            out.Add_IfNotEpsilon(std::string_view(tag, 2), m.at(row, col));
+        }
+    return out;
+}
+
+CfgEncoder Encode(dw::Vec4 v) {
+    CfgEncoder out;
+    out.Add_IfNotEpsilon("x", number_text::round6(v.x))
+        .Add_IfNotEpsilon("y", number_text::round6(v.y))
+        .Add_IfNotEpsilon("z", number_text::round6(v.z))
+        .Add_IfNotEpsilon("w", number_text::round6(v.w));
+    return out;
+}
+
+CfgEncoder Encode(dw::Vec3 v) {
+    CfgEncoder out;
+    out.Add_IfNotEpsilon("x", number_text::round6(v.x))
+        .Add_IfNotEpsilon("y", number_text::round6(v.y))
+        .Add_IfNotEpsilon("z", number_text::round6(v.z));
+    return out;
+}
+
+CfgEncoder Encode(dw::Vec2 v) {
+    CfgEncoder out;
+    out.Add_IfNotEpsilon("x", number_text::round6(v.x)).Add_IfNotEpsilon("y", number_text::round6(v.y));
+    return out;
+}
+
+CfgEncoder Encode(dw::Color c) {
+    CfgEncoder out;
+    out.Add_IfNotEpsilon("r", number_text::roundDecimals(c.r, 3))
+        .Add_IfNotEpsilon("g", number_text::roundDecimals(c.g, 3))
+        .Add_IfNotEpsilon("b", number_text::roundDecimals(c.b, 3))
+        .Add_IfNotEpsilon("a", number_text::roundDecimals(c.a, 3));
+    return out;
+}
+
+CfgEncoder Encode(std::span<const dw::Mat4> array) {
+    CfgEncoder out;
+    out.Add(CfgEncoder::ArrayLengthTag, static_cast<int32_t>(array.size()));
+    for (const auto& m : array) out.Add(CfgEncoder::ListElementTag, m);
+    return out;
+}
+
+CfgEncoder Encode(const ICfg& cfg, ICfgSerializeNestedReferences* k) {
+    CfgKeeperScope scope(k);
+    return cfg.Encode();
+}
+
+}  // namespace EncodeExtensions
+
+}  // namespace util

@@ -1,0 +1,488 @@
+// DecodeExtensions: the readers of every value kind written by CfgEncoder, of lists, arrays and dictionaries, and
+// the entry points that create or fill encodable objects.
+//
+// Reading is tolerant: a number that does not parse reads as 0, a boolean other than "y" as false, unknown tags
+// are skipped and missing entries leave defaults. Only broken framing or structure throws (CfgFormatError), and
+// an array element beyond the declared length throws std::out_of_range. The "out" readers build the new value
+// aside and assign it when reading succeeded.
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/handle.hpp"
+#include "platform/math.hpp"
+#include "util/cfg/cfg_decoder.hpp"
+#include "util/cfg/cfg_encoder.hpp"
+#include "util/cfg/cfg_interfaces.hpp"
+#include "util/cfg/derived_list.hpp"
+#include "util/cfg/linear_color.hpp"
+
+namespace dw {
+class Transform;
+class LayoutRect;
+class Object;
+}  // namespace dw
+
+namespace util::DecodeExtensions {
+
+// --- value parsers ---
+bool ToBool(std::string_view data);
+int32_t ToInt(std::string_view data);
+uint32_t ToUInt(std::string_view data);
+float ToFloat(std::string_view data);
+// Missing components are 0 (a quaternion read from "" is (0, 0, 0, 0), not the identity).
+dw::Vec2 ToVector2(std::string_view data);
+dw::Vec3 ToVector3(std::string_view data);
+dw::Vec4 ToVector4(std::string_view data);
+dw::Quat ToQuaternion(std::string_view data);
+dw::Color ToColor(std::string_view data);
+dw::Rect ToRect(std::string_view data);
+dw::Mat4 ToMatrix4X4(std::string_view data);
+dw::BoneWeight ToBoneWeight(std::string_view data);
+LinearColor ToLinearColor(std::string_view data);
+// Applies "loc", "pos", "size", "rot" in text order; without "loc" the position and rotation are world ones.
+void DecodeInto(std::string_view data, dw::Transform& transform);
+// Applies "tfBase" to the object's transform and the placement entries to the rectangle.
+void DecodeInto(std::string_view data, dw::LayoutRect& rect);
+
+// --- the ambient references keeper (CfgEncoder::keeper) ---
+inline ICfgSerializeNestedReferences* Keeper() { return CfgEncoder::keeper; }
+inline void Keeper(ICfgSerializeNestedReferences* k) { CfgEncoder::keeper = k; }
+
+// --- lists, arrays, dictionaries (one element per entry, tags not examined) ---
+void Decode_List(std::string_view data, std::vector<std::string>& out);
+void Decode_List(std::string_view data, std::vector<int32_t>& out);
+void Decode_List(std::string_view data, std::vector<float>& out);
+void Decode_List(std::string_view data, std::vector<uint32_t>& out);
+void Decode_List(std::string_view data, std::vector<dw::Color>& out);
+// Encodable objects: without a derived-class list every entry is a new T; with one, "null" and tags naming no
+// class give absent elements, a position gives that class and "e" the list's first class.
+template <class T>
+    requires std::derived_from<T, ICfg>
+void Decode_List(std::string_view data, std::vector<std::unique_ptr<T>>& out);
+// Plain values: every entry, whatever its tag, is a new T.
+template <class T>
+    requires std::derived_from<T, ICfg> && std::default_initializable<T>
+void Decode_List(std::string_view data, std::vector<T>& out);
+template <class E>
+void Decode_List(std::string_view data, std::vector<E>& out, ICfgSerializeNestedReferences* referencesKeeper);
+// An inner list per entry.
+template <class E>
+void Decode_ListOfList(std::string_view data, std::vector<std::vector<E>>& out);
+// "len" gives the element count (0..kCfgMaxArrayLength, else CfgFormatError); an element beyond it throws
+// std::out_of_range. Without "len" the elements are collected as they come.
+void Decode_Array(std::string_view data, std::vector<dw::Mat4>& out);
+template <class T>
+    requires std::derived_from<T, ICfg>
+void Decode_Array(std::string_view data, std::vector<std::unique_ptr<T>>& out);
+// Key = the tag (parsed as an integer for integer keys, 0 when it does not parse); a repeated key is a
+// CfgFormatError.
+template <class M>
+    requires CfgStringDictionary<M> || CfgIntDictionary<M>
+void Decode_Dictionary(std::string_view data, M& out);
+// The i-th entry goes into the i-th existing element; stops at the first entry without an element. True when the
+// list is present.
+template <class E>
+bool TryDecode_IntoList_Elements(std::string_view data, std::vector<E>* val);
+
+// --- lists with list metadata or class tags: built with the class-tag support; these read nothing yet ---
+template <class E>
+void Decode_List(std::string_view data, std::vector<E>& out, std::unique_ptr<ListMetaData>& ld);
+template <class E>
+void Decode_List(std::string_view data, std::vector<E>& out, std::unique_ptr<ListMetaData>& ld,
+                 ICfgSerializeNestedReferences* referencesKeeper);
+template <class E>
+void Decode_List(std::string_view data, std::vector<E>& out, const TaggedTypesCfg& tps);
+template <class E>
+void Decode_List_Abstract(std::string_view data, std::vector<E>& out, const TaggedTypesCfg& taggedTypes);
+template <class E>
+void Decode_List(std::string_view data, std::vector<E>& out, std::unique_ptr<ListMetaData>& ld,
+                 const TaggedTypesCfg& tps);
+template <class E>
+bool TryDecode_IntoList_Elements(std::string_view data, std::vector<E>* l, std::unique_ptr<ListMetaData>& ld);
+template <class T>
+void DecodeInto(std::string_view data, std::unique_ptr<T>& val, const TaggedTypesCfg& typeList);
+
+// --- objects ---
+// A new T that has decoded `data`.
+template <class T>
+    requires std::derived_from<T, ICfg> && std::default_initializable<T>
+T DecodeInto(std::string_view data);
+template <class T>
+    requires std::derived_from<T, ICfg> && std::default_initializable<T>
+void DecodeInto(std::string_view data, std::unique_ptr<T>& val);
+template <class T>
+    requires std::derived_from<T, ICfg> && std::default_initializable<T>
+T DecodeInto(std::string_view data, ICfgSerializeNestedReferences* referencesKeeper);
+template <class T>
+    requires std::derived_from<T, ICfg> && std::default_initializable<T>
+void DecodeInto(std::string_view data, std::unique_ptr<T>& val, ICfgSerializeNestedReferences* referencesKeeper);
+// Decodes into an existing object under that keeper; false when `val` is null.
+template <class T>
+    requires std::derived_from<T, ICfg>
+bool DecodeInto(std::string_view data, T* val, ICfgSerializeNestedReferences* referencesKeeper);
+// A new object of `childType`, decoded from `data` (when it is encodable, for the Try form).
+template <class T>
+std::unique_ptr<T> DecodeInto_Type(std::string_view data, const CfgType<T>& childType);
+template <class T>
+std::unique_ptr<T> TryDecodeInto_Type(std::string_view data, const CfgType<T>& childType);
+// A new object of `childType` that has read the text of ovj->Encode() (state carried over to another class).
+template <class T>
+std::unique_ptr<T> TryDecodeInto(const ICfg* ovj, const CfgType<T>& childType);
+// Decodes into `val` when it is encodable (a scene object: when it carries an encodable component).
+template <class T>
+bool TryDecodeInto(std::string_view data, T* val);
+template <class T>
+    requires std::default_initializable<T>
+T TryDecodeInto(std::string_view data);
+template <class T>
+bool TryDecodeInto(std::string_view data, T* val, ICfgSerializeNestedReferences* referencesKeeper);
+// A fresh decoder feeds every entry to val->Decode(tag, data); returns `val`.
+template <class T>
+    requires std::derived_from<T, ICfg>
+ICfg* DecodeTagsFor(std::string_view data, T* val);
+bool Decode_ifNotNull(ICfg* istd, std::string_view data);
+template <class F>
+    requires std::invocable<F&, std::string_view, std::string_view>
+void Decode_Delegate(std::string_view data, F&& dec) {
+    CfgDecoder(data).DecodeTagsFor(dec);
+}
+void Decode_Base(std::string_view data, const DecodeDelegate& dec, IKeepUnrecognizedCfg* unrecognizedKeeper,
+                 std::string_view tag);
+
+// --- references ---
+// The object at index ToInt(data) in the keeper; `val` changes only when that object exists.
+template <class T>
+dw::Ref<T>& Decode(std::string_view data, dw::Ref<T>& val, ICfgSerializeNestedReferences* referencesKeeper) {
+    if (referencesKeeper)
+        if (T* obj = referencesKeeper->GetReferenced<T>(ToInt(data))) val = obj;
+    return val;
+}
+template <class T>
+dw::Ref<T>& Decode_Reference(std::string_view data, dw::Ref<T>& val) {
+    return Decode(data, val, Keeper());
+}
+// A new list; without a keeper it stays empty; an index with no object gives an absent entry.
+template <class T>
+void Decode_References(std::string_view data, std::vector<dw::Ref<T>>& list,
+                       ICfgSerializeNestedReferences* referencesKeeper) {
+    std::vector<dw::Ref<T>> result;
+    if (referencesKeeper) {
+        std::vector<int32_t> indexes;
+        Decode_List(data, indexes);
+        for (int32_t i : indexes) result.emplace_back(referencesKeeper->GetReferenced<T>(i));
+    }
+    list = std::move(result);
+}
+template <class T>
+void Decode_References(std::string_view data, std::vector<dw::Ref<T>>& list) {
+    Decode_References(data, list, Keeper());
+}
+
+// --- template definitions ---
+
+namespace detail {
+// The class position a derived-class list element's tag names, or -1.
+int derivedIndex(std::string_view tag, size_t count);
+
+template <class T>
+std::unique_ptr<T> decodeElement(std::string_view tag, std::string_view data, const DerivedList<T>& types) {
+    if (tag == CfgEncoder::NullTag) return nullptr;
+    int index = tag == CfgEncoder::ListElementTag ? 0 : derivedIndex(tag, types.size());
+    if (index < 0) return nullptr;
+    std::unique_ptr<T> obj = types[static_cast<size_t>(index)].create();
+    static_cast<ICfg&>(*obj).Decode(data);
+    return obj;
+}
+
+template <class T>
+std::unique_ptr<T> newDecoded(std::string_view data) {
+    if constexpr (std::default_initializable<T> && !std::is_abstract_v<T>) {
+        auto obj = std::make_unique<T>();
+        static_cast<ICfg&>(*obj).Decode(data);
+        return obj;
+    } else {
+        return nullptr;  // an abstract base without a derived-class list: nothing to create
+    }
+}
+
+// An element slot of a list decoded into: the object it holds, if any.
+template <class E>
+auto* elementPointer(E& e) {
+    if constexpr (requires { e.get(); })
+        return e.get();
+    else if constexpr (std::is_pointer_v<E>)
+        return e;
+    else
+        return &e;
+}
+}  // namespace detail
+
+template <class T>
+    requires std::derived_from<T, ICfg>
+void Decode_List(std::string_view data, std::vector<std::unique_ptr<T>>& out) {
+    std::vector<std::unique_ptr<T>> result;
+    CfgDecoder d(data);
+    if constexpr (DeclaresDerivedList<T>) {
+        const DerivedList<T>& types = T::derivedTypes();
+        if (!types.empty()) {
+            for (std::string_view tag : d) result.push_back(detail::decodeElement(tag, d.GetData(), types));
+            out = std::move(result);
+            return;
+        }
+    }
+    for (std::string_view tag : d) {
+        (void)tag;
+        result.push_back(detail::newDecoded<T>(d.GetData()));
+    }
+    out = std::move(result);
+}
+
+template <class T>
+    requires std::derived_from<T, ICfg> && std::default_initializable<T>
+void Decode_List(std::string_view data, std::vector<T>& out) {
+    std::vector<T> result;
+    CfgDecoder d(data);
+    for (std::string_view tag : d) {
+        (void)tag;
+        T& v = result.emplace_back();
+        static_cast<ICfg&>(v).Decode(d.GetData());
+    }
+    out = std::move(result);
+}
+
+template <class E>
+void Decode_List(std::string_view data, std::vector<E>& out, ICfgSerializeNestedReferences* referencesKeeper) {
+    CfgKeeperScope scope(referencesKeeper);
+    Decode_List(data, out);
+}
+
+template <class E>
+void Decode_ListOfList(std::string_view data, std::vector<std::vector<E>>& out) {
+    std::vector<std::vector<E>> result;
+    CfgDecoder d(data);
+    for (std::string_view tag : d) {
+        (void)tag;
+        Decode_List(d.GetData(), result.emplace_back());
+    }
+    out = std::move(result);
+}
+
+namespace detail {
+// The array being built: "len" fixes its size, otherwise elements are appended.
+template <class V>
+class ArrayBuilder {
+public:
+    void length(CfgDecoder& d, std::string_view data) {
+        int32_t n = ToInt(data);
+        if (n < 0 || n > kCfgMaxArrayLength)
+            d.FormatError("an array length of 0.." + std::to_string(kCfgMaxArrayLength) + ", not \"" +
+                          std::string(data.substr(0, 40)) + "\"");
+        sized_ = true;
+        items_.clear();
+        items_.resize(static_cast<size_t>(n));
+    }
+    void element(V value) {
+        if (sized_) {
+            if (counter_ >= items_.size())
+                throw std::out_of_range("Cfg array: element " + std::to_string(counter_) + " is beyond the declared " +
+                                        std::to_string(items_.size()) + " elements");
+            items_[counter_] = std::move(value);
+        } else {
+            items_.push_back(std::move(value));
+        }
+        ++counter_;
+    }
+    std::vector<V> take() { return std::move(items_); }
+
+private:
+    std::vector<V> items_;
+    size_t counter_ = 0;
+    bool sized_ = false;
+};
+}  // namespace detail
+
+template <class T>
+    requires std::derived_from<T, ICfg>
+void Decode_Array(std::string_view data, std::vector<std::unique_ptr<T>>& out) {
+    detail::ArrayBuilder<std::unique_ptr<T>> array;
+    CfgDecoder d(data);
+    for (std::string_view tag : d) {
+        if (tag == CfgEncoder::ArrayLengthTag)
+            array.length(d, d.GetData());
+        else if (tag == CfgEncoder::NullTag)
+            array.element(nullptr);
+        else
+            array.element(detail::newDecoded<T>(d.GetData()));
+    }
+    out = array.take();
+}
+
+template <class M>
+    requires CfgStringDictionary<M> || CfgIntDictionary<M>
+void Decode_Dictionary(std::string_view data, M& out) {
+    M result;
+    CfgDecoder d(data);
+    for (std::string_view tag : d) {
+        bool inserted;
+        if constexpr (CfgIntDictionary<M>)
+            inserted = result.try_emplace(ToInt(tag), std::string(d.GetData())).second;
+        else
+            inserted = result.try_emplace(std::string(tag), std::string(d.GetData())).second;
+        if (!inserted) d.FormatError("a key not seen before in the dictionary, not a second \"" + std::string(tag) + "\"");
+    }
+    out = std::move(result);
+}
+
+template <class E>
+bool TryDecode_IntoList_Elements(std::string_view data, std::vector<E>* val) {
+    if (!val) return false;
+    CfgDecoder d(data);
+    size_t i = 0;
+    for (std::string_view tag : d) {
+        (void)tag;
+        if (i >= val->size()) break;
+        TryDecodeInto(d.GetData(), detail::elementPointer((*val)[i]));
+        ++i;
+    }
+    return true;
+}
+
+template <class E>
+void Decode_List(std::string_view, std::vector<E>&, std::unique_ptr<ListMetaData>&) {
+    // list metadata comes with the class-tag support
+}
+template <class E>
+void Decode_List(std::string_view, std::vector<E>&, std::unique_ptr<ListMetaData>&, ICfgSerializeNestedReferences*) {
+    // list metadata comes with the class-tag support
+}
+template <class E>
+void Decode_List(std::string_view, std::vector<E>&, const TaggedTypesCfg&) {
+    // class-tagged lists come with the class-tag support
+}
+template <class E>
+void Decode_List_Abstract(std::string_view, std::vector<E>&, const TaggedTypesCfg&) {
+    // class-tagged lists come with the class-tag support
+}
+template <class E>
+void Decode_List(std::string_view, std::vector<E>&, std::unique_ptr<ListMetaData>&, const TaggedTypesCfg&) {
+    // class-tagged lists with metadata come with the class-tag support
+}
+template <class E>
+bool TryDecode_IntoList_Elements(std::string_view, std::vector<E>*, std::unique_ptr<ListMetaData>&) {
+    return false;  // list metadata comes with the class-tag support
+}
+template <class T>
+void DecodeInto(std::string_view, std::unique_ptr<T>&, const TaggedTypesCfg&) {
+    // class-tagged values come with the class-tag support
+}
+
+template <class T>
+    requires std::derived_from<T, ICfg> && std::default_initializable<T>
+T DecodeInto(std::string_view data) {
+    T val;
+    static_cast<ICfg&>(val).Decode(data);
+    return val;
+}
+
+template <class T>
+    requires std::derived_from<T, ICfg> && std::default_initializable<T>
+void DecodeInto(std::string_view data, std::unique_ptr<T>& val) {
+    auto obj = std::make_unique<T>();
+    static_cast<ICfg&>(*obj).Decode(data);
+    val = std::move(obj);
+}
+
+template <class T>
+    requires std::derived_from<T, ICfg> && std::default_initializable<T>
+T DecodeInto(std::string_view data, ICfgSerializeNestedReferences* referencesKeeper) {
+    CfgKeeperScope scope(referencesKeeper);
+    return DecodeInto<T>(data);
+}
+
+template <class T>
+    requires std::derived_from<T, ICfg> && std::default_initializable<T>
+void DecodeInto(std::string_view data, std::unique_ptr<T>& val, ICfgSerializeNestedReferences* referencesKeeper) {
+    CfgKeeperScope scope(referencesKeeper);
+    DecodeInto(data, val);
+}
+
+template <class T>
+    requires std::derived_from<T, ICfg>
+bool DecodeInto(std::string_view data, T* val, ICfgSerializeNestedReferences* referencesKeeper) {
+    if (!val) return false;
+    CfgKeeperScope scope(referencesKeeper);
+    static_cast<ICfg&>(*val).Decode(data);
+    return true;
+}
+
+template <class T>
+std::unique_ptr<T> DecodeInto_Type(std::string_view data, const CfgType<T>& childType) {
+    std::unique_ptr<T> obj = childType.create();
+    if (auto* cfg = dynamic_cast<ICfg*>(obj.get())) cfg->Decode(data);
+    return obj;
+}
+
+template <class T>
+std::unique_ptr<T> TryDecodeInto_Type(std::string_view data, const CfgType<T>& childType) {
+    return DecodeInto_Type(data, childType);
+}
+
+template <class T>
+std::unique_ptr<T> TryDecodeInto(const ICfg* ovj, const CfgType<T>& childType) {
+    std::unique_ptr<T> obj = childType.create();
+    if (ovj)
+        if (auto* cfg = dynamic_cast<ICfg*>(obj.get())) {
+            CfgEncoder text = ovj->Encode();
+            std::string s = text.ToString();
+            cfg->Decode(s);
+        }
+    return obj;
+}
+
+template <class T>
+bool TryDecodeInto(std::string_view data, T* val) {
+    if (!val) return false;
+    ICfg* cfg = nullptr;
+    if constexpr (std::is_base_of_v<ICfg, T>) {
+        cfg = static_cast<ICfg*>(val);
+    } else if constexpr (std::is_base_of_v<dw::Handled, T> && requires { val->components(); }) {
+        for (const auto& c : val->components())
+            if ((cfg = dynamic_cast<ICfg*>(c.get()))) break;
+    } else if constexpr (std::is_polymorphic_v<T>) {
+        cfg = dynamic_cast<ICfg*>(val);
+    }
+    if (!cfg) return false;
+    cfg->Decode(data);
+    return true;
+}
+
+template <class T>
+    requires std::default_initializable<T>
+T TryDecodeInto(std::string_view data) {
+    T val{};
+    TryDecodeInto(data, &val);
+    return val;
+}
+
+template <class T>
+bool TryDecodeInto(std::string_view data, T* val, ICfgSerializeNestedReferences* referencesKeeper) {
+    CfgKeeperScope scope(referencesKeeper);
+    return TryDecodeInto(data, val);
+}
+
+template <class T>
+    requires std::derived_from<T, ICfg>
+ICfg* DecodeTagsFor(std::string_view data, T* val) {
+    if (val) CfgDecoder(data).DecodeTagsFor(*val);
+    return val;
+}
+
+}  // namespace util::DecodeExtensions

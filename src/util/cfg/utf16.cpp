@@ -1,0 +1,203 @@
+#include "util/cfg/utf16.hpp"
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace util::utf16 {
+namespace {
+
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+// Per lead byte: the sequence length (0: not a lead byte) and the allowed range of the second byte, which rules out
+// overlong forms, surrogates and code points above U+10FFFF.
+struct Lead {
+    uint8_t length, low, high;
+};
+
+constexpr std::array<Lead, 256> makeLeads() {
+    std::array<Lead, 256> t{};
+    for (int c = 0xC2; c <= 0xDF; ++c) t[c] = {2, 0x80, 0xBF};
+    for (int c = 0xE0; c <= 0xEF; ++c) t[c] = {3, 0x80, 0xBF};
+    t[0xE0].low = 0xA0;
+    t[0xED].high = 0x9F;
+    for (int c = 0xF0; c <= 0xF4; ++c) t[c] = {4, 0x80, 0xBF};
+    t[0xF0].low = 0x90;
+    t[0xF4].high = 0x8F;
+    return t;
+}
+constexpr std::array<Lead, 256> kLeads = makeLeads();
+
+inline bool cont(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Byte length of the non-ASCII sequence at p (1 for anything malformed, which also clears `clean`); `units`
+// receives its UTF-16 length.
+inline size_t sequence(const unsigned char* p, const unsigned char* end, size_t& units, bool& clean) {
+    const Lead& lead = kLeads[p[0]];
+    units = 1;
+    size_t left = static_cast<size_t>(end - p);
+    if (lead.length == 0 || left < lead.length || p[1] < lead.low || p[1] > lead.high) {
+        clean = false;
+        return 1;
+    }
+    if (lead.length == 2) return 2;
+    if (!cont(p[2])) {
+        clean = false;
+        return 1;
+    }
+    if (lead.length == 3) return 3;
+    if (!cont(p[3])) {
+        clean = false;
+        return 1;
+    }
+    units = 2;
+    return 4;
+}
+
+// Per byte of a word of well-formed text: 0 for a continuation byte, 2 for a four-byte lead, else 1. Summed over
+// the bytes by one multiplication (no popcount instruction needed).
+inline uint64_t unitsPerByte(uint64_t w) {
+    uint64_t notContinuation = (~w | (w << 1)) & kHighBits;
+    uint64_t fourByteLead = w & (w << 1) & (w << 2) & (w << 3) & kHighBits;
+    return (notContinuation >> 7) + (fourByteLead >> 7);
+}
+
+inline uint64_t load8(const unsigned char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// Number of leading ASCII bytes in the 8 bytes at p (8 when all are ASCII).
+inline size_t asciiPrefix(const unsigned char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    uint64_t high = w & kHighBits;
+    if (high == 0) return 8;
+    if constexpr (std::endian::native == std::endian::little)
+        return static_cast<size_t>(std::countr_zero(high)) / 8;  // the first byte is the lowest one
+    else
+        return static_cast<size_t>(std::countl_zero(high)) / 8;
+}
+
+}  // namespace
+
+size_t length(std::string_view text) {
+    auto p = reinterpret_cast<const unsigned char*>(text.data());
+    auto end = p + text.size();
+    size_t total = 0;
+    bool clean = true;
+    while (p < end) {
+        if (end - p >= 8) {
+            size_t ascii = asciiPrefix(p);
+            p += ascii;
+            total += ascii;
+            if (ascii == 8) continue;
+        } else if (*p < 0x80) {
+            ++p;
+            ++total;
+            continue;
+        }
+        // A run of non-ASCII characters (scripts without spaces come in runs).
+        while (p < end && *p >= 0x80) {
+            size_t units;
+            p += sequence(p, end, units, clean);
+            total += units;
+        }
+    }
+    return total;
+}
+
+Advance advance(std::string_view text, size_t units, size_t& bytes) {
+    bool clean = true;
+    return advance(text, units, bytes, clean);
+}
+
+Advance advance(std::string_view text, size_t units, size_t& bytes, bool& clean) {
+    clean = true;
+    auto begin = reinterpret_cast<const unsigned char*>(text.data());
+    auto p = begin, end = begin + text.size();
+    if (units > text.size()) {  // every unit takes at least one byte
+        bytes = text.size();
+        return Advance::pastEnd;
+    }
+    while (units > 0) {
+        if (p == end) {
+            bytes = text.size();
+            return Advance::pastEnd;
+        }
+        if (end - p >= 8) {
+            size_t ascii = asciiPrefix(p);
+            if (ascii > units) ascii = units;
+            p += ascii;
+            units -= ascii;
+            if (ascii == 8 || units == 0) continue;
+        } else if (*p < 0x80) {
+            ++p;
+            --units;
+            continue;
+        }
+        while (units > 0 && p < end && *p >= 0x80) {
+            size_t u;
+            size_t n = sequence(p, end, u, clean);
+            if (u > units) {
+                bytes = static_cast<size_t>(p - begin);
+                return Advance::splitPair;
+            }
+            p += n;
+            units -= u;
+        }
+    }
+    bytes = static_cast<size_t>(p - begin);
+    return Advance::ok;
+}
+
+Advance advanceWellFormed(std::string_view text, size_t units, size_t& bytes) {
+    auto begin = reinterpret_cast<const unsigned char*>(text.data());
+    auto p = begin, end = begin + text.size();
+    if (units > text.size()) {
+        bytes = text.size();
+        return Advance::pastEnd;
+    }
+    if (end - p >= 8 && asciiPrefix(p) >= units) {  // short ASCII data, the common case
+        bytes = units;
+        return Advance::ok;
+    }
+    // Whole words while they hold no more units than are left: a character's units are counted at its lead byte
+    // (two for a four-byte lead), continuation bytes count none. Four words at a time first, summed per byte.
+    while (units >= 32 && end - p >= 32) {
+        uint64_t perByte = unitsPerByte(load8(p)) + unitsPerByte(load8(p + 8)) + unitsPerByte(load8(p + 16)) +
+                           unitsPerByte(load8(p + 24));
+        size_t u = static_cast<size_t>((perByte * 0x0101010101010101ull) >> 56);
+        if (u > units) break;
+        units -= u;
+        p += 32;
+    }
+    while (units > 0 && end - p >= 8) {
+        size_t u = static_cast<size_t>((unitsPerByte(load8(p)) * 0x0101010101010101ull) >> 56);
+        if (u > units) break;
+        units -= u;
+        p += 8;
+    }
+    // The last few bytes one by one, by the same count; then the rest of the last character.
+    while (units > 0) {
+        if (p >= end) {
+            bytes = text.size();
+            return Advance::pastEnd;
+        }
+        unsigned char c = *p;
+        size_t u = static_cast<size_t>(!cont(c)) + static_cast<size_t>(c >= 0xF0);
+        if (u > units) {
+            bytes = static_cast<size_t>(p - begin);
+            return Advance::splitPair;
+        }
+        units -= u;
+        ++p;
+    }
+    while (p < end && cont(*p)) ++p;
+    bytes = static_cast<size_t>(p - begin);
+    return Advance::ok;
+}
+
+}  // namespace util::utf16
