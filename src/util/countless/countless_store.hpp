@@ -1,0 +1,172 @@
+// The value storage shared by the sparse trees that keep their values beside the tree (Countless<T>, CountlessCfg<T>,
+// UnNullableLists<E>): a leaf entry's payload is a slot of `objs`, freed slots are reused lowest first and `objs`
+// grows 8 slots at a time.
+//
+// What a value type stores and hands out (CountlessValue<T>):
+//   numbers, vectors, strings, ...  the value itself; the default (0, all-zero, "", false; a quaternion's default
+//                                   is (0, 0, 0, 0), not the identity) is never stored
+//   T*                              a pointer the tree does not own; null is the default
+//   std::unique_ptr<T>              an object the tree owns and hands out as T*; null is the default
+#pragma once
+
+#include <concepts>
+#include <memory>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include "platform/log.hpp"
+#include "platform/math.hpp"
+#include "util/cfg/class_name.hpp"
+#include "util/countless/countless_base.hpp"
+
+namespace util {
+
+// An item that knows its own index; trees of such items can store them "at their own index".
+class IGotIndex {
+public:
+    virtual ~IGotIndex() = default;
+    virtual int IndexForPEGI() const = 0;
+};
+
+template <class T>
+struct CountlessValue {
+    using Out = T;
+    static T Default() {
+        if constexpr (std::is_same_v<T, dw::Quat>)
+            return dw::Quat(0, 0, 0, 0);
+        else
+            return T{};
+    }
+    static bool IsDefault(const T& v) { return v == Default(); }
+    static Out Get(const T& v) { return v; }
+};
+
+template <class T>
+struct CountlessValue<T*> {
+    using Out = T*;
+    static T* Default() { return nullptr; }
+    static bool IsDefault(T* v) { return v == nullptr; }
+    static Out Get(T* v) { return v; }
+};
+
+template <class T>
+struct CountlessValue<std::unique_ptr<T>> {
+    using Out = T*;
+    static std::unique_ptr<T> Default() { return nullptr; }
+    static bool IsDefault(const std::unique_ptr<T>& v) { return v == nullptr; }
+    static Out Get(const std::unique_ptr<T>& v) { return v.get(); }
+};
+
+// The object an item points at, if it is an IGotIndex (for the "stored at another index" message).
+template <class V>
+const IGotIndex* gotIndexOf(const V& v) {
+    if constexpr (requires { v.get(); }) {
+        if constexpr (std::is_polymorphic_v<std::remove_cvref_t<decltype(*v.get())>>)
+            return dynamic_cast<const IGotIndex*>(v.get());
+        else
+            return nullptr;
+    } else if constexpr (std::is_pointer_v<V> && std::is_polymorphic_v<std::remove_pointer_t<V>>) {
+        return dynamic_cast<const IGotIndex*>(v);
+    } else {
+        return nullptr;
+    }
+}
+
+template <class Base, class T>
+class CountlessStore : public Base {
+public:
+    using Value = CountlessValue<T>;
+    using Out = typename Value::Out;
+
+    CountlessStore() = default;
+    CountlessStore(CountlessStore&& o) noexcept
+        : Base(std::move(o)), objs(std::move(o.objs)), _firstFreeObj(std::exchange(o._firstFreeObj, 0)) {
+        o.objs.clear();
+    }
+    CountlessStore& operator=(CountlessStore&& o) noexcept {
+        if (this == &o) return *this;
+        Base::operator=(std::move(o));
+        objs = std::move(o.objs);
+        o.objs.clear();
+        _firstFreeObj = std::exchange(o._firstFreeObj, 0);
+        return *this;
+    }
+
+    // Empties the tree and the value storage.
+    void Clear() override {
+        Base::Clear();
+        std::vector<T> dropped = std::move(objs);  // destroyed after the tree is consistent again
+        objs.clear();
+        _firstFreeObj = 0;
+    }
+
+    // The value storage has at least one slot (it shrinks only with Clear).
+    bool NotEmpty() const { return !objs.empty(); }
+
+    // Every stored value in ascending index order, with its index.
+    std::vector<Out> GetAllObjs(std::vector<int>& inds) const {
+        std::vector<int> slots;
+        this->GetAllOrdered(inds, slots);
+        std::vector<Out> out;
+        out.reserve(slots.size());
+        for (int s : slots) out.push_back(Value::Get(objs[static_cast<size_t>(s)]));
+        return out;
+    }
+    // Every stored value in storage-slot order.
+    std::vector<Out> GetAllObjsNoOrder() const {
+        std::vector<Out> out;
+        for (const T& v : objs)
+            if (!Value::IsDefault(v)) out.push_back(Value::Get(v));
+        return out;
+    }
+
+protected:
+    Out GetStored(int ind) const {
+        const uint64_t* leaf = this->FindFruit(ind);
+        if (!leaf) return Value::Get(Value::Default());
+        return Value::Get(objs[static_cast<size_t>(CountlessBase::FruitValue(*leaf))]);
+    }
+
+    // Storing the default removes the entry.
+    void SetStored(int ind, T obj) {
+        CountlessBase::CheckIndex(ind);
+        if (Value::IsDefault(obj)) {
+            RemoveStored(ind);
+            return;
+        }
+        if (const IGotIndex* item = gotIndexOf(obj); item && item->IndexForPEGI() != ind)
+            dw::log::warn("setting {} with ind {} at {}", ClassName(typeid(*item)), item->IndexForPEGI(), ind);
+        VariableBranch* b = this->MakeBottom(ind);
+        uint64_t& leaf = b->br[ind & 7];
+        if (leaf) {
+            [[maybe_unused]] T old = std::exchange(objs[static_cast<size_t>(CountlessBase::FruitValue(leaf))], std::move(obj));
+            return;  // `old` goes after the new value is in place
+        }
+        size_t slot = static_cast<size_t>(_firstFreeObj);
+        while (slot < objs.size() && !Value::IsDefault(objs[slot])) ++slot;
+        if (slot >= objs.size()) {
+            slot = objs.size();
+            Expand();
+        }
+        objs[slot] = std::move(obj);
+        _firstFreeObj = static_cast<int>(slot);
+        this->AddFruit(b, ind & 7, static_cast<int32_t>(slot));
+    }
+
+    void RemoveStored(int ind) {
+        int32_t slot;
+        if (!this->TakeFruit(ind, slot)) return;
+        [[maybe_unused]] T old = std::exchange(objs[static_cast<size_t>(slot)], Value::Default());
+        if (slot < _firstFreeObj) _firstFreeObj = slot;
+        // `old` is destroyed here, with the tree consistent: an owned object's destructor may use the tree.
+    }
+
+    void Expand() { objs.resize(objs.size() + CountlessBase::BranchSize); }
+
+    std::vector<T> objs;
+    int _firstFreeObj = 0;
+};
+
+}  // namespace util

@@ -1,0 +1,323 @@
+// The sparse index trees: growth and shrinking, the node pools, enumeration, the integer and flag variants, and a
+// randomised comparison with std::map.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/log.hpp"
+#include "platform/random.hpp"
+#include "util/countless/cfg_countless.hpp"
+#include "util/countless/countless.hpp"
+#include "util/countless/countless_cfg.hpp"
+
+using namespace util;
+
+namespace {
+
+// Pool counts are process-wide: every case starts from empty pools.
+class CountlessTest : public ::testing::Test {
+protected:
+    void SetUp() override { CountlessBase::ResetPools(); }
+};
+
+using Ints = std::vector<int>;
+
+// Indexes and payloads in ascending index order.
+std::pair<Ints, Ints> entries(const CountlessBase& tree) {
+    Ints inds, vals;
+    tree.GetAllOrdered(inds, vals);
+    return {inds, vals};
+}
+
+}  // namespace
+
+TEST_F(CountlessTest, GrowsOneLevelPerBase8DigitWithTheOldRootInSlotZero) {
+    Countless<int> t;
+    for (int i = 0; i < 8; ++i) t.Set(i, i + 1);
+    EXPECT_EQ(t.Depth(), 0);
+    EXPECT_EQ(t.Max(), 8);
+    const VariableBranch* oldRoot = t.Root();
+
+    t.Set(8, 9);
+    EXPECT_EQ(t.Depth(), 1);
+    EXPECT_EQ(t.Max(), 64);
+    EXPECT_EQ(t.Root()->value, 2);
+    EXPECT_EQ(t.Root()->br[0], reinterpret_cast<uintptr_t>(oldRoot));
+    for (int i = 0; i <= 8; ++i) EXPECT_EQ(t.Get(i), i + 1);
+
+    t.Set(100000, 5);
+    EXPECT_EQ(t.Depth(), 5);
+    EXPECT_EQ(t.Max(), 262144);
+    EXPECT_EQ(t.Get(100000), 5);
+    EXPECT_EQ(t.Count(), 10);
+}
+
+TEST_F(CountlessTest, ShrinksBackAndPoolsTheBranchesOfARemovedIndex) {
+    Countless<int> t;
+    t.Set(8, 1);
+    EXPECT_EQ(CountlessBase::BranchPoolCount(), 0);
+    t.Set(8, 0);
+    EXPECT_EQ(t.Depth(), 0);
+    EXPECT_EQ(t.Max(), 8);
+    EXPECT_EQ(t.Count(), 0);
+    // The bottom branch that held 8 and the root added by the growth.
+    EXPECT_EQ(CountlessBase::BranchPoolCount(), 2);
+    EXPECT_EQ(CountlessBase::FruitPoolCount(), 1);
+    // Storing again takes them back instead of allocating.
+    t.Set(8, 1);
+    EXPECT_EQ(CountlessBase::BranchPoolCount(), 0);
+    EXPECT_EQ(CountlessBase::FruitPoolCount(), 0);
+}
+
+TEST_F(CountlessTest, StoringTheDefaultNeverGrowsAndReadingOutsideGivesTheDefault) {
+    Countless<float> t;
+    t.Set(1000, 0);
+    EXPECT_EQ(t.Depth(), 0);
+    EXPECT_EQ(t.Count(), 0);
+    EXPECT_EQ(t.Get(-1), 0);
+    EXPECT_EQ(t.Get(static_cast<int>(t.Max())), 0);
+    EXPECT_EQ(t.Get(INT_MAX), 0);
+    EXPECT_TRUE(t.IsDefault());
+}
+
+TEST_F(CountlessTest, HoldsTheLargestIntIndexAtDepthTen) {
+    Countless<int> t;
+    t.Set(INT_MAX, 7);
+    t.Set(1 << 30, 6);
+    EXPECT_EQ(t.Depth(), 10);
+    EXPECT_EQ(t.Max(), int64_t(1) << 33);
+    EXPECT_EQ(t.Get(INT_MAX), 7);
+    EXPECT_EQ(t.Get(1 << 30), 6);
+    EXPECT_EQ(t.Get(INT_MAX - 1), 0);
+    EXPECT_EQ(entries(t).first, (Ints{1 << 30, INT_MAX}));
+    t.Set(INT_MAX, 0);
+    t.Set(1 << 30, 0);
+    EXPECT_EQ(t.Depth(), 0);
+    EXPECT_EQ(t.Count(), 0);
+}
+
+TEST_F(CountlessTest, RefusesNegativeIndexesForEveryWrite) {
+    Countless<int> values;
+    CountlessInt ints;
+    CountlessBool flags;
+    UnNullable<int> objects;
+    EXPECT_THROW(values.Set(-1, 3), std::out_of_range);
+    EXPECT_THROW(values.Set(-1, 0), std::out_of_range);
+    EXPECT_THROW(ints.Set(-2, 1), std::out_of_range);
+    EXPECT_THROW(ints.Add(-2, 1), std::out_of_range);
+    EXPECT_THROW(flags.Set(-3, true), std::out_of_range);
+    EXPECT_THROW(flags.Toggle(-3), std::out_of_range);
+    EXPECT_THROW(objects.Get(-4), std::out_of_range);
+    EXPECT_THROW(objects.Create(INT_MIN), std::out_of_range);
+    EXPECT_EQ(values.Count() + ints.Count() + flags.Count() + objects.Count(), 0);
+    EXPECT_EQ(objects.GetIfExists(-4), nullptr);
+    EXPECT_FALSE(flags.Get(-3));
+}
+
+TEST_F(CountlessTest, EnumeratesInAscendingIndexOrder) {
+    Countless<std::string> t;
+    t.Set(5, "five");
+    t.Set(3, "three");
+    t.Set(70, "seventy");
+    std::vector<std::pair<int, std::string>> seen;
+    for (const std::string& v : t.GetEnumerator()) seen.emplace_back(t.currentEnumerationIndex, v);
+    EXPECT_EQ(seen, (std::vector<std::pair<int, std::string>>{{3, "three"}, {5, "five"}, {70, "seventy"}}));
+    EXPECT_EQ(t.GetAllObjsNoOrder(), (std::vector<std::string>{"five", "three", "seventy"}));
+    Ints inds;
+    EXPECT_EQ(t.GetAllObjs(inds), (std::vector<std::string>{"three", "five", "seventy"}));
+    EXPECT_EQ(inds, (Ints{3, 5, 70}));
+}
+
+TEST_F(CountlessTest, EnumerationIsASnapshotThatSkipsOwnedObjectsRemovedMeanwhile) {
+    Countless<int> values;
+    values.Set(1, 10);
+    values.Set(2, 20);
+    Ints seen;
+    for (int v : values.GetEnumerator()) {
+        seen.push_back(v);
+        values.Set(2, 0);
+        values.Set(3, 30);
+    }
+    EXPECT_EQ(seen, (Ints{10, 20}));  // the snapshot's values, not the changes
+
+    Countless<std::unique_ptr<int>> owned;
+    owned.Set(1, std::make_unique<int>(1));
+    owned.Set(2, std::make_unique<int>(2));
+    owned.Set(3, std::make_unique<int>(3));
+    seen.clear();
+    for (int* p : owned.GetEnumerator()) {
+        seen.push_back(*p);
+        owned.Set(2, nullptr);  // destroyed: the snapshot must not hand it out
+    }
+    EXPECT_EQ(seen, (Ints{1, 3}));
+}
+
+TEST_F(CountlessTest, ReusesTheLowestFreeStorageSlot) {
+    Countless<int> t;
+    t.Set(10, 1);
+    t.Set(20, 2);
+    t.Set(30, 3);
+    EXPECT_EQ(entries(t).second, (Ints{0, 1, 2}));
+    t.Set(10, 0);
+    t.Set(40, 4);
+    EXPECT_EQ(entries(t), (std::pair<Ints, Ints>{{20, 30, 40}, {1, 2, 0}}));
+    EXPECT_TRUE(t.NotEmpty());
+    t.Set(20, 0);
+    t.Set(30, 0);
+    t.Set(40, 0);
+    EXPECT_TRUE(t.NotEmpty());  // storage is not shrunk by removals
+    t.Clear();
+    EXPECT_FALSE(t.NotEmpty());
+}
+
+TEST_F(CountlessTest, ClearKeepsTheHeight) {
+    Countless<int> t;
+    t.Set(3, 1);
+    t.Set(100, 2);
+    ASSERT_EQ(t.Depth(), 2);
+    t.Clear();
+    EXPECT_EQ(t.Depth(), 2);
+    EXPECT_EQ(t.Root()->value, 0);
+    EXPECT_EQ(t.Count(), 0);
+    EXPECT_EQ(t.Get(3), 0);
+    EXPECT_EQ(t.Get(100), 0);
+    t.Set(4, 5);
+    EXPECT_EQ(t.Get(4), 5);
+}
+
+TEST_F(CountlessTest, OwnsItsObjectsAndMovesThem) {
+    struct Counted {
+        int* alive;
+        explicit Counted(int* a) : alive(a) { ++*alive; }
+        ~Counted() { --*alive; }
+    };
+    int alive = 0;
+    {
+        Countless<std::unique_ptr<Counted>> t;
+        t.Set(4, std::make_unique<Counted>(&alive));
+        t.Set(9, std::make_unique<Counted>(&alive));
+        t.Set(4, std::make_unique<Counted>(&alive));  // replaces and destroys the first
+        EXPECT_EQ(alive, 2);
+        Countless<std::unique_ptr<Counted>> moved = std::move(t);
+        EXPECT_EQ(moved.Count(), 2);
+        EXPECT_EQ(t.Count(), 0);
+        EXPECT_EQ(t.Get(4), nullptr);
+        t.Set(4, std::make_unique<Counted>(&alive));  // a moved-from tree is usable
+        EXPECT_EQ(alive, 3);
+        moved.Set(9, nullptr);
+        EXPECT_EQ(alive, 2);
+    }
+    EXPECT_EQ(alive, 0);
+}
+
+TEST_F(CountlessTest, DestroyedTreesHandTheirBranchesToThePool) {
+    {
+        Countless<int> t;
+        t.Set(100, 1);  // depth 2: the root, the branch and bottom branch of 100, and the two old roots in slot 0
+    }
+    EXPECT_EQ(CountlessBase::BranchPoolCount(), 5);
+    EXPECT_EQ(CountlessBase::FruitPoolCount(), 1);
+}
+
+TEST_F(CountlessTest, QuaternionTreesTreatOnlyAllZeroAsDefault) {
+    Countless<dw::Quat> t;
+    t.Set(1, dw::Quat::identity());
+    EXPECT_EQ(t.Count(), 1);
+    EXPECT_EQ(t.Get(2), dw::Quat(0, 0, 0, 0));
+    t.Set(1, dw::Quat(0, 0, 0, 0));
+    EXPECT_EQ(t.Count(), 0);
+}
+
+TEST_F(CountlessTest, FlagsArePacked32ToAnEntry) {
+    CountlessBool f;
+    f.Set(33, true);
+    EXPECT_EQ(entries(f), (std::pair<Ints, Ints>{{1}, {2}}));  // bit 1 of entry 1
+    EXPECT_TRUE(f.Get(33));
+    EXPECT_FALSE(f.Get(32));
+    f.Set(40, true);
+    EXPECT_EQ(f.Count(), 1);
+    f.Set(33, false);
+    EXPECT_EQ(f.Count(), 1);
+    f.Set(40, false);
+    EXPECT_EQ(f.Count(), 0);
+    EXPECT_TRUE(f.Toggle(0));
+    EXPECT_FALSE(f.Toggle(0));
+    f.Set(INT_MAX, true);
+    f.Set(5, true);
+    EXPECT_EQ(f.GetItAll(), (Ints{5, INT_MAX}));
+    EXPECT_TRUE(f.Get(INT_MAX));
+    f.Set(31, false);  // clearing a flag of an absent entry changes nothing
+    EXPECT_EQ(f.Count(), 2);
+}
+
+TEST_F(CountlessTest, IntegerEntriesThatSumToZeroStayUntilSetToZero) {
+    CountlessInt t;
+    t.Add(4, 3);
+    t.Add(4, -3);
+    EXPECT_EQ(t.Get(4), 0);
+    Ints inds, vals;
+    t.GetItAll(inds, vals);
+    EXPECT_EQ(inds, Ints{4});
+    EXPECT_EQ(vals, Ints{0});
+    Ints enumerated;
+    for (int v : t.GetEnumerator()) enumerated.push_back(v * 100 + t.currentEnumerationIndex);
+    EXPECT_EQ(enumerated, Ints{4});
+    t.Set(4, 0);
+    EXPECT_EQ(t.Count(), 0);
+    t.Add(7, INT_MAX);
+    t.Add(7, 1);  // wraps as 32-bit arithmetic does
+    EXPECT_EQ(t.Get(7), INT_MIN);
+}
+
+// A million random operations against std::map, with indexes spread over the whole int range.
+TEST_F(CountlessTest, BehavesLikeAMapOverAMillionRandomOperations) {
+    dw::Random rng(20240611);
+    // A bounded set of candidate indexes keeps the tree's size in check while covering every height.
+    std::vector<int> candidates = {0, 1, 7, 8, 63, 64, 262143, 262144, 1 << 30, INT_MAX, INT_MAX - 1};
+    while (candidates.size() < 4000) {
+        uint32_t r = rng.nextU32();
+        int bits = static_cast<int>(r % 31) + 1;
+        candidates.push_back(static_cast<int>(rng.nextU32() >> (32 - bits)) & INT_MAX);
+    }
+    Countless<int> tree;
+    std::map<int, int> model;
+    for (int op = 0; op < 1000000; ++op) {
+        int ind = candidates[rng.nextU32() % candidates.size()];
+        uint32_t kind = rng.nextU32() % 8;
+        if (kind < 3) {
+            int v = static_cast<int>(rng.nextU32() % 5) - 2;  // 0 removes
+            tree.Set(ind, v);
+            if (v) model[ind] = v;
+            else model.erase(ind);
+        } else if (kind < 4) {
+            tree.Set(ind, 0);
+            model.erase(ind);
+        } else {
+            auto it = model.find(ind);
+            ASSERT_EQ(tree.Get(ind), it == model.end() ? 0 : it->second) << "index " << ind << " at op " << op;
+        }
+        if (op % 50000 == 0 || op == 999999) {
+            ASSERT_EQ(tree.Count(), static_cast<int>(model.size()));
+            Ints inds;
+            std::vector<int> vals = tree.GetAllObjs(inds);
+            ASSERT_EQ(inds.size(), model.size());
+            size_t i = 0;
+            for (auto [k, v] : model) {
+                ASSERT_EQ(inds[i], k);
+                ASSERT_EQ(vals[i], v);
+                ++i;
+            }
+            int64_t needed = 8;
+            while (!model.empty() && needed <= model.rbegin()->first) needed *= 8;
+            EXPECT_GE(tree.Max(), needed);
+        }
+    }
+    for (auto [k, v] : model) tree.Set(k, 0);
+    EXPECT_EQ(tree.Count(), 0);
+    EXPECT_EQ(tree.Root()->value, 0);  // every branch pruned (the height may stay: only a root with one child shrinks)
+}
