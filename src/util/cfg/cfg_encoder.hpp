@@ -83,6 +83,7 @@ template <class C>
 concept CfgCollection = requires(const C& c) { c.empty(); } && !std::convertible_to<const C&, std::string_view>;
 
 class CfgEncoder;
+class ElementData;
 namespace EncodeExtensions {
 template <class M>
     requires CfgStringDictionary<M> || CfgIntDictionary<M>
@@ -283,19 +284,33 @@ public:
         return Add(tag, EncodeExtensions::Encode(dictionary));
     }
 
-    // --- lists with list metadata or class tags: built with the class-tag support; these write nothing yet ---
+    // --- lists with list metadata (list_meta.hpp) or class tags (tagged_types.hpp) ---
+    // A list with its metadata: "_lstMeta" (the encoding of `ld`, left out for null) then "_lst" (the element run,
+    // written even when empty). With a derived-class list each element goes through Add(val, types, ld, index),
+    // which keeps the text of an element whose class is not in the list in its record; otherwise each element is
+    // written as a nested object under "e" ("null" for an absent one).
     template <CfgObjectElement E>
     CfgEncoder& Add(std::string_view tag, const std::vector<E>& lst, ListMetaData* ld);
+    // Class-tagged elements: each under its ClassTag ("null" for an absent one). An empty list writes nothing.
     template <CfgObjectElement E>
     CfgEncoder& Add_Abstract(std::string_view tag, const std::vector<E>& lst);
+    // The same with list metadata, as the "_lstMeta" / "_lst" pair (written also for an empty list).
     template <CfgObjectElement E>
     CfgEncoder& Add_Abstract(std::string_view tag, const std::vector<E>& val, ListMetaData* ld);
+    // Add_Abstract(tag, val); the registry is not consulted for writing.
     template <CfgObjectElement E>
     CfgEncoder& Add(std::string_view tag, const std::vector<E>& val, const TaggedTypesCfg& tts);
+    // Add_Abstract(tag, val, ld).
     template <CfgObjectElement E>
     CfgEncoder& Add(std::string_view tag, const std::vector<E>& val, ListMetaData* ld, const TaggedTypesCfg& tts);
+    // One element at position `index` of a derived-class list with metadata: an absent element is written from its
+    // record (its kept text when the record is marked unrecognised, else "null"); an element of a class outside
+    // the list marks its record (made if missing) unrecognised with the element's text and leaves the placeholder
+    // ("_urec", " "); any other element clears its record's mark and is written under its class's position.
     template <class T>
     CfgEncoder& Add(const T* val, const DerivedList<std::remove_cv_t<T>>& types, ListMetaData* ld, int index);
+    // One class-tagged element at position `index` with metadata: an absent one as above; a present one clears its
+    // record's mark and is written as a nested object under its ClassTag.
     template <class T>
     CfgEncoder& Add_Abstract(const T* val, ListMetaData* ld, int index);
 
@@ -349,7 +364,21 @@ CfgEncoder Encode(const ICfg& cfg, ICfgSerializeNestedReferences* keeper);
 // --- template definitions ---
 
 namespace cfg_detail {
+// The element records of list metadata (defined in list_meta.cpp), for the list forms below.
+// The record of position `index`, or null (nothing is made).
+ElementData* ExistingRecord(ListMetaData* ld, int index);
+// An absent element: its kept text under its kept tag when its record is marked unrecognised, else ("null", "").
+void AddAbsentElement(CfgEncoder& out, const ElementData* record);
+// Clears the record's unrecognised mark; nothing for null.
+void SetRecognized(ElementData* record);
+// An element whose class is not in the derived-class list: its text goes to its record, the placeholder
+// ("_urec", " ") to the run.
+void KeepUnlisted(CfgEncoder& out, ListMetaData& ld, int index, CfgEncoder text);
+// ("_lstMeta", ld's encoding) unless ld is null, then ("_lst", run).
+CfgEncoder ListWithMeta(const ListMetaData* ld, CfgEncoder run);
+
 // Appends the element entries of a list of encodable objects.
+
 template <class It>
 void encodeObjects(CfgEncoder& out, It first, It last) {
     using E = std::remove_cv_t<std::iter_value_t<It>>;
@@ -454,32 +483,85 @@ CfgEncoder& CfgEncoder::Add(const T* v, const DerivedList<std::remove_cv_t<T>>& 
 }
 
 template <CfgObjectElement E>
-CfgEncoder& CfgEncoder::Add(std::string_view, const std::vector<E>&, ListMetaData*) {
-    return *this;  // list metadata comes with the class-tag support
+CfgEncoder& CfgEncoder::Add(std::string_view tag, const std::vector<E>& lst, ListMetaData* ld) {
+    using T = CfgObjectType<E>;
+    CfgEncoder run;
+    bool written = false;
+    if constexpr (DeclaresDerivedList<T>) {
+        const DerivedList<T>& types = T::derivedTypes();
+        if (!types.empty()) {
+            for (size_t i = 0; i < lst.size(); ++i)
+                run.Add(cfg_detail::ElementTraits<E>::get(lst[i]), types, ld, static_cast<int>(i));
+            written = true;
+        }
+    }
+    if (!written)
+        for (const E& e : lst) {
+            const T* p = cfg_detail::ElementTraits<E>::get(e);
+            if (p)
+                run.Add(ListElementTag, static_cast<const ICfg*>(p));
+            else
+                run.Add_String(NullTag, std::string_view());
+        }
+    return Add(tag, cfg_detail::ListWithMeta(ld, std::move(run)));
 }
+
 template <CfgObjectElement E>
-CfgEncoder& CfgEncoder::Add_Abstract(std::string_view, const std::vector<E>&) {
-    return *this;  // class-tagged lists come with the class-tag support
+CfgEncoder& CfgEncoder::Add_Abstract(std::string_view tag, const std::vector<E>& lst) {
+    if (lst.empty()) return *this;
+    CfgEncoder run;
+    for (const E& e : lst) {
+        const auto* p = cfg_detail::ElementTraits<E>::get(e);
+        if (p)
+            run.Add(p->ClassTag(), static_cast<const ICfg*>(p));
+        else
+            run.Add_String(NullTag, std::string_view());
+    }
+    return Add(tag, std::move(run));
 }
+
 template <CfgObjectElement E>
-CfgEncoder& CfgEncoder::Add_Abstract(std::string_view, const std::vector<E>&, ListMetaData*) {
-    return *this;  // class-tagged lists come with the class-tag support
+CfgEncoder& CfgEncoder::Add_Abstract(std::string_view tag, const std::vector<E>& val, ListMetaData* ld) {
+    CfgEncoder run;
+    for (size_t i = 0; i < val.size(); ++i)
+        run.Add_Abstract(cfg_detail::ElementTraits<E>::get(val[i]), ld, static_cast<int>(i));
+    return Add(tag, cfg_detail::ListWithMeta(ld, std::move(run)));
 }
+
 template <CfgObjectElement E>
-CfgEncoder& CfgEncoder::Add(std::string_view, const std::vector<E>&, const TaggedTypesCfg&) {
-    return *this;  // class-tagged lists come with the class-tag support
+CfgEncoder& CfgEncoder::Add(std::string_view tag, const std::vector<E>& val, const TaggedTypesCfg&) {
+    return Add_Abstract(tag, val);
 }
+
 template <CfgObjectElement E>
-CfgEncoder& CfgEncoder::Add(std::string_view, const std::vector<E>&, ListMetaData*, const TaggedTypesCfg&) {
-    return *this;  // class-tagged lists come with the class-tag support
+CfgEncoder& CfgEncoder::Add(std::string_view tag, const std::vector<E>& val, ListMetaData* ld, const TaggedTypesCfg&) {
+    return Add_Abstract(tag, val, ld);
 }
+
 template <class T>
-CfgEncoder& CfgEncoder::Add(const T*, const DerivedList<std::remove_cv_t<T>>&, ListMetaData*, int) {
-    return *this;  // list metadata comes with the class-tag support
+CfgEncoder& CfgEncoder::Add(const T* val, const DerivedList<std::remove_cv_t<T>>& types, ListMetaData* ld, int index) {
+    ElementData* record = cfg_detail::ExistingRecord(ld, index);
+    if (!val) {
+        cfg_detail::AddAbsentElement(*this, record);
+        return *this;
+    }
+    if (types.IndexOf(*val) < 0 && ld) {
+        cfg_detail::KeepUnlisted(*this, *ld, index, static_cast<const ICfg*>(val)->Encode());
+        return *this;
+    }
+    cfg_detail::SetRecognized(record);
+    return Add(val, types);
 }
+
 template <class T>
-CfgEncoder& CfgEncoder::Add_Abstract(const T*, ListMetaData*, int) {
-    return *this;  // class-tagged lists come with the class-tag support
+CfgEncoder& CfgEncoder::Add_Abstract(const T* val, ListMetaData* ld, int index) {
+    ElementData* record = cfg_detail::ExistingRecord(ld, index);
+    if (!val) {
+        cfg_detail::AddAbsentElement(*this, record);
+        return *this;
+    }
+    cfg_detail::SetRecognized(record);
+    return Add(val->ClassTag(), static_cast<const ICfg*>(val));
 }
 
 namespace EncodeExtensions {

@@ -23,6 +23,7 @@
 #include "util/cfg/cfg_interfaces.hpp"
 #include "util/cfg/derived_list.hpp"
 #include "util/cfg/linear_color.hpp"
+#include "util/cfg/tagged_types.hpp"
 
 namespace dw {
 class Transform;
@@ -92,21 +93,33 @@ void Decode_Dictionary(std::string_view data, M& out);
 template <class E>
 bool TryDecode_IntoList_Elements(std::string_view data, std::vector<E>* val);
 
-// --- lists with list metadata or class tags: built with the class-tag support; these read nothing yet ---
+// --- lists with list metadata (list_meta.hpp) or class tags (tagged_types.hpp); elements are owned objects ---
+// The outer document: "_lstMeta" decodes `ld` (made when null), "_lst" is the element run, and any other entry is
+// one element itself (texts from before lists were wrapped). Elements are read as by Decode_List; with a
+// derived-class list, a tag other than "null" that names no class marks the record of the element's position
+// (counted from 0 over all element entries) unrecognised with the entry's tag and data, and gives an absent
+// element. A placeholder ("_urec") leaves a record that already holds the element's text as it is.
 template <class E>
 void Decode_List(std::string_view data, std::vector<E>& out, std::unique_ptr<ListMetaData>& ld);
 template <class E>
 void Decode_List(std::string_view data, std::vector<E>& out, std::unique_ptr<ListMetaData>& ld,
                  ICfgSerializeNestedReferences* referencesKeeper);
+// Class-tagged elements: "null" is absent, a tag registered in `tps` gives a new object of that class, any other
+// tag an absent element.
 template <class E>
 void Decode_List(std::string_view data, std::vector<E>& out, const TaggedTypesCfg& tps);
 template <class E>
 void Decode_List_Abstract(std::string_view data, std::vector<E>& out, const TaggedTypesCfg& taggedTypes);
+// Class-tagged elements with list metadata: an unregistered tag marks the position's record unrecognised.
 template <class E>
 void Decode_List(std::string_view data, std::vector<E>& out, std::unique_ptr<ListMetaData>& ld,
                  const TaggedTypesCfg& tps);
+// Decodes into the existing elements, aware of the "_lstMeta" / "_lst" pair; an element entry whose position has
+// no element, or an element that cannot take it, marks the position's record unrecognised. False for a null list.
 template <class E>
 bool TryDecode_IntoList_Elements(std::string_view data, std::vector<E>* l, std::unique_ptr<ListMetaData>& ld);
+// Reads the first entry: when its tag is registered, `val` becomes a new object of that class decoded from the
+// entry's data; otherwise `val` stays.
 template <class T>
 void DecodeInto(std::string_view data, std::unique_ptr<T>& val, const TaggedTypesCfg& typeList);
 
@@ -355,33 +368,136 @@ bool TryDecode_IntoList_Elements(std::string_view data, std::vector<E>* val) {
     return true;
 }
 
+namespace detail {
+// The element records of list metadata (defined in list_meta.cpp).
+ListMetaData& EnsureMeta(std::unique_ptr<ListMetaData>& ld);
+void DecodeMeta(ListMetaData& ld, std::string_view data);
+// Marks the record of position `index` unrecognised with (tag, data); a placeholder leaves a record that already
+// holds the element's text alone.
+void MarkUnrecognized(ListMetaData& ld, int index, std::string_view tag, std::string_view data);
+
 template <class E>
-void Decode_List(std::string_view, std::vector<E>&, std::unique_ptr<ListMetaData>&) {
-    // list metadata comes with the class-tag support
-}
+constexpr bool kOwnedElement = requires(E e) { e.release(); };
+
+// One element of a list with metadata, at position `index`.
 template <class E>
-void Decode_List(std::string_view, std::vector<E>&, std::unique_ptr<ListMetaData>&, ICfgSerializeNestedReferences*) {
-    // list metadata comes with the class-tag support
+E decodeListElement(std::string_view tag, std::string_view data, ListMetaData& ld, int index) {
+    using T = CfgObjectType<E>;
+    if constexpr (kOwnedElement<E>) {
+        if constexpr (DeclaresDerivedList<T>) {
+            const DerivedList<T>& types = T::derivedTypes();
+            if (!types.empty()) {
+                if (tag == CfgEncoder::NullTag) return nullptr;
+                std::unique_ptr<T> obj = decodeElement(tag, data, types);
+                if (!obj) MarkUnrecognized(ld, index, tag, data);
+                return obj;
+            }
+        }
+        return newDecoded<T>(data);
+    } else {
+        static_assert(std::default_initializable<E>, "lists with metadata hold owned objects or plain values");
+        E v;
+        static_cast<ICfg&>(v).Decode(data);
+        return v;
+    }
 }
-template <class E>
-void Decode_List(std::string_view, std::vector<E>&, const TaggedTypesCfg&) {
-    // class-tagged lists come with the class-tag support
-}
-template <class E>
-void Decode_List_Abstract(std::string_view, std::vector<E>&, const TaggedTypesCfg&) {
-    // class-tagged lists come with the class-tag support
-}
-template <class E>
-void Decode_List(std::string_view, std::vector<E>&, std::unique_ptr<ListMetaData>&, const TaggedTypesCfg&) {
-    // class-tagged lists with metadata come with the class-tag support
-}
-template <class E>
-bool TryDecode_IntoList_Elements(std::string_view, std::vector<E>*, std::unique_ptr<ListMetaData>&) {
-    return false;  // list metadata comes with the class-tag support
-}
+
+// One class-tagged element; null for "null" and for tags the registry does not know.
 template <class T>
-void DecodeInto(std::string_view, std::unique_ptr<T>&, const TaggedTypesCfg&) {
-    // class-tagged values come with the class-tag support
+std::unique_ptr<T> decodeTagged(std::string_view tag, std::string_view data, const TaggedTypesCfg& tps) {
+    if (tag == CfgEncoder::NullTag) return nullptr;
+    std::unique_ptr<T> obj = tps.Create<T>(tag);
+    if (obj) static_cast<ICfg&>(*obj).Decode(data);
+    return obj;
+}
+
+// Feeds every element entry of a list with metadata to `element(tag, data, index)`; "_lstMeta" goes to `ld`.
+template <class F>
+void forEachListElement(std::string_view data, ListMetaData& ld, F&& element) {
+    int index = 0;
+    CfgDecoder d(data);
+    for (std::string_view tag : d) {
+        if (tag == CfgEncoder::ListMetaTag) {
+            DecodeMeta(ld, d.GetData());
+        } else if (tag == CfgEncoder::ListTag) {
+            CfgDecoder run(d.GetData());
+            for (std::string_view t : run) element(t, run.GetData(), index++);
+        } else {
+            element(tag, d.GetData(), index++);
+        }
+    }
+}
+}  // namespace detail
+
+template <class E>
+void Decode_List(std::string_view data, std::vector<E>& out, std::unique_ptr<ListMetaData>& ld) {
+    ListMetaData& meta = detail::EnsureMeta(ld);
+    std::vector<E> result;
+    detail::forEachListElement(data, meta, [&](std::string_view tag, std::string_view d, int index) {
+        result.push_back(detail::decodeListElement<E>(tag, d, meta, index));
+    });
+    out = std::move(result);
+}
+
+template <class E>
+void Decode_List(std::string_view data, std::vector<E>& out, std::unique_ptr<ListMetaData>& ld,
+                 ICfgSerializeNestedReferences* referencesKeeper) {
+    CfgKeeperScope scope(referencesKeeper);
+    Decode_List(data, out, ld);
+}
+
+template <class E>
+void Decode_List(std::string_view data, std::vector<E>& out, const TaggedTypesCfg& tps) {
+    static_assert(detail::kOwnedElement<E>, "class-tagged lists hold owned objects (std::unique_ptr)");
+    using T = CfgObjectType<E>;
+    std::vector<E> result;
+    CfgDecoder d(data);
+    for (std::string_view tag : d) result.push_back(detail::decodeTagged<T>(tag, d.GetData(), tps));
+    out = std::move(result);
+}
+
+template <class E>
+void Decode_List_Abstract(std::string_view data, std::vector<E>& out, const TaggedTypesCfg& taggedTypes) {
+    Decode_List(data, out, taggedTypes);
+}
+
+template <class E>
+void Decode_List(std::string_view data, std::vector<E>& out, std::unique_ptr<ListMetaData>& ld,
+                 const TaggedTypesCfg& tps) {
+    static_assert(detail::kOwnedElement<E>, "class-tagged lists hold owned objects (std::unique_ptr)");
+    using T = CfgObjectType<E>;
+    ListMetaData& meta = detail::EnsureMeta(ld);
+    std::vector<E> result;
+    detail::forEachListElement(data, meta, [&](std::string_view tag, std::string_view d, int index) {
+        std::unique_ptr<T> obj = detail::decodeTagged<T>(tag, d, tps);
+        if (!obj && tag != CfgEncoder::NullTag) detail::MarkUnrecognized(meta, index, tag, d);
+        result.push_back(std::move(obj));
+    });
+    out = std::move(result);
+}
+
+template <class E>
+bool TryDecode_IntoList_Elements(std::string_view data, std::vector<E>* l, std::unique_ptr<ListMetaData>& ld) {
+    if (!l) return false;
+    ListMetaData& meta = detail::EnsureMeta(ld);
+    detail::forEachListElement(data, meta, [&](std::string_view tag, std::string_view d, int index) {
+        size_t i = static_cast<size_t>(index);
+        bool taken = i < l->size() && TryDecodeInto(d, detail::elementPointer((*l)[i]));
+        if (!taken) detail::MarkUnrecognized(meta, index, tag, d);
+    });
+    return true;
+}
+
+template <class T>
+void DecodeInto(std::string_view data, std::unique_ptr<T>& val, const TaggedTypesCfg& typeList) {
+    CfgDecoder d(data);
+    for (std::string_view tag : d) {
+        if (std::unique_ptr<T> obj = typeList.Create<T>(tag)) {
+            static_cast<ICfg&>(*obj).Decode(d.GetData());
+            val = std::move(obj);
+        }
+        break;
+    }
 }
 
 template <class T>

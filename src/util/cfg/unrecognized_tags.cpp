@@ -59,6 +59,12 @@ CfgEncoder UnrecognizedTagsList::Encode() {
     return out;
 }
 
+CfgEncoder StdExtensions::Encode(const std::vector<UnrecognizedTagsList::UnrecognizedElement>& elements) {
+    CfgEncoder out;
+    encodeElements(out, elements);
+    return out;
+}
+
 CfgEncoder AbstractKeepUnrecognizedCfg::Encode() const { return _unrecognized.Encode(); }
 
 bool AbstractKeepUnrecognizedCfg::Decode(std::string_view, std::string_view) { return false; }

@@ -42,6 +42,11 @@ private:
     std::vector<UnrecognizedElement> _elements;
 };
 
+namespace StdExtensions {
+// Kept entries in order: a leaf as (tag, data), a branch as (tag, the nested document of its elements).
+CfgEncoder Encode(const std::vector<UnrecognizedTagsList::UnrecognizedElement>& elements);
+}  // namespace StdExtensions
+
 // Base of encodable objects that keep what they do not recognise. Its Encode() gives the kept entries; a derived
 // class appends its own entries to that builder, so on the next read the kept entries are offered first.
 class AbstractKeepUnrecognizedCfg : public AbstractCfg, public IKeepUnrecognizedCfg {
