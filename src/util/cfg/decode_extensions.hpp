@@ -98,7 +98,7 @@ bool TryDecode_IntoList_Elements(std::string_view data, std::vector<E>* val);
 // one element itself (texts from before lists were wrapped). Elements are read as by Decode_List; with a
 // derived-class list, a tag other than "null" that names no class marks the record of the element's position
 // (counted from 0 over all element entries) unrecognised with the entry's tag and data, and gives an absent
-// element. A placeholder ("_urec") leaves a record that already holds the element's text as it is.
+// element. A placeholder ("_urec") leaves a record already marked unrecognised (read from "_lstMeta") as it is.
 template <class E>
 void Decode_List(std::string_view data, std::vector<E>& out, std::unique_ptr<ListMetaData>& ld);
 template <class E>
@@ -372,8 +372,8 @@ namespace detail {
 // The element records of list metadata (defined in list_meta.cpp).
 ListMetaData& EnsureMeta(std::unique_ptr<ListMetaData>& ld);
 void DecodeMeta(ListMetaData& ld, std::string_view data);
-// Marks the record of position `index` unrecognised with (tag, data); a placeholder leaves a record that already
-// holds the element's text alone.
+// Marks the record of position `index` unrecognised with (tag, data); a placeholder leaves a record that is already
+// marked alone.
 void MarkUnrecognized(ListMetaData& ld, int index, std::string_view tag, std::string_view data);
 
 template <class E>

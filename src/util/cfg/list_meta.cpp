@@ -137,6 +137,10 @@ CfgEncoder ListWithMeta(const ListMetaData* ld, CfgEncoder run) {
     return out;
 }
 
+}  // namespace cfg_detail
+
+namespace DecodeExtensions::detail {
+
 ListMetaData& EnsureMeta(std::unique_ptr<ListMetaData>& ld) {
     if (!ld) ld = std::make_unique<ListMetaData>();
     return *ld;
@@ -147,11 +151,11 @@ void DecodeMeta(ListMetaData& ld, std::string_view data) { ld.Decode(data); }
 void MarkUnrecognized(ListMetaData& ld, int index, std::string_view tag, std::string_view data) {
     ElementData& record = ld[index];
     // The placeholder of a class outside the derived-class list: the record read from "_lstMeta" already holds the
-    // element's text, which the placeholder must not replace.
-    if (tag == CfgEncoder::UnrecognizedTag && record.unrecognized && !record.stdDta.empty()) return;
+    // element's tag and text, which the placeholder must not replace.
+    if (tag == CfgEncoder::UnrecognizedTag && record.unrecognized) return;
     record.Unrecognized(tag, data);
 }
 
-}  // namespace cfg_detail
+}  // namespace DecodeExtensions::detail
 
 }  // namespace util

@@ -43,6 +43,8 @@ namespace util {
 // The tag declaration of the concrete class D.
 template <class D>
 struct TaggedType {
+    constexpr TaggedType(std::string_view tag_, std::string_view displayName_ = {})
+        : tag(tag_), displayName(displayName_) {}
     std::string_view tag;
     std::string_view displayName;  // empty: the tag
     constexpr std::string_view DisplayName() const { return displayName.empty() ? tag : displayName; }
