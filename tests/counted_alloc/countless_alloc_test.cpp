@@ -1,0 +1,101 @@
+// Steady use of the sparse trees allocates nothing: reads and writes of stored indexes, and removal and re-adding
+// once the pools have warmed up. This executable replaces the global allocation functions with counting ones, so
+// it is built apart from the other tests.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "platform/random.hpp"
+#include "util/countless/cfg_countless.hpp"
+#include "util/countless/countless.hpp"
+
+namespace {
+size_t g_allocations = 0;
+}  // namespace
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"  // malloc/free behind replaced new/delete is the point
+#endif
+
+void* operator new(std::size_t n) {
+    ++g_allocations;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+std::vector<int> scattered(size_t n) {
+    dw::Random rng(7);
+    std::vector<int> out;
+    for (size_t i = 0; i < n; ++i) out.push_back(static_cast<int>(rng.nextU32() >> 1));
+    out.push_back(0);
+    out.push_back(0x7fffffff);
+    return out;
+}
+
+// Allocations made by `f`.
+template <class F>
+size_t allocationsOf(F&& f) {
+    size_t before = g_allocations;
+    f();
+    return g_allocations - before;
+}
+
+}  // namespace
+
+TEST(CountlessAllocations, ReadsAndWritesOfStoredIndexesAllocateNothing) {
+    const std::vector<int> inds = scattered(5000);
+    util::Countless<int> values;
+    util::CountlessInt ints;
+    util::CountlessBool flags;
+    for (int i : inds) {
+        values.Set(i, 1);
+        ints.Set(i, 1);
+        flags.Set(i, true);
+    }
+    long sum = 0;
+    size_t made = allocationsOf([&] {
+        for (int round = 0; round < 3; ++round)
+            for (int i : inds) {
+                values.Set(i, values.Get(i) + round + 1);
+                ints.Add(i, 2);
+                ints.Set(i, ints.Get(i) + 1);
+                flags.Set(i, !flags.Toggle(i));
+                sum += values.Get(i) + ints.Get(i) + flags.Get(i) + values.Get(i + 1);
+            }
+    });
+    EXPECT_EQ(made, 0u);
+    EXPECT_NE(sum, 0);
+}
+
+TEST(CountlessAllocations, RemovingAndAddingAgainReusesPooledNodes) {
+    const std::vector<int> inds = scattered(5000);
+    util::Countless<int> values;
+    util::CountlessInt ints;
+    auto churn = [&] {
+        for (int i : inds) {
+            values.Set(i, 3);
+            ints.Set(i, 3);
+        }
+        for (size_t k = 0; k < inds.size(); k += 2) {
+            values.Set(inds[k], 0);
+            ints.Set(inds[k], 0);
+        }
+        for (size_t k = 1; k < inds.size(); k += 2) {
+            values.Set(inds[k], 0);
+            ints.Set(inds[k], 0);
+        }
+    };
+    churn();  // warms the pools and the value storage up
+    EXPECT_EQ(allocationsOf([&] {
+                  for (int round = 0; round < 3; ++round) churn();
+              }),
+              0u);
+    EXPECT_EQ(values.Count(), 0);
+}
