@@ -15,6 +15,8 @@
 #include "platform/log.hpp"
 #include "util/cfg/cfg.hpp"
 #include "util/cfg/utf16.hpp"
+#include "util/countless/cfg_countless.hpp"
+#include "util/countless/countless_cfg.hpp"
 
 namespace {
 
@@ -114,6 +116,72 @@ struct Machine : AbstractKeepUnrecognizedCfg {
         return true;
     }
     using AbstractKeepUnrecognizedCfg::Decode;
+};
+
+// A class-tagged hierarchy: crews and cargo; "drone" is a tag this reader does not know.
+struct Unit : AbstractCfg, IGotClassTag {
+    static const TaggedTypesCfg& taggedTypes();
+    const TaggedTypesCfg* AllTypes() const override { return &taggedTypes(); }
+    using AbstractCfg::Decode;
+};
+
+struct Crew : Unit {
+    static constexpr TaggedType<Crew> taggedType{"crew"};
+    int size = 0;
+    std::string_view ClassTag() const override { return taggedType.tag; }
+    CfgEncoder Encode() const override {
+        CfgEncoder e;
+        e.Add_IfNotZero("n", size);
+        return e;
+    }
+    bool Decode(std::string_view tg, std::string_view data) override {
+        if (tg != "n") return false;
+        size = ToInt(data);
+        return true;
+    }
+    using Unit::Decode;
+};
+
+struct Cargo : Unit {
+    static constexpr TaggedType<Cargo> taggedType{"cargo"};
+    std::string what;
+    std::vector<std::unique_ptr<Unit>> inside;  // tagged lists nest
+    CfgEncoder Encode() const override {
+        CfgEncoder e;
+        e.Add_IfNotEmpty("w", what).Add_Abstract("in", inside);
+        return e;
+    }
+    std::string_view ClassTag() const override { return taggedType.tag; }
+    bool Decode(std::string_view tg, std::string_view data) override {
+        if (tg == "w") what = std::string(data);
+        else if (tg == "in") Decode_List(data, inside, taggedTypes());
+        else return false;
+        return true;
+    }
+    using Unit::Decode;
+};
+
+const TaggedTypesCfg& Unit::taggedTypes() {
+    static const auto* types = new TaggedTypesCfg(TaggedTypesCfg::Of<Unit, Crew, Cargo>());
+    return *types;
+}
+
+// A table nested in its own objects.
+struct Folder : AbstractCfg {
+    int id = 0;
+    CountlessCfg<Folder> sub;
+    CfgEncoder Encode() const override {
+        CfgEncoder e;
+        e.Add_IfNotZero("id", id).Add_IfNotDefault("sub", sub);
+        return e;
+    }
+    bool Decode(std::string_view tg, std::string_view data) override {
+        if (tg == "id") id = ToInt(data);
+        else if (tg == "sub") sub.Decode(data);
+        else return false;
+        return true;
+    }
+    using AbstractCfg::Decode;
 };
 
 // --- subjects ---
@@ -227,6 +295,114 @@ void fuzzObjects(std::string_view text) {
     }
 }
 
+// Reads `text` into a fresh T; true when it read without a format or index error.
+template <class T>
+bool readInto(T& t, std::string_view text) {
+    try {
+        t.Decode(text);
+        return true;
+    } catch (const CfgFormatError&) {
+    } catch (const std::out_of_range&) {
+    }
+    return false;
+}
+
+// A tree's own count matches the entries it holds.
+void checkCount(const CountlessBase& tree) {
+    std::vector<int> inds, vals;
+    tree.GetAllOrdered(inds, vals);
+    if (static_cast<size_t>(tree.Count()) != inds.size()) finding("a tree's count differs from its entries");
+}
+
+// What a tree writes after reading anything reads back without error, into the same entries.
+template <class T>
+void treeRoundTrip(std::string_view text) {
+    T tree;
+    readInto(tree, text);
+    checkCount(tree);
+    std::string written;
+    try {
+        written = tree.Encode().ToString();
+    } catch (const CfgFormatError&) {
+        return;  // refused as too deep to read back
+    }
+    T again;
+    if (!readInto(again, written)) finding("a tree's own text does not read back");
+    checkCount(again);
+    if (again.Count() != tree.Count()) finding("a tree's own text reads back into other entries");
+}
+
+void fuzzCountless(std::string_view text) {
+    treeRoundTrip<CountlessInt>(text);
+    treeRoundTrip<CountlessBool>(text);
+    treeRoundTrip<CountlessCfg<Part>>(text);
+    treeRoundTrip<UnNullableCfg<Folder>>(text);
+    UnNullableCfgLists<Gear> lists;
+    readInto(lists, text);
+    checkCount(lists);
+}
+
+// Written once, read and written again: the same text (the first write settles what the reader kept).
+template <class Read, class Write>
+void fixpoint(std::string_view text, Read read, Write write) {
+    std::string first, second;
+    try {
+        read(text);
+        first = write();
+    } catch (const CfgFormatError&) {
+        return;
+    } catch (const std::out_of_range&) {
+        return;
+    }
+    try {
+        read(first);
+        second = write();
+    } catch (const std::exception&) {
+        finding("text written after a read does not read back");
+    }
+    if (first != second) finding("text written after a read changes when read and written again");
+}
+
+void fuzzListMeta(std::string_view text) {
+    std::unique_ptr<ListMetaData> ld;
+    fixpoint(
+        text, [&](std::string_view t) { ld = std::make_unique<ListMetaData>(); ld->Decode(t); },
+        [&] { return ld->Encode().ToString(); });
+}
+
+void fuzzTaggedList(std::string_view text) {
+    std::vector<std::unique_ptr<Unit>> units;
+    std::unique_ptr<ListMetaData> ld;
+    fixpoint(
+        text,
+        [&](std::string_view t) {
+            ld.reset();
+            Decode_List(t, units, ld, Unit::taggedTypes());
+        },
+        [&] {
+            CfgEncoder e;
+            e.Add_Abstract("u", units, ld.get());
+            CfgDecoder d(e.View());
+            d.GetTag();
+            return std::string(d.GetData());
+        });
+    std::vector<std::unique_ptr<Part>> parts;
+    std::unique_ptr<ListMetaData> partsMeta;
+    fixpoint(
+        text,
+        [&](std::string_view t) {
+            partsMeta.reset();
+            Decode_List(t, parts, partsMeta);
+        },
+        [&] {
+            CfgEncoder e;
+            e.Add("p", parts, partsMeta.get());
+            CfgDecoder d(e.View());
+            d.GetTag();
+            return std::string(d.GetData());
+        });
+}
+
 struct Subject {
     const char* name;
     void (*run)(std::string_view text);
@@ -238,6 +414,9 @@ const Subject kSubjects[] = {
     {"values", fuzzValues},
     {"collections", fuzzCollections},
     {"objects", fuzzObjects},
+    {"countless", fuzzCountless},
+    {"list_meta", fuzzListMeta},
+    {"tagged_list", fuzzTaggedList},
 };
 
 }  // namespace
