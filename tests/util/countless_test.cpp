@@ -101,6 +101,25 @@ TEST_F(CountlessTest, HoldsTheLargestIntIndexAtDepthTen) {
     EXPECT_EQ(t.Count(), 0);
 }
 
+// Reads remember the last bottom branch; a branch that leaves the tree must not be read through that memory.
+TEST_F(CountlessTest, ForgetsARememberedBranchOnceItIsPruned) {
+    Countless<int> t;
+    t.Set(16, 5);
+    t.Set(100000, 1);
+    EXPECT_EQ(t.Get(17), 0);  // remembers the bottom branch of 16 .. 23
+    t.Set(16, 0);             // which goes to the pool
+    t.Set(25, 7);             // and comes back as the bottom branch of 24 .. 31
+    EXPECT_EQ(t.Get(17), 0);
+    EXPECT_EQ(t.Get(25), 7);
+    t.Set(25, 0);
+    t.Set(100000, 0);  // the height shrinks back
+    EXPECT_EQ(t.Get(25), 0);
+    t.Set(3, 2);
+    EXPECT_EQ(t.Get(3), 2);
+    t.Clear();
+    EXPECT_EQ(t.Get(3), 0);
+}
+
 TEST_F(CountlessTest, RefusesNegativeIndexesForEveryWrite) {
     Countless<int> values;
     CountlessInt ints;
@@ -282,7 +301,10 @@ TEST_F(CountlessTest, BehavesLikeAMapOverAMillionRandomOperations) {
     while (candidates.size() < 4000) {
         uint32_t r = rng.nextU32();
         int bits = static_cast<int>(r % 31) + 1;
-        candidates.push_back(static_cast<int>(rng.nextU32() >> (32 - bits)) & INT_MAX);
+        int base = static_cast<int>(rng.nextU32() >> (32 - bits)) & INT_MAX;
+        candidates.push_back(base);
+        if (r % 4 == 0 && base < INT_MAX - 16)  // neighbours share bottom branches
+            for (int k = 1; k < 10; ++k) candidates.push_back(base + k);
     }
     Countless<int> tree;
     std::map<int, int> model;

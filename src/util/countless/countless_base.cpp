@@ -48,6 +48,7 @@ CountlessBase::CountlessBase(CountlessBase&& o) noexcept
       max(o.max),
       count(o.count),
       br(std::exchange(o.br, nullptr)) {
+    o.DropFinger();
     o.depth = 0;
     o.max = BranchSize;
     o.count = 0;
@@ -58,6 +59,7 @@ CountlessBase::CountlessBase(CountlessBase&& o) noexcept
 CountlessBase& CountlessBase::operator=(CountlessBase&& o) noexcept {
     if (this == &o) return *this;
     Release();
+    o.DropFinger();
     firstFree = std::exchange(o.firstFree, 0);
     lastFreeIndex = std::exchange(o.lastFreeIndex, 0);
     depth = std::exchange(o.depth, 0);
@@ -68,6 +70,7 @@ CountlessBase& CountlessBase::operator=(CountlessBase&& o) noexcept {
 }
 
 void CountlessBase::Release() noexcept {
+    DropFinger();
     if (!br) return;
     DiscardCascade(br, depth);
     poolBranch(br);
@@ -124,6 +127,7 @@ void CountlessBase::DiscardFruit(VariableBranch* b, int no) {
 }
 
 void CountlessBase::DiscardCascade(VariableBranch* b, int dp) {
+    DropFinger();
     for (int s = 0; s < BranchSize; ++s) {
         if (!b->br[s]) continue;
         if (dp > 0) {
@@ -136,6 +140,7 @@ void CountlessBase::DiscardCascade(VariableBranch* b, int dp) {
 }
 
 void CountlessBase::TryReduceDepth() {
+    DropFinger();
     while (depth > 0 && br->value == 1 && br->br[0]) {
         VariableBranch* old = br;
         br = Child(old->br[0]);
@@ -147,6 +152,7 @@ void CountlessBase::TryReduceDepth() {
 }
 
 void CountlessBase::Clear() {
+    DropFinger();
     if (br) DiscardCascade(br, depth);
 }
 
@@ -154,6 +160,7 @@ void CountlessBase::Clear() {
 
 VariableBranch* CountlessBase::MakeBottom(int ind) {
     CheckIndex(ind);
+    if (VariableBranch* known = FindBottom(ind)) return known;
     if (!br) br = GetNewBranch();
     while (ind >= max) {
         VariableBranch* root = GetNewBranch();
@@ -172,6 +179,8 @@ VariableBranch* CountlessBase::MakeBottom(int ind) {
         }
         b = Child(s);
     }
+    _finger = b;
+    _fingerBase = ind >> 3;
     return b;
 }
 
@@ -196,6 +205,7 @@ bool CountlessBase::TakeFruit(int ind, int32_t& payload) {
     payload = FruitValue(b->br[no]);
     DiscardFruit(b, no);
     // Pruning: empty branches go back to the pool, bottom up; the root is never discarded.
+    if (b->value == 0) DropFinger();
     VariableBranch* current = b;
     for (int level = 0; level < depth; ++level) {
         if (current->value > 0) return true;

@@ -98,15 +98,30 @@ protected:
 
     // The leaf slot of `ind` when it holds an entry, else null. Any `ind`.
     const uint64_t* FindFruit(int ind) const {
-        if (ind < 0 || ind >= max || !br) return nullptr;
-        const VariableBranch* b = br;
+        if (ind < 0) return nullptr;
+        const VariableBranch* b = FindBottom(ind);
+        if (!b) return nullptr;
+        const uint64_t* leaf = &b->br[ind & 7];
+        return *leaf ? leaf : nullptr;
+    }
+    // The bottom branch of `ind` (0 or more), or null.
+    VariableBranch* FindBottom(int ind) const {
+        if ((ind >> 3) == _fingerBase) return _finger;
+        if (ind >= max || !br) return nullptr;
+        VariableBranch* b = br;
         for (int shift = 3 * depth; shift > 0; shift -= 3) {
             uint64_t s = b->br[(ind >> shift) & 7];
             if (!s) return nullptr;
             b = Child(s);
         }
-        const uint64_t* leaf = &b->br[ind & 7];
-        return *leaf ? leaf : nullptr;
+        _finger = b;
+        _fingerBase = ind >> 3;
+        return b;
+    }
+    // Forgets the remembered bottom branch; called whenever branches leave the tree or change places.
+    void DropFinger() const {
+        _finger = nullptr;
+        _fingerBase = -1;
     }
     uint64_t* FindFruit(int ind) { return const_cast<uint64_t*>(static_cast<const CountlessBase*>(this)->FindFruit(ind)); }
     // The bottom branch of `ind` (0 or more), growing the tree and making the branches on the way as needed.
@@ -126,6 +141,11 @@ protected:
     VariableBranch* br = nullptr;
 
 private:
+    // The bottom branch found last and the index / 8 it covers: neighbouring indexes, read in a row, skip the
+    // descent. Not part of the value (hence mutable); trees are used from one thread.
+    mutable VariableBranch* _finger = nullptr;
+    mutable int _fingerBase = -1;
+
     void GetAllCascadeInt(std::vector<int>& inds, std::vector<int>& vals, const VariableBranch* b, int dp,
                           int64_t start, int64_t range) const;
     void Release() noexcept;
