@@ -67,7 +67,7 @@ TEST(CountlessAllocations, ReadsAndWritesOfStoredIndexesAllocateNothing) {
                 ints.Add(i, 2);
                 ints.Set(i, ints.Get(i) + 1);
                 flags.Set(i, !flags.Toggle(i));
-                sum += values.Get(i) + ints.Get(i) + flags.Get(i) + values.Get(i + 1);
+                sum += values.Get(i) + ints.Get(i) + flags.Get(i) + values.Get(i ^ 1);
             }
     });
     EXPECT_EQ(made, 0u);
