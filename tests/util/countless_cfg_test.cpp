@@ -215,6 +215,24 @@ TEST(CountlessCfg, ReadsATableNestedInItsOwnObjects) {
     EXPECT_EQ(back.Encode().ToString(), text);
 }
 
+// Tables of trees: how the value store keeps one sparse array per group.
+TEST(CountlessCfg, HoldsTreesOfIntegersAndFlagsPerIndex) {
+    UnNullableCfg<CountlessInt> ints;
+    ints.Get(2)->Set(100, 5);
+    ints.Get(0)->Add(3, -1);
+    UnNullableCfg<CountlessBool> flags;
+    flags.Get(7)->Set(40, true);
+    UnNullableCfg<CountlessInt> intsBack;
+    intsBack.Decode(ints.Encode().ToString());
+    ASSERT_NE(intsBack.GetIfExists(2), nullptr);
+    EXPECT_EQ(intsBack.GetIfExists(2)->Get(100), 5);
+    EXPECT_EQ(intsBack.GetIfExists(0)->Get(3), -1);
+    UnNullableCfg<CountlessBool> flagsBack;
+    flagsBack.Decode(flags.Encode().ToString());
+    EXPECT_TRUE(flagsBack.Get(7)->Get(40));
+    EXPECT_EQ(flagsBack.Count(), 1);
+}
+
 TEST(CountlessCfg, CreatesOnGetButNeverOnGetIfExists) {
     UnNullableCfg<Counter> t;
     EXPECT_EQ(t.GetIfExists(5), nullptr);

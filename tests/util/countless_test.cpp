@@ -243,6 +243,24 @@ TEST_F(CountlessTest, DestroyedTreesHandTheirBranchesToThePool) {
     EXPECT_EQ(CountlessBase::FruitPoolCount(), 1);
 }
 
+TEST_F(CountlessTest, ReportsAnItemStoredAwayFromItsOwnIndex) {
+    struct Slot : IGotIndex {
+        int own;
+        explicit Slot(int i) : own(i) {}
+        int IndexForPEGI() const override { return own; }
+    };
+    Countless<std::unique_ptr<Slot>> t;
+    dw::log::Capture log;
+    auto item = std::make_unique<Slot>(3);
+    Slot& ref = *item;
+    t.Set(ref, std::move(item));  // at its own index: nothing to report
+    EXPECT_EQ(log.text(), "");
+    EXPECT_EQ(t.Get(ref), &ref);
+    t.Set(5, std::make_unique<Slot>(3));
+    EXPECT_TRUE(log.contains("setting Slot with ind 3 at 5"));
+    EXPECT_NE(t.Get(5), nullptr);
+}
+
 TEST_F(CountlessTest, QuaternionTreesTreatOnlyAllZeroAsDefault) {
     Countless<dw::Quat> t;
     t.Set(1, dw::Quat::identity());
