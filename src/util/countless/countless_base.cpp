@@ -1,5 +1,6 @@
 #include "util/countless/countless_base.hpp"
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -10,10 +11,16 @@ namespace util {
 
 namespace {
 
+// Branches are made in blocks, so that a tree's branches lie close together whatever the heap looks like, and
+// without a heap header each. Blocks are never freed: branches only move between trees and the pool.
+constexpr size_t kBlockBranches = 128;
+
 // Made on first use and never destroyed: trees in static objects hand their branches back at exit.
 struct Pools {
     std::vector<VariableBranch*> branches;
     int fruits = 0;  // leaf entries live inline in their branches: the pool keeps their number only
+    std::vector<std::unique_ptr<VariableBranch[]>> blocks;
+    size_t usedInLastBlock = kBlockBranches;
 };
 
 Pools& pools() {
@@ -25,13 +32,12 @@ Pools& pools() {
     return *p;
 }
 
-// Never throws: a branch that cannot be pooled (no memory for the pool's list) is freed instead.
+// Never throws: a branch that cannot be pooled (no memory for the pool's list) stays unused in its block.
 void poolBranch(VariableBranch* b) noexcept {
     b->value = 0;
     try {
         pools().branches.push_back(b);
     } catch (...) {
-        delete b;
     }
 }
 
@@ -93,17 +99,25 @@ int CountlessBase::FruitPoolCount() { return pools().fruits; }
 
 void CountlessBase::ResetPools() {
     Pools& p = pools();
-    for (VariableBranch* b : p.branches) delete b;
     p.branches.clear();
     p.fruits = 0;
+    p.usedInLastBlock = kBlockBranches;  // new branches come from a fresh block
 }
 
 VariableBranch* CountlessBase::GetNewBranch() {
     Pools& p = pools();
-    if (p.branches.empty()) return new VariableBranch();
-    VariableBranch* b = p.branches.back();
-    p.branches.pop_back();
-    return b;
+    if (!p.branches.empty()) {
+        VariableBranch* b = p.branches.back();
+        p.branches.pop_back();
+        return b;
+    }
+    if (p.usedInLastBlock == kBlockBranches) {
+        // Room first, so that a new block cannot be lost to a failed push.
+        if (p.blocks.size() == p.blocks.capacity()) p.blocks.reserve(p.blocks.capacity() * 2 + 8);
+        p.blocks.push_back(std::make_unique<VariableBranch[]>(kBlockBranches));
+        p.usedInLastBlock = 0;
+    }
+    return &p.blocks.back()[p.usedInLastBlock++];
 }
 
 void CountlessBase::DiscardBranch(VariableBranch* b, int no) {
@@ -184,9 +198,9 @@ VariableBranch* CountlessBase::MakeBottom(int ind) {
     return b;
 }
 
-void CountlessBase::AddFruit(VariableBranch* b, int no, int32_t payload) {
+void CountlessBase::AddFruitSlot(VariableBranch* b, int no, uint64_t slot) {
     GetNewFruit();
-    b->br[no] = MakeFruit(payload);
+    b->br[no] = slot;
     b->value += 1;
 }
 

@@ -64,7 +64,7 @@ public:
     // --- the process-wide pools ---
     static int BranchPoolCount();
     static int FruitPoolCount();
-    // Frees the pooled branches and empties both pools (tests).
+    // Empties both pools (tests); the branches they held are not reused, and new ones come from a new block.
     static void ResetPools();
 
     // --- node management ---
@@ -127,7 +127,9 @@ protected:
     // The bottom branch of `ind` (0 or more), growing the tree and making the branches on the way as needed.
     VariableBranch* MakeBottom(int ind);
     // Puts a new leaf entry with `payload` into the empty slot `no` of the bottom branch `b`.
-    void AddFruit(VariableBranch* b, int no, int32_t payload);
+    void AddFruit(VariableBranch* b, int no, int32_t payload) { AddFruitSlot(b, no, MakeFruit(payload)); }
+    // The same with the whole slot given: its low 32 bits are the payload, and it must not be 0.
+    void AddFruitSlot(VariableBranch* b, int no, uint64_t slot);
     // Removes the entry at `ind` (with pruning) and gives its payload; false when there is none.
     bool TakeFruit(int ind, int32_t& payload);
 

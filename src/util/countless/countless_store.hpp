@@ -2,6 +2,9 @@
 // UnNullableLists<E>): a leaf entry's payload is a slot of `objs`, freed slots are reused lowest first and `objs`
 // grows 8 slots at a time.
 //
+// Numbers of at most 32 bits are also kept in the upper half of their leaf entry, so reading one does not touch
+// `objs`; the entry's payload (the lower half) stays the storage slot.
+//
 // What a value type stores and hands out (CountlessValue<T>):
 //   numbers, vectors, strings, ...  the value itself; the default (0, all-zero, "", false; a quaternion's default
 //                                   is (0, 0, 0, 0), not the identity) is never stored
@@ -10,6 +13,8 @@
 #pragma once
 
 #include <concepts>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <type_traits>
 #include <typeinfo>
@@ -123,10 +128,26 @@ public:
     }
 
 protected:
+    // A stored number's bits are never all zero (0 and -0.0 are the default), so such an entry is never an empty
+    // slot.
+    static constexpr bool kInline = std::is_arithmetic_v<T> && sizeof(T) <= 4;
+    static uint64_t InlineLeaf(const T& v, int slot) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &v, sizeof(T));
+        return uint64_t(bits) << 32 | static_cast<uint32_t>(slot);
+    }
+
     Out GetStored(int ind) const {
         const uint64_t* leaf = this->FindFruit(ind);
         if (!leaf) return Value::Get(Value::Default());
-        return Value::Get(objs[static_cast<size_t>(CountlessBase::FruitValue(*leaf))]);
+        if constexpr (kInline) {
+            uint32_t bits = static_cast<uint32_t>(*leaf >> 32);
+            T v;
+            std::memcpy(&v, &bits, sizeof(T));
+            return v;
+        } else {
+            return Value::Get(objs[static_cast<size_t>(CountlessBase::FruitValue(*leaf))]);
+        }
     }
 
     // Storing the default removes the entry.
@@ -141,7 +162,9 @@ protected:
         VariableBranch* b = this->MakeBottom(ind);
         uint64_t& leaf = b->br[ind & 7];
         if (leaf) {
-            [[maybe_unused]] T old = std::exchange(objs[static_cast<size_t>(CountlessBase::FruitValue(leaf))], std::move(obj));
+            int used = CountlessBase::FruitValue(leaf);
+            if constexpr (kInline) leaf = InlineLeaf(obj, used);
+            [[maybe_unused]] T old = std::exchange(objs[static_cast<size_t>(used)], std::move(obj));
             return;  // `old` goes after the new value is in place
         }
         size_t slot = static_cast<size_t>(_firstFreeObj);
@@ -150,9 +173,12 @@ protected:
             slot = objs.size();
             Expand();
         }
+        if constexpr (kInline)
+            this->AddFruitSlot(b, ind & 7, InlineLeaf(obj, static_cast<int>(slot)));
+        else
+            this->AddFruit(b, ind & 7, static_cast<int32_t>(slot));
         objs[slot] = std::move(obj);
         _firstFreeObj = static_cast<int>(slot);
-        this->AddFruit(b, ind & 7, static_cast<int32_t>(slot));
     }
 
     void RemoveStored(int ind) {
