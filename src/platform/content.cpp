@@ -801,6 +801,7 @@ std::vector<ContentError> checkContent(const std::string& root) {
     for (const std::string& scene : lib->sceneNames()) {
         ScratchDir dir;
         World scratch(dir.config());
+        scratch.service<Content>().setRoot(lib->root());  // assets (sounds, texts) come from the root checked
         {
             World::BuildScope scope(scratch, false);
             lib->buildScene(scratch, scene, errors);
@@ -810,6 +811,7 @@ std::vector<ContentError> checkContent(const std::string& root) {
     for (const std::string& name : lib->templateNames()) {
         ScratchDir dir;
         World scratch(dir.config());
+        scratch.service<Content>().setRoot(lib->root());
         World::BuildScope scope(scratch, false);
         std::vector<ContentError> errs;
         ContentBuilder b(scratch, *lib, errs);

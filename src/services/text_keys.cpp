@@ -78,6 +78,7 @@ KeyUses ContentKeys(const std::string& root) {
     for (const std::string& scene : lib->sceneNames()) {
         ScratchDir dir;
         dw::World world(dir.config());
+        world.service<dw::Content>().setRoot(lib->root());
         {
             dw::World::BuildScope scope(world, false);
             lib->buildScene(world, scene, ignored);
@@ -90,6 +91,7 @@ KeyUses ContentKeys(const std::string& root) {
         if (!t) continue;
         ScratchDir dir;
         dw::World world(dir.config());
+        world.service<dw::Content>().setRoot(lib->root());
         {
             dw::World::BuildScope scope(world, false);
             t->build(world, nullptr);
@@ -124,8 +126,15 @@ Table ReadTable(const std::string& root, dw::Language language, std::vector<dw::
         return t;
     }
     t.valid = true;
-    // The reader leaves entries that are not texts out; name them here rather than as missing keys.
-    nlohmann::json j = nlohmann::json::parse(ReadAll(path), nullptr, false);
+    // The reader keeps the later of two entries with one key, and leaves entries that are not texts out; name both
+    // here, rather than as missing keys.
+    std::set<std::string, std::less<>> seen;
+    auto onEvent = [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+        if (depth == 1 && event == nlohmann::json::parse_event_t::key && !seen.insert(parsed.get<std::string>()).second)
+            errors.push_back({t.file, "", "", "key '" + parsed.get<std::string>() + "' appears twice"});
+        return true;
+    };
+    nlohmann::json j = nlohmann::json::parse(ReadAll(path), onEvent, false);
     if (j.is_object())
         for (auto& [key, value] : j.items())
             if (!value.is_string() && t.notTexts.insert(key).second)
