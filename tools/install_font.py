@@ -17,7 +17,7 @@ tables and of the language window, plus samples of each script.
     python3 tools/install_font.py [--latin TTF] [--cjk TTC] [--content DIR]
 
 Needs python3-fonttools, fonts-noto-core and fonts-noto-cjk (./dev font installs them and runs this). The file
-(about 20 MB) is not committed. Without it the game still runs: labels that ask for the special font are drawn
+(about 9 MB) is not committed. Without it the game still runs: labels that ask for the special font are drawn
 with the default font, and the font service warns once.
 """
 import argparse
@@ -33,7 +33,8 @@ try:
     from fontTools.pens.ttGlyphPen import TTGlyphPen
     from fontTools.ttLib import TTFont
 except ImportError:
-    sys.exit("install_font: needs fontTools (apt-get install python3-fonttools)")
+    sys.exit("install_font: needs fontTools: apt-get install python3-fonttools, then run this with Debian's "
+             "/usr/bin/python3 (./dev font does both)")
 
 LATIN = "/usr/share/fonts/truetype/noto/NotoSans-Bold.ttf"
 CJK = "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc"
@@ -184,7 +185,8 @@ def main():
     have = {chr(c) for c in font.getBestCmap()}
     missing = sorted(needed_characters(args.content) - have)
     if missing:
-        sys.exit("install_font: the font lacks %d characters the game needs: %s" % (len(missing), "".join(missing[:40])))
+        sys.exit("install_font: the font lacks %d characters the game needs: %s"
+                 % (len(missing), "".join(missing[:40])))
     out_dir = os.path.join(args.content, "Fonts")
     os.makedirs(out_dir, exist_ok=True)
     out = os.path.join(out_dir, "JapaneseFont.ttf")

@@ -39,7 +39,8 @@ const std::string kContent = DESKWORK_SOURCE_DIR "/content";
 struct ExtendedContent {
     TempDir root;
     ExtendedContent() {
-        for (const char* sub : {"sounds", "text", "ui"}) fs::create_directory_symlink(kContent + "/" + sub, root.file(sub));
+        for (const char* sub : {"sounds", "text", "ui"})
+            fs::create_directory_symlink(kContent + "/" + sub, root.file(sub));
         fs::create_directories(root.file("scenes"));
         fs::create_symlink(kContent + "/scenes/Level_0.json", root.file("scenes/Level_0.json"));
         auto level = nlohmann::json::parse(readFile(kContent + "/scenes/Level_1.json"));
@@ -48,7 +49,8 @@ struct ExtendedContent {
             if (o["id"] == "levelManager")
                 o["components"]["LevelManager"]["allObjectsToSave"] = {"#desk:DataToSave", "#room:DataToSave"};
         objects.push_back({{"id", "desk"}, {"components", {{"DataToSave", nlohmann::json::object()}}}});
-        objects.push_back({{"id", "room"}, {"active", false}, {"components", {{"DataToSave", nlohmann::json::object()}}}});
+        objects.push_back(
+            {{"id", "room"}, {"active", false}, {"components", {{"DataToSave", nlohmann::json::object()}}}});
         objects.push_back({{"id", "hudLevel"},
                            {"components",
                             {{"Label", {{"text", "scene text"}}},
@@ -94,11 +96,12 @@ TEST(LanguageWindow, EachButtonSelectsTheLanguageItNamesAndOnlyKoreanAsksForTheS
         int chinese;
     };
     const Case cases[] = {
-        {"German", Language::german, 0},       {"Dutch", Language::dutch, 0},         {"English", Language::english, 0},
-        {"Ukrainian", Language::ukrainian, 0}, {"Spanish", Language::spanish, 0},     {"Portuguese", Language::portuguese, 0},
-        {"French", Language::french, 0},       {"Turkish", Language::turkish, 0},     {"Polish", Language::polish, 0},
-        {"Norwegian", Language::norwegian, 0}, {"Italian", Language::italian, 0},     {"Russian", Language::russian, 0},
-        {"Swedish", Language::swedish, 0},     {"Korean", Language::korean, 1},
+        {"German", Language::german, 0}, {"Dutch", Language::dutch, 0}, {"English", Language::english, 0},
+        {"Ukrainian", Language::ukrainian, 0}, {"Spanish", Language::spanish, 0},
+        {"Portuguese", Language::portuguese, 0}, {"French", Language::french, 0}, {"Turkish", Language::turkish, 0},
+        {"Polish", Language::polish, 0},
+        {"Norwegian", Language::norwegian, 0}, {"Italian", Language::italian, 0}, {"Russian", Language::russian, 0},
+        {"Swedish", Language::swedish, 0}, {"Korean", Language::korean, 1},
     };
     LanguageFixture f;
     f.world->loadSceneNow("Level_1");
@@ -153,7 +156,8 @@ TEST(LanguageWindow, AChangeMidLevelReopensTheSameLevelAsItWasInKoreanWithTheSpe
     f.openContent(content.root.path());
     writeFile(f.dir.file("PlayerData.json"), R"({"savedLevel":1,"coins":300,"playedGamesCount":4,"openedLevels":1})");
     writeFile(f.dir.file("LevelData1.json"),
-              R"({"places":[{"apeared":1,"currentPaid":20,"activated":1,"placeLevel":2},{"apeared":0,"currentPaid":5}],)"
+              R"({"places":[{"apeared":1,"currentPaid":20,"activated":1,"placeLevel":2},)"
+              R"({"apeared":0,"currentPaid":5}],)"
               R"("unlockedObjects":1,"playerSpeedLevel":2,"helpersAmount":1})");
     f.launch();
     auto* hud = f.world->findById("hudLevel");
@@ -260,8 +264,9 @@ TEST(TextFont, SwitchesLabelAndTextMeshToTheSpecialFontInBoldOnlyWhenDeviceOrFla
         int flag;  // -1: absent
         bool special;
     };
-    for (Case c : {Case{Language::english, -1, false}, Case{Language::english, 0, false}, Case{Language::english, 1, true},
-                   Case{Language::english, 2, false}, Case{Language::japanese, -1, true}, Case{Language::korean, 0, true}}) {
+    for (Case c : {Case{Language::english, -1, false}, Case{Language::english, 0, false},
+                   Case{Language::english, 1, true}, Case{Language::english, 2, false},
+                   Case{Language::japanese, -1, true}, Case{Language::korean, 0, true}}) {
         SCOPED_TRACE(std::string(dw::languageName(c.device)) + " device, flag " + std::to_string(c.flag));
         testing_support::WorldFixture f;
         f.world->device().setLanguage(c.device);
@@ -321,7 +326,8 @@ TEST(TextFont, AMissingFontFileIsWarnedAboutAndTheLabelStillNamesTheFont) {
 
 TEST(Headless, TheGameRunsWithoutTheSpecialFontFileAndWarnsOnce) {
     TempDir content, data;
-    for (const char* sub : {"scenes", "sounds", "text", "ui"}) fs::create_directory_symlink(kContent + "/" + sub, content.file(sub));
+    for (const char* sub : {"scenes", "sounds", "text", "ui"})
+        fs::create_directory_symlink(kContent + "/" + sub, content.file(sub));
     auto r = testing_support::runDeskwork("--headless --content '" + content.path() + "' --data-dir '" + data.path() +
                                               "' --language ko --script -",
                                           "run 5\ndump languageManager\nquit\n");
@@ -389,8 +395,8 @@ TEST(TextKeyCheck, NamesEachTableAndKeyMissingAndTheObjectThatUsesIt) {
     for (Language l : dw::kTextLanguages) {
         if (l == Language::polish || l == Language::norwegian) continue;
         std::string table = "text/" + std::string(dw::languageName(l)) + ".json";
-        expected.push_back(table +
-                           ": no text for key 'helo', used by scenes/Level_1.json, object typo, field LocalizedText.key");
+        expected.push_back(table + ": no text for key 'helo', used by scenes/Level_1.json, object typo, "
+                                   "field LocalizedText.key");
         if (l != Language::english)
             expected.push_back(table + ": no text for key 'only_english', which text/English.json has");
     }
