@@ -10,6 +10,7 @@
 #include "game_components.hpp"
 #include "platform/ads_commands.hpp"
 #include "platform/content.hpp"
+#include "platform/font.hpp"
 #include "platform/log.hpp"
 #include "platform/reflect.hpp"
 #include "platform/script.hpp"
@@ -53,6 +54,8 @@ int runHeadless(const Options& opt) {
     dw::World world(std::move(config));
     world.device().setAppVersion(DESKWORK_VERSION);
     world.service<dw::Content>().setRoot(opt.content);
+    // Font resources ("Fonts/JapaneseFont") are files under the content folder; a missing one is warned about.
+    world.service<dw::Fonts>().setSearchRoot(opt.content);
     if (!opt.language.empty()) {
         dw::Language l = dw::languageFromName(opt.language);
         if (l == dw::Language::unknown) {

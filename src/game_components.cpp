@@ -4,7 +4,10 @@
 #include "progress/data_to_save.hpp"
 #include "progress/global_control.hpp"
 #include "progress/loader.hpp"
+#include "services/language_manager.hpp"
 #include "services/sound_manager.hpp"
+#include "services/text_font.hpp"
+#include "services/text_keys.hpp"
 #include "interface/balance_manager.hpp"
 #include "interface/tutorial_object.hpp"
 #include "services/ad_manager.hpp"
@@ -38,6 +41,10 @@ void registerGameComponents(dw::ComponentRegistry& registry) {
     registry.add<StaffSpawner>();
     registry.add<PlaceToUse>();
     registry.add<ObjectsToCreate>();
+    registry.add<LanguageManager>();
+    registry.add<TextFont>();
+    // Content must give every text key it uses a text in every language.
+    RegisterTextKeyCheck();
 }
 
 }  // namespace game
