@@ -801,6 +801,8 @@ std::vector<ContentError> checkContent(const std::string& root) {
     for (const std::string& scene : lib->sceneNames()) {
         ScratchDir dir;
         World scratch(dir.config());
+        // Assets named by fields (sound clips) are looked up below the root being checked, not the working folder.
+        scratch.service<Content>().setRoot(lib->root());
         {
             World::BuildScope scope(scratch, false);
             lib->buildScene(scratch, scene, errors);
@@ -810,6 +812,7 @@ std::vector<ContentError> checkContent(const std::string& root) {
     for (const std::string& name : lib->templateNames()) {
         ScratchDir dir;
         World scratch(dir.config());
+        scratch.service<Content>().setRoot(lib->root());
         World::BuildScope scope(scratch, false);
         std::vector<ContentError> errs;
         ContentBuilder b(scratch, *lib, errs);
