@@ -43,6 +43,11 @@ void CameraControl::Move() {
                                    world().time().deltaTime()));
 }
 
+void CameraControl::Visit(dw::Ref<dw::Transform> visited, float firstDelay, float framingTime,
+                          std::function<bool()> condition) {
+    startRoutine(AddAndRemoveFromCamera(visited, firstDelay, framingTime, std::move(condition)));
+}
+
 namespace {
 // Whether camera visits may change the framing list now, and the list itself.
 CameraControl* rigForVisit() {

@@ -30,11 +30,15 @@ public:
     bool GetCenterPoint(dw::Vec3& point) const;
     dw::Transform& Rig() const;
 
-    // The camera visit pattern (a timed routine run on the visiting object's own component O, so it stops with it):
-    // waits `firstDelay`; if camera moves are allowed and `condition` holds (no condition: always), the list becomes
-    // `visited` alone; waits `framingTime`; if camera moves are allowed, the list becomes the character alone.
+    // The camera visit pattern: waits `firstDelay`; if camera moves are allowed and `condition` holds (no
+    // condition: always), the list becomes `visited` alone; waits `framingTime`; if camera moves are allowed, the
+    // list becomes the character alone.
     static dw::Routine AddAndRemoveFromCamera(dw::Ref<dw::Transform> visited, float firstDelay, float framingTime,
                                               std::function<bool()> condition = {});
+    // Runs a visit on the rig itself, so the list is handed back to the character even when the visited object is
+    // hidden or destroyed during its visit (the rig stands still meanwhile).
+    void Visit(dw::Ref<dw::Transform> visited, float firstDelay, float framingTime,
+               std::function<bool()> condition = {});
 
     static void describe(dw::Fields<CameraControl>& f);
 

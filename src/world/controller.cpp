@@ -236,10 +236,12 @@ dw::Routine Controller::LerpPlayerCoins(int amount, float duration) {
     if (canvasHolder) canvasHolder->setActive(true);
     // One physics step per displayed frame, whatever the frame time or the game speed. Overlapping runs share
     // the clock: a second run restarts it and both advance it.
-    while (elapsedTime2 < duration) {
+    float step = world().time().fixedDeltaTime();
+    // Steps that add up to the duration reach it, whatever the float sum's last bit says.
+    while (duration - elapsedTime2 > step * 1e-3f) {
         float share = duration > 0 ? dw::clamp01(elapsedTime2 / duration) : 1.0f;
         FormatAndDisplayPrice(dw::roundToInt(share * static_cast<float>(amount)));
-        elapsedTime2 += world().time().fixedDeltaTime();
+        elapsedTime2 += step;
         co_await dw::nextFrame();
     }
     invoke("HideMoneyText", 1.5f, [this] { HideMoneyText(); });
