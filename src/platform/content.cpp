@@ -179,7 +179,8 @@ public:
                     if (value.is_boolean())
                         c->setEnabled(value.get<bool>());
                     else
-                        error(p.scope->file, p.label, fieldName, "expected true or false, got " + reflect::describe(value));
+                        error(p.scope->file, p.label, fieldName,
+                              "expected true or false, got " + reflect::describe(value));
                     continue;
                 }
                 if (!f) {

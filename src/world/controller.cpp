@@ -92,6 +92,8 @@ dw::Transform& Controller::Root() const { return myTransform ? *myTransform : tr
 void Controller::onCreate() { myCamera = world().service<dw::Cameras>().main(); }
 
 void Controller::onStart() {
+    // A character made before the scene's camera takes it now.
+    if (!myCamera) myCamera = world().service<dw::Cameras>().main();
     levelManager = LevelManager::instance;
     uI_Manager = UI_Manager::instance;
     globalControl = GlobalControl::instance;
@@ -182,7 +184,8 @@ void Controller::onFixedUpdate() {
     }
     // 8. Body and stacks turn toward the move.
     bodyRotTarget = yawAlong(moveDirection);
-    if (body) body->transform().setRotation(dw::turnToward(body->transform().rotation(), bodyRotTarget, bodyRotSpeed, dt));
+    if (body)
+        body->transform().setRotation(dw::turnToward(body->transform().rotation(), bodyRotTarget, bodyRotSpeed, dt));
     if (itemPivot)
         itemPivot->transform().setRotation(
             dw::turnToward(itemPivot->transform().rotation(), bodyRotTarget, bodyRotSpeed, dt));

@@ -26,7 +26,15 @@ class NPCController : public dw::Component {
     DW_COMPONENT(NPCController)
 public:
     // The helper's current job.
-    enum class Behaviour { placeDocs = 0, pickDocs = 1, cassier = 2, sleep = 3, wait = 4, pickFolder = 5, placeFolder = 6 };
+    enum class Behaviour {
+        placeDocs = 0,    // to a desk (targetDocsPlaceSpot)
+        pickDocs = 1,     // to a document pile (targetDocsPickSpot)
+        cassier = 2,      // stands still
+        sleep = 3,        // stands still: no job was possible
+        wait = 4,         // stands still
+        pickFolder = 5,   // to a folder pile (targetFolderPickSpot)
+        placeFolder = 6,  // to a receiver (targetFolderPlaceSpot)
+    };
 
     dw::Ref<Worker> worker;  // content
     Behaviour behaviour = Behaviour::placeDocs;

@@ -30,7 +30,7 @@ class NPCController;
 
 enum class UseType {
     pickingDocuments = 0,  // a producer's pile: gains a document per tick; bodies take documents
-    placingDocuments = 1,  // a desk: bodies drop documents; each tick converts them (placeUse: coin spot or folder pile)
+    placingDocuments = 1,  // a desk: bodies drop documents; each tick converts (placeUse: coin spot or folder pile)
     pickingCoin = 2,       // a coin spot: holds coins until the character collects them
     pickingFolders = 3,    // a folder pile, filled by a desk (placeUse: the station whose stock lets it tick)
     placingFolders = 4,    // a receiver: bodies drop folders; each tick pays one (placeUse: its coin spot)

@@ -60,6 +60,7 @@ TEST(Exchange, APileHandsOverAsMuchAsTheHandsHaveRoomFor) {
         EXPECT_EQ(pile.itemAmount, c.pileAfter) << c.what;
         EXPECT_EQ(f.shownSlots(pile), c.pileAfter) << c.what;
         EXPECT_EQ(f.plays("playerEfx"), (std::vector<std::string>{"pickItem"})) << c.what;
+        EXPECT_TRUE(f.world->prefs().hasKey("docs"));  // the tutorial step is done
         EXPECT_EQ(f.shownDocs(), c.carried) << c.what;
         f.run(0.25);
         EXPECT_EQ(f.shownDocs(), c.carriedAfter) << c.what;  // a quarter second later
