@@ -49,8 +49,8 @@ void registerGameComponents(dw::ComponentRegistry& registry) {
     registry.add<StaffSpawner>();
     registry.add<Projectile>();
     registry.add<PlaceToUse>();
-    registry.add<ObjectsToCreate>();
     registerStationContentRules();
+    registry.add<ObjectsToCreate>();
 }
 
 }  // namespace game

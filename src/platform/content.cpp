@@ -810,8 +810,7 @@ std::vector<ContentError> checkContent(const std::string& root) {
     for (const std::string& scene : lib->sceneNames()) {
         ScratchDir dir;
         World scratch(dir.config());
-        // Assets named by fields (sound clips) are looked up below the root being checked, not the working folder.
-        scratch.service<Content>().setRoot(lib->root());
+        scratch.service<Content>().setRoot(lib->root());  // assets (sounds, texts) come from the root checked
         {
             World::BuildScope scope(scratch, false);
             lib->buildScene(scratch, scene, errors);
