@@ -15,6 +15,7 @@
 #include "platform/reflect.hpp"
 #include "platform/script.hpp"
 #include "platform/world.hpp"
+#include "world/walk_command.hpp"
 
 namespace {
 
@@ -76,6 +77,7 @@ int runHeadless(const Options& opt) {
     dw::ScriptRunner runner(world, std::cout, static_cast<float>(opt.dt));
     runner.setTimeLimit(opt.seconds);
     dw::addAdsCommands(runner);
+    game::addWalkCommand(runner);
     int rc = 0;
     if (!opt.script.empty()) {
         if (opt.script == "-") {

@@ -174,6 +174,15 @@ public:
             for (auto& [name, value] : p.fields->items()) {
                 const FieldInfo* f = p.type->field(name);
                 std::string fieldName = p.type->name + "." + name;
+                if (name == "enabled" && !f) {
+                    // Every component may start disabled (a flying item's volume, switched on by its flight).
+                    if (value.is_boolean())
+                        c->setEnabled(value.get<bool>());
+                    else
+                        error(p.scope->file, p.label, fieldName,
+                              "expected true or false, got " + reflect::describe(value));
+                    continue;
+                }
                 if (!f) {
                     error(p.scope->file, p.label, fieldName, "unknown field (" + p.type->name + " has " +
                                                                  fieldList(*p.type) + ")");
