@@ -326,7 +326,7 @@ TEST(TextFont, AMissingFontFileIsWarnedAboutAndTheLabelStillNamesTheFont) {
 
 TEST(Headless, TheGameRunsWithoutTheSpecialFontFileAndWarnsOnce) {
     TempDir content, data;
-    for (const char* sub : {"scenes", "sounds", "text", "ui"})
+    for (const char* sub : {"scenes", "sounds", "text", "ui", "templates", "anim"})
         fs::create_directory_symlink(kContent + "/" + sub, content.file(sub));
     auto r = testing_support::runDeskwork("--headless --content '" + content.path() + "' --data-dir '" + data.path() +
                                               "' --language ko --script -",
