@@ -88,7 +88,10 @@ void PlaceToUse::onStart() {
         itemAmount = 0;
         UpdateItemCount();
     } else if (useType == UseType::pickingCoin) {
-        if (spawnOnStart) itemAmount = initSpawnAmount;
+        if (spawnOnStart) {
+            itemAmount = initSpawnAmount;
+            KeepSavedCoins();
+        }
         UpdateItemCount();
     }
     // 5.
@@ -170,6 +173,7 @@ void PlaceToUse::BusyCheck() {
 dw::Routine PlaceToUse::ChangeItemNumber(int add, float delay) {
     int64_t next = static_cast<int64_t>(itemAmount) + add;
     itemAmount = static_cast<int>(std::clamp<int64_t>(next, 0, std::max(0, maxItemAmount)));
+    KeepSavedCoins();
     BusyCheck();
     co_await dw::wait(delay);
     UpdateItemCount();
@@ -180,7 +184,13 @@ void PlaceToUse::StartChangeItemNumber(int add, float delay) {
     // A hidden station runs no routines; its count must change all the same.
     int64_t next = static_cast<int64_t>(itemAmount) + add;
     itemAmount = static_cast<int>(std::clamp<int64_t>(next, 0, std::max(0, maxItemAmount)));
+    KeepSavedCoins();
     BusyCheck();
+}
+
+void PlaceToUse::KeepSavedCoins() {
+    if (useType != UseType::pickingCoin) return;
+    if (DataToSave* d = moneyDataToSave.get()) d->moneyAmount = itemAmount;
 }
 
 dw::Routine PlaceToUse::LaunchItem(int n, dw::Ref<dw::Transform> from, dw::Ref<dw::Transform> to) {

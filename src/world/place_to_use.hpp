@@ -154,6 +154,8 @@ private:
     // Collected or spent coins enter the balance through the coin count routine.
     void ChangeBalance(int amount, float duration);
     void PayInto(PlaceToUse& coinSpot);
+    // A coin spot's saved record holds the coins lying on it, after every change of its stock.
+    void KeepSavedCoins();
 };
 
 // Registers the game's content checks for stations (once per process).

@@ -154,6 +154,7 @@ void PlaceToUse::PlayerUseObject(Controller& player) {
                 dw::Ref<dw::Transform> root(player.Root());
                 for (int i = 0; i < moneyItemAmount; ++i) startRoutine(LaunchItem(i, LaunchSlot(i), root));
                 itemAmount = 0;
+                KeepSavedCoins();
             }
             UpdateItemCount();
             used = true;
@@ -219,8 +220,6 @@ void PlaceToUse::PayInto(PlaceToUse& coinSpot) {
     if (SoundManager* sm = soundManager.get()) sm->RandomizeSfx2({sm->pickMoney});
     coinSpot.StartChangeItemNumber(+itemPrice, kPileRedraw);
     coinSpot.used = false;
-    // The price of this one payment, as the saved record has always held it.
-    if (DataToSave* d = coinSpot.moneyDataToSave.get()) d->moneyAmount = itemPrice;
     int coins = coinSpot.itemAmountDivider != 0 ? itemPrice / coinSpot.itemAmountDivider : 0;
     LaunchBatch(coinSpot, coins, dw::Ref<dw::Transform>(Point()), coinSpot.LaunchSlot(0));
     startRoutine(UpdateCollider());
