@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <string_view>
 
 #include "platform/ads_commands.hpp"
 #include "platform/audio.hpp"
@@ -44,6 +45,13 @@ public:
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        // SDL falls back to drawing nowhere when there is no display; only a screenshot, or someone who asks for
+        // it, wants that.
+        const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+        if (!hidden && std::string_view(SDL_GetCurrentVideoDriver()) == "offscreen" && !(asked && *asked)) {
+            error = "there is no display";
+            return false;
+        }
         Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (hidden) flags |= SDL_WINDOW_HIDDEN;
         window_ = SDL_CreateWindow("Deskwork", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);

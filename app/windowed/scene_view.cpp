@@ -65,24 +65,15 @@ void addRounded(WorldView& out, const dw::WorldShape& s, Color color) {
     }
 }
 
-void addShape(WorldView& out, const dw::WorldShape& s, Color color) {
+void addShape(WorldView& out, const dw::WorldShape& s, Color color, bool translucent = false) {
+    size_t first = out.items.size();
     if (s.kind == dw::ColliderShape::box)
         addItem(out, Shape::box,
                 basis(s.axis[0] * (s.half.x * 2), s.axis[1] * (s.half.y * 2), s.axis[2] * (s.half.z * 2), s.center),
                 color);
     else
         addRounded(out, s, color);
-}
-
-// A trigger volume is drawn as its footprint on the ground, so it marks where to stand without hiding what is in it.
-void addFootprint(WorldView& out, const dw::WorldShape& s, Color color) {
-    constexpr float kThickness = 0.04f;
-    dw::Aabb b = s.bounds();
-    Vec3 centre{(b.min.x + b.max.x) * 0.5f, b.min.y + kThickness, (b.min.z + b.max.z) * 0.5f};
-    Vec3 size{b.max.x - b.min.x, kThickness, b.max.z - b.min.z};
-    color.a = 0.35f;
-    Shape shape = s.kind == dw::ColliderShape::box ? Shape::box : Shape::cylinder;
-    addItem(out, shape, Mat4::translation(centre) * Mat4::scaling(size), color, true);
+    for (size_t i = first; i < out.items.size(); ++i) out.items[i].translucent = translucent;
 }
 
 // The colour a renderer's material gives, if it gives one.
@@ -431,13 +422,16 @@ void gatherWorld(dw::World& world, WorldView& out) {
         if (!stoodIn) addItem(out, Shape::box, toWorld, color);
     }
 
-    // Colliders of objects without a renderer: solids as their shapes, volumes as footprints.
+    // Colliders of objects without a renderer: solids as their shapes; trigger volumes faintly, so that they mark
+    // where to stand without hiding what is inside them.
     if (auto* physics = world.findService<dw::Physics>()) {
         for (dw::Collider* c : physics->colliders()) {
             const Object& o = c->object();
             if (o.isDestroyed()) continue;
             if (c->isTrigger) {
-                addFootprint(out, c->worldShape(), colorForObject(o));
+                Color color = colorForObject(o);
+                color.a = 0.25f;
+                addShape(out, c->worldShape(), color, true);
                 continue;
             }
             // An object with a renderer is drawn (or hidden) by it.
