@@ -25,6 +25,8 @@ namespace windowed {
 
 namespace {
 
+constexpr double kMinFrameSeconds = 1.0 / 120;
+
 // SDL's window and GL context, made and freed together. The only place that knows SDL's video handles.
 class Window {
 public:
@@ -65,12 +67,11 @@ public:
             return false;
         }
         SDL_GL_MakeCurrent(window_, context_);
-        vsync_ = SDL_GL_SetSwapInterval(1) == 0;
+        SDL_GL_SetSwapInterval(1);  // where the driver has it; the frame loop paces itself too
         return true;
     }
 
     SDL_Window* handle() const { return window_; }
-    bool vsync() const { return vsync_; }
     void size(int& w, int& h) const { SDL_GetWindowSize(window_, &w, &h); }
     void drawableSize(int& w, int& h) const { SDL_GL_GetDrawableSize(window_, &w, &h); }
     void swap() const { SDL_GL_SwapWindow(window_); }
@@ -79,7 +80,6 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     bool videoStarted_ = false;
-    bool vsync_ = false;
 };
 
 // The sound device feeding a mixer; absent (muted) when the machine has none.
@@ -185,8 +185,10 @@ public:
             drawFrame();
             elapsed += real;
             if (options_.seconds && elapsed >= *options_.seconds) quit();
-            // Without vertical sync, about 60 frames a second.
-            if (!window_.vsync()) SDL_Delay(static_cast<Uint32>(std::max(0.0, 16.0 - real * 1000)));
+            // Vertical sync is not always there (or does not wait, off screen): never draw faster than 120 frames a
+            // second, so that the driver's queue of frames cannot grow without end.
+            double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
+            if (spent < kMinFrameSeconds) SDL_Delay(static_cast<Uint32>((kMinFrameSeconds - spent) * 1000) + 1);
         }
         return 0;
     }

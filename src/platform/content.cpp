@@ -801,6 +801,8 @@ std::vector<ContentError> checkContent(const std::string& root) {
     for (const std::string& scene : lib->sceneNames()) {
         ScratchDir dir;
         World scratch(dir.config());
+        // Fields that name files below the root (sound clips) are looked up there, wherever the process runs.
+        scratch.service<Content>().setRoot(lib->root());
         {
             World::BuildScope scope(scratch, false);
             lib->buildScene(scratch, scene, errors);
@@ -810,6 +812,7 @@ std::vector<ContentError> checkContent(const std::string& root) {
     for (const std::string& name : lib->templateNames()) {
         ScratchDir dir;
         World scratch(dir.config());
+        scratch.service<Content>().setRoot(lib->root());
         World::BuildScope scope(scratch, false);
         std::vector<ContentError> errs;
         ContentBuilder b(scratch, *lib, errs);
