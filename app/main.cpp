@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     Options opt;
     app.add_flag("--headless", opt.headless, "run the game without a window, at a fixed frame step, as fast as possible");
     app.add_option("--data-dir", opt.dataDir, "directory of saves and preferences (default: $XDG_DATA_HOME/deskwork)");
-    app.add_option("--seconds", opt.seconds, "length of the headless run in seconds")->check(CLI::NonNegativeNumber);
+    app.add_option("--seconds", opt.seconds, "length of the run in seconds (headless or screenshot: game time; windowed: real time)")->check(CLI::NonNegativeNumber);
     app.add_option("--dt", opt.dt, "frame step of the headless run in seconds")->check(CLI::Range(0.0001, 1.0));
     app.add_option("--seed", opt.seed, "random seed");
     app.add_option("--script", opt.script, "script of the headless run: a file, or - for standard input");

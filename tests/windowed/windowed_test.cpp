@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -144,4 +146,30 @@ TEST_F(Windowed, APlayedSessionEndsByQuittingWhichSaves) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(std::filesystem::exists(dir.file("data/PlayerData.json"))) << r.err;
     EXPECT_EQ(r.err.find("muted"), std::string::npos) << r.err;
+}
+
+TEST_F(Windowed, SoundIsMixedToTheDeviceAndWithoutOneTheGameRunsMuted) {
+    // SDL's "disk" driver writes the mix to a file (float stereo), in real time.
+    std::string mix = dir.file("mix.raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", mix.c_str(), 1);
+    auto r = runDeskwork("--data-dir '" + dir.file("data") + "' --seconds 2 --size 100x200");
+    setenv("SDL_AUDIODRIVER", "none-such", 1);
+    auto muted = runDeskwork("--data-dir '" + dir.file("data2") + "' --seconds 0.5 --size 100x200");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::string bytes = testing_support::readFile(mix);
+    ASSERT_GT(bytes.size(), 48000u * 8) << "about a second of sound or more";
+    float peak = 0;
+    for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+        float s;
+        std::memcpy(&s, &bytes[i], 4);
+        peak = std::max(peak, std::fabs(s));
+    }
+    EXPECT_GT(peak, 0.01f) << "the launch scene's music is heard";
+    EXPECT_LE(peak, 1.0f);
+
+    EXPECT_EQ(muted.exitCode, 0) << muted.err;
+    EXPECT_NE(muted.err.find("the game runs muted"), std::string::npos) << muted.err;
 }
