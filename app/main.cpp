@@ -118,7 +118,8 @@ int runWindowed(const Options& opt) {
     windowed::HostOptions host;
     if (std::sscanf(opt.windowSize.c_str(), "%dx%d", &host.width, &host.height) != 2 || host.width < 64 ||
         host.height < 64 || host.width > 16384 || host.height > 16384) {
-        std::cerr << "deskwork: --size wants WIDTHxHEIGHT in pixels, each 64 to 16384, got '" << opt.windowSize << "'\n";
+        std::cerr << "deskwork: --size wants WIDTHxHEIGHT in pixels, each 64 to 16384, got '" << opt.windowSize
+                  << "'\n";
         return 2;
     }
     if (!opt.script.empty() && !opt.screenshot) {
@@ -145,7 +146,9 @@ int main(int argc, char** argv) {
     Options opt;
     app.add_flag("--headless", opt.headless, "run the game without a window, at a fixed frame step, as fast as possible");
     app.add_option("--data-dir", opt.dataDir, "directory of saves and preferences (default: $XDG_DATA_HOME/deskwork)");
-    app.add_option("--seconds", opt.seconds, "length of the run in seconds (headless or screenshot: game time; windowed: real time)")->check(CLI::NonNegativeNumber);
+    app.add_option("--seconds", opt.seconds,
+                   "length of the run in seconds (headless and screenshot: game time; the window: real time)")
+        ->check(CLI::NonNegativeNumber);
     app.add_option("--dt", opt.dt, "frame step of the headless run in seconds")->check(CLI::Range(0.0001, 1.0));
     app.add_option("--seed", opt.seed, "random seed");
     app.add_option("--script", opt.script, "script of the headless run: a file, or - for standard input");
@@ -153,7 +156,7 @@ int main(int argc, char** argv) {
     app.add_option("--scene", opt.scene, "scene to open first (default Level_0)");
     app.add_option("--content", opt.content, "content folder (scenes, templates, texts, sounds)");
     app.add_option("--screenshot", opt.screenshot,
-                   "windowed: run --seconds (default 6) at the --dt step, optionally a --script, write the frame to FILE "
+                   "run --seconds (default 6) at the --dt step, or a --script, then write the window's frame to FILE "
                    "(PNG, or PPM for a .ppm name) and exit");
     app.add_option("--size", opt.windowSize, "window size in pixels, WIDTHxHEIGHT (default 540x960)");
     app.add_option("--check-content", opt.checkContent, "check every content file in DIR (default: the content folder) and exit")

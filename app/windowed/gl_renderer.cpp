@@ -121,9 +121,7 @@ unsigned link(const char* vertex, const char* fragment, std::string& error) {
 }
 
 // Vertex layout of meshes: position, normal.
-void vertex(std::vector<float>& v, dw::Vec3 p, dw::Vec3 n) {
-    v.insert(v.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
-}
+void vertex(std::vector<float>& v, dw::Vec3 p, dw::Vec3 n) { v.insert(v.end(), {p.x, p.y, p.z, n.x, n.y, n.z}); }
 
 void boxMesh(std::vector<float>& v, std::vector<uint16_t>& idx) {
     const dw::Vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
@@ -170,9 +168,9 @@ void cylinderMesh(std::vector<float>& v, std::vector<uint16_t>& idx) {
     }
     for (int s = 0; s < kSegments; ++s) {
         auto a = static_cast<uint16_t>(s * 2);
-        idx.insert(idx.end(), {a, static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + 2),
-                               static_cast<uint16_t>(a + 2), static_cast<uint16_t>(a + 1),
-                               static_cast<uint16_t>(a + 3)});
+        idx.insert(idx.end(),
+                   {a, static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + 2), static_cast<uint16_t>(a + 2),
+                    static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + 3)});
     }
     for (float y : {-0.5f, 0.5f}) {
         dw::Vec3 n{0, y > 0 ? 1.0f : -1.0f, 0};
@@ -183,7 +181,8 @@ void cylinderMesh(std::vector<float>& v, std::vector<uint16_t>& idx) {
             vertex(v, {std::cos(theta) * 0.5f, y, std::sin(theta) * 0.5f}, n);
         }
         for (int s = 0; s < kSegments; ++s)
-            idx.insert(idx.end(), {centre, static_cast<uint16_t>(centre + 1 + s), static_cast<uint16_t>(centre + 2 + s)});
+            idx.insert(idx.end(),
+                       {centre, static_cast<uint16_t>(centre + 1 + s), static_cast<uint16_t>(centre + 2 + s)});
     }
 }
 
@@ -307,7 +306,8 @@ void GlRenderer::draw(const WorldView& world, const UiView& ui, int pixelWidth, 
 
 void GlRenderer::drawWorld(const WorldView& world, int pixelWidth, int pixelHeight, float sx, float sy) {
     // The camera's rectangle of the logical screen, in framebuffer pixels.
-    int vx = static_cast<int>(std::lround(world.viewport.x * sx)), vy = static_cast<int>(std::lround(world.viewport.y * sy));
+    int vx = static_cast<int>(std::lround(world.viewport.x * sx)),
+        vy = static_cast<int>(std::lround(world.viewport.y * sy));
     int vw = static_cast<int>(std::lround(world.viewport.width * sx)),
         vh = static_cast<int>(std::lround(world.viewport.height * sy));
     if (vw <= 0 || vh <= 0) return;
@@ -355,7 +355,8 @@ void GlRenderer::addQuad(float x0, float y0, float x1, float y1, float u0, float
                          const dw::Color& c, float mode) {
     const float corners[6][4] = {{x0, y0, u0, v0}, {x1, y0, u1, v0}, {x1, y1, u1, v1},
                                  {x0, y0, u0, v0}, {x1, y1, u1, v1}, {x0, y1, u0, v1}};
-    for (const auto& p : corners) uiVertices_.insert(uiVertices_.end(), {p[0], p[1], p[2], p[3], c.r, c.g, c.b, c.a, mode});
+    for (const auto& p : corners)
+        uiVertices_.insert(uiVertices_.end(), {p[0], p[1], p[2], p[3], c.r, c.g, c.b, c.a, mode});
 }
 
 void GlRenderer::addRectItem(const UiItem& item) {
@@ -392,8 +393,8 @@ void GlRenderer::addRectItem(const UiItem& item) {
                 rim(a * static_cast<float>(i) / static_cast<float>(steps), x0, y0);
                 rim(a * static_cast<float>(i + 1) / static_cast<float>(steps), x1, y1);
                 const dw::Color& c = item.color;
-                uiVertices_.insert(uiVertices_.end(), {cx, cy, 0, 0, c.r, c.g, c.b, c.a, 0, x0, y0, 0, 0, c.r, c.g,
-                                                       c.b, c.a, 0, x1, y1, 0, 0, c.r, c.g, c.b, c.a, 0});
+                uiVertices_.insert(uiVertices_.end(), {cx,  cy,  0,   0, c.r, c.g, c.b, c.a, 0,   x0,  y0,  0,   0, c.r,
+                                                       c.g, c.b, c.a, 0, x1,  y1,  0,   0,   c.r, c.g, c.b, c.a, 0});
             }
             break;
         }
@@ -495,7 +496,8 @@ RgbaImage GlRenderer::readPixels(int pixelWidth, int pixelHeight) {
     image.pixels.resize(raw.size());
     size_t row = static_cast<size_t>(pixelWidth) * 4;
     for (int y = 0; y < pixelHeight; ++y)
-        std::copy_n(&raw[static_cast<size_t>(pixelHeight - 1 - y) * row], row, &image.pixels[static_cast<size_t>(y) * row]);
+        std::copy_n(&raw[static_cast<size_t>(pixelHeight - 1 - y) * row], row,
+                    &image.pixels[static_cast<size_t>(y) * row]);
     return image;
 }
 

@@ -146,10 +146,14 @@ std::string keyName(SDL_Keycode key) {
 
 bool directionOf(SDL_Keycode key, Controls::Direction& d) {
     switch (key) {
-        case SDLK_a: case SDLK_LEFT: d = Controls::Direction::left; return true;
-        case SDLK_d: case SDLK_RIGHT: d = Controls::Direction::right; return true;
-        case SDLK_w: case SDLK_UP: d = Controls::Direction::up; return true;
-        case SDLK_s: case SDLK_DOWN: d = Controls::Direction::down; return true;
+        case SDLK_a:
+        case SDLK_LEFT: d = Controls::Direction::left; return true;
+        case SDLK_d:
+        case SDLK_RIGHT: d = Controls::Direction::right; return true;
+        case SDLK_w:
+        case SDLK_UP: d = Controls::Direction::up; return true;
+        case SDLK_s:
+        case SDLK_DOWN: d = Controls::Direction::down; return true;
         default: return false;
     }
 }
@@ -253,8 +257,8 @@ private:
                     bool down = e.type == SDL_MOUSEBUTTONDOWN;
                     dw::Vec2 p = toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
                     // The engine's mouse buttons: 0 left, 1 right, 2 middle.
-                    int button = e.button.button == SDL_BUTTON_LEFT    ? 0
-                                 : e.button.button == SDL_BUTTON_RIGHT ? 1
+                    int button = e.button.button == SDL_BUTTON_LEFT     ? 0
+                                 : e.button.button == SDL_BUTTON_RIGHT  ? 1
                                  : e.button.button == SDL_BUTTON_MIDDLE ? 2
                                                                         : -1;
                     input.setMouseButton(button, down);
@@ -271,7 +275,8 @@ private:
                     if (e.motion.which == SDL_TOUCH_MOUSEID) break;
                     dw::Vec2 p = toScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
                     float k = static_cast<float>(screenWidth_) / static_cast<float>(windowWidth_);
-                    mouseDelta_ += dw::Vec2{static_cast<float>(e.motion.xrel) * k, -static_cast<float>(e.motion.yrel) * k};
+                    mouseDelta_ +=
+                        dw::Vec2{static_cast<float>(e.motion.xrel) * k, -static_cast<float>(e.motion.yrel) * k};
                     input.setMousePosition(p);
                     controls_.move(kMousePointer, p);
                     break;

@@ -211,6 +211,9 @@ private:
             drawn = m.apply(layout);
         }
         float alpha = dw::screenAlpha(o);
+        // A button without a picture of its own still shows where it can be pressed.
+        if (auto* b = o.getComponent<dw::Button>(); b && b->enabled() && !o.getComponent<dw::Image>())
+            addRect(drawn, {0.85f, 0.85f, 0.88f, 0.6f * alpha});
         for (auto& c : o.components()) {
             if (c->isDestroyed() || !c->enabled()) continue;
             if (auto* image = dynamic_cast<const dw::Image*>(c.get())) {

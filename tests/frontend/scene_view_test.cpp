@@ -2,12 +2,16 @@
 // the buttons a press can reach.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "platform/ads.hpp"
 #include "platform/animator.hpp"
 #include "platform/camera.hpp"
 #include "platform/layout_rect.hpp"
 #include "platform/physics.hpp"
 #include "platform/render_assets.hpp"
 #include "platform/renderer.hpp"
+#include "platform/simulated_ads.hpp"
 #include "platform/widgets.hpp"
 #include "support/recorder.hpp"
 #include "windowed/scene_view.hpp"
@@ -317,22 +321,36 @@ TEST(ScreenView, APressReachesTheTopmostButtonThatCanBePressed) {
     EXPECT_EQ(v.buttonAt({540 - 90, 960 - 90}), nullptr);
 }
 
-TEST(ScreenView, TheSimulatedAdvertisementCoversTheScreenOnTop) {
+TEST(ScreenView, TheSimulatedAdvertisementCoversTheScreenOnTopAndItsCloseButtonCanBePressed) {
     SceneFixture f;
     Object& c = f.canvas(100);
     f.widget(c, "hud", {0, 0}, {100, 100}).addComponent<Label>().text = "hud";
-    // A widget tree under no canvas, as the simulated network puts up.
-    Object& ad = f.world->createObject("AdPlaceholder");
-    auto& r = ad.addComponent<LayoutRect>();
-    r.anchorMin = {0, 0};
-    r.anchorMax = {1, 1};
-    r.sizeDelta = {0, 0};
-    ad.addComponent<Label>().text = "Advertisement";
+    auto& ads = f.world->service<Ads>();
+    ads.initialize();
+    f.frames(2);
+    ads.load();
+    f.frames(60);
+    ASSERT_TRUE(ads.isLoaded());
+    ads.show();
+    f.frames(1);
+    ASSERT_TRUE(ads.simulated()->showing());
+
     auto v = f.gatherScreen();
-    ASSERT_EQ(v.items.size(), 2u);
-    EXPECT_EQ(v.items[0].text, "hud");
-    EXPECT_EQ(v.items[1].text, "Advertisement");
-    EXPECT_EQ(v.items[1].rect, (Rect{0, 0, 1080, 1920}));
+    const UiItem* hud = findText(v, "hud");
+    const UiItem* ad = findText(v, "Advertisement");
+    ASSERT_TRUE(hud && ad);
+    EXPECT_LT(hud, ad);
+    // An opaque backdrop over the whole screen comes between the game's interface and the advertisement.
+    auto backdrop = std::find_if(v.items.begin(), v.items.end(), [](const UiItem& i) {
+        return i.kind == UiItem::Kind::rect && i.rect == Rect{0, 0, 1080, 1920} && i.color.a == 1;
+    });
+    ASSERT_NE(backdrop, v.items.end());
+    EXPECT_GT(&*backdrop, hud);
+    EXPECT_LT(&*backdrop, ad);
+    // Its close button has no picture but is drawn, and a press in the top right corner reaches it.
+    Button* close = v.buttonAt({1070, 1910});
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->object().name(), "Close");
 }
 
 TEST(LogicalScreen, TheReferencePortraitScreenJustFitsInTheWindow) {

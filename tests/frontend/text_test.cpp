@@ -1,7 +1,7 @@
 // Text for the window: UTF-8 decoding and the layout of labels into wrapped lines.
-#include <gtest/gtest.h>
-
 #include "windowed/text.hpp"
+
+#include <gtest/gtest.h>
 
 using windowed::decodeUtf8;
 using windowed::GlyphAtlas;
@@ -31,7 +31,8 @@ struct AtlasFixture {
     std::vector<std::u32string> lines(const std::string& text, float size, float width) {
         std::u32string t = decodeUtf8(text);
         std::vector<std::u32string> out;
-        for (auto& l : windowed::layoutLines(atlas, face, t, size, width)) out.push_back(t.substr(l.begin, l.end - l.begin));
+        for (auto& l : windowed::layoutLines(atlas, face, t, size, width))
+            out.push_back(t.substr(l.begin, l.end - l.begin));
         return out;
     }
 };
