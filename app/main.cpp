@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
     app.add_option("--seconds", opt.seconds,
                    "length of the run in seconds (headless and screenshot: game time; the window: real time)")
         ->check(CLI::NonNegativeNumber);
-    app.add_option("--dt", opt.dt, "frame step of the headless run in seconds")->check(CLI::Range(0.0001, 1.0));
+    app.add_option("--dt", opt.dt, "frame step of the headless and screenshot runs in seconds")->check(CLI::Range(0.0001, 1.0));
     app.add_option("--seed", opt.seed, "random seed");
     app.add_option("--script", opt.script, "script of the headless run: a file, or - for standard input");
     app.add_option("--language", opt.language, "device language (English, Korean, ... or en, ko, ...)");

@@ -169,28 +169,32 @@ public:
         const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
         double elapsed = 0;
         while (!done_) {
+            // 1. events: presses, keys, the window's lifecycle (quitting ends the loop here)
             handleEvents();
             if (done_) break;
             Uint64 now = SDL_GetPerformanceCounter();
             double real = static_cast<double>(now - last) / frequency;
             last = now;
+            // 2. nothing runs while the app is in the background
             if (minimised_) {
-                // Nothing runs while the app is in the background.
                 SDL_WaitEventTimeout(nullptr, 100);
                 continue;
             }
+            // 3. the joystick's axes, and the mouse's movement as axes (a tenth of a pixel's travel per unit)
             controls_.apply(world_.input());
             world_.input().setAxis("Mouse X", mouseDelta_.x * 0.1f);
             world_.input().setAxis("Mouse Y", mouseDelta_.y * 0.1f);
             mouseDelta_ = {};
+            // 4. one frame of the world at real time, clamped so that a stall does not jump the game ahead
             world_.frame(static_cast<float>(std::min(real, static_cast<double>(kMaxFrameSeconds))));
             if (world_.quitRequested()) break;
+            // 5. what the game asked of the device, then the frame's picture
             followDevice();
             drawFrame();
             elapsed += real;
             if (options_.seconds && elapsed >= *options_.seconds) quit();
-            // Vertical sync is not always there (or does not wait, off screen): never draw faster than 120 frames a
-            // second, so that the driver's queue of frames cannot grow without end.
+            // 6. vertical sync is not always there (nor does it wait off screen): never more than 120 frames a
+            //    second, so that the driver's queue of frames cannot grow without end
             double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
             if (spent < kMinFrameSeconds) SDL_Delay(static_cast<Uint32>((kMinFrameSeconds - spent) * 1000) + 1);
         }
