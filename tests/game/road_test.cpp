@@ -42,9 +42,9 @@ TEST(DocumentRoad, FromAFreshStartTheDeskPaysAndTheCoinsReachTheBalance) {
             ++walks;
             EXPECT_TRUE(j["arrived"].get<bool>()) << j.dump();
         }
-    EXPECT_EQ(walks, 3);
+    EXPECT_EQ(walks, 5);
 
-    auto player = dumpsOf(all, "player"), desk = dumpsOf(all, "desk"), spot = dumpsOf(all, "coinSpot");
+    auto player = dumpsOf(all, "player"), desk = dumpsOf(all, "desk1"), spot = dumpsOf(all, "coinSpot1");
     auto balance = dumpsOf(all, "globalControl"), hud = dumpsOf(all, "coinsValueText");
     ASSERT_EQ(player.size(), 2u);
     ASSERT_EQ(desk.size(), 1u);
