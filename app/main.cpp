@@ -23,6 +23,12 @@
 
 namespace {
 
+// The script commands of the game beyond the engine's own.
+void addGameCommands(dw::ScriptRunner& runner) {
+    dw::addAdsCommands(runner);
+    game::addWalkCommand(runner);
+}
+
 struct Options {
     bool headless = false;
     std::string dataDir;
@@ -92,8 +98,7 @@ int runHeadless(const Options& opt) {
 
     dw::ScriptRunner runner(world, std::cout, static_cast<float>(opt.dt));
     runner.setTimeLimit(opt.seconds);
-    dw::addAdsCommands(runner);
-    game::addWalkCommand(runner);
+    addGameCommands(runner);
     int rc = 0;
     if (!opt.script.empty()) {
         if (opt.script == "-") {
@@ -121,6 +126,7 @@ int runHeadless(const Options& opt) {
 #if DESKWORK_WINDOWED
 int runWindowed(const Options& opt) {
     windowed::HostOptions host;
+    host.addCommands = addGameCommands;
     if (std::sscanf(opt.windowSize.c_str(), "%dx%d", &host.width, &host.height) != 2 || host.width < 64 ||
         host.height < 64 || host.width > 16384 || host.height > 16384) {
         std::cerr << "deskwork: --size wants WIDTHxHEIGHT in pixels, each 64 to 16384, got '" << opt.windowSize

@@ -429,7 +429,7 @@ int runScreenshot(dw::World& world, const HostOptions& options, Window& window, 
     // The world runs exactly as on the headless host.
     dw::ScriptRunner runner(world, std::cout, static_cast<float>(options.dt));
     runner.setTimeLimit(options.seconds);
-    dw::addAdsCommands(runner);
+    if (options.addCommands) options.addCommands(runner);
     if (!options.script.empty()) {
         int rc = 0;
         if (options.script == "-") {

@@ -17,7 +17,8 @@
 
 namespace dw {
 class World;
-}
+class ScriptRunner;
+}  // namespace dw
 
 namespace windowed {
 
@@ -31,6 +32,8 @@ struct HostOptions {
     std::string script;                   // screenshot mode: a script of the headless host's commands, "-" for stdin
     std::string contentRoot;              // where label fonts are looked up
     std::string fontDir;                  // the default fonts' folder
+    // Adds the game's script commands (advertising, walking) to screenshot mode's runner.
+    std::function<void(dw::ScriptRunner&)> addCommands;
 };
 
 // Runs the world (whose content is open, no scene loaded yet) in a window; `loadFirstScene` runs once the window
