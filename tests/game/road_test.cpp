@@ -7,18 +7,10 @@
 #include "support/run_binary.hpp"
 
 using nlohmann::json;
+using testing_support::jsonLines;
 using testing_support::runDeskwork;
 
 namespace {
-
-std::vector<json> lines(const std::string& out) {
-    std::vector<json> all;
-    std::istringstream in(out);
-    std::string line;
-    while (std::getline(in, line))
-        if (!line.empty()) all.push_back(json::parse(line));
-    return all;
-}
 
 // The fields of the dumped component, one entry per dump line of `id`, in order.
 std::vector<json> dumpsOf(const std::vector<json>& all, const std::string& id) {
@@ -35,7 +27,7 @@ TEST(DocumentRoad, FromAFreshStartTheDeskPaysAndTheCoinsReachTheBalance) {
     auto r = runDeskwork("--headless --data-dir '" + data.path() + "' --script '" DESKWORK_SOURCE_DIR
                          "/tests/data/document_road.script'");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    auto all = lines(r.out);
+    auto all = jsonLines(r.out);
     int walks = 0;
     for (auto& j : all)
         if (j.contains("walk-to")) {
@@ -71,7 +63,7 @@ TEST(WalkTo, AWalkIntoAWallEndsByItsTimeOutAndSaysSo) {
     testing_support::TempDir data;
     auto r = runDeskwork("--headless --data-dir '" + data.path() + "' --script -", "run 5\nwalk-to 0 15\nquit\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    auto all = lines(r.out);
+    auto all = jsonLines(r.out);
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0]["line"], 2);
     EXPECT_EQ(all[0]["walk-to"], json::array({0.0, 15.0}));

@@ -6,16 +6,10 @@
 #include "support/recorder.hpp"
 #include "support/run_binary.hpp"
 
+using testing_support::jsonLines;
 using testing_support::runDeskwork;
 
 namespace {
-std::vector<nlohmann::json> jsonLines(const std::string& text) {
-    std::vector<nlohmann::json> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) out.push_back(nlohmann::json::parse(line));
-    return out;
-}
 const nlohmann::json& fieldsOf(const nlohmann::json& dump) { return dump["object"]["components"][0]["fields"]; }
 }  // namespace
 
