@@ -506,7 +506,7 @@ void Portion(C&& list, LerpData& ld) {
     for (auto& e : list)
         if (auto* v = detail::present(e)) static_cast<ILinkedLerping&>(*v).Portion(ld);
 }
-template <class C>
+template <std::ranges::range C>
 void Portion(C* list, LerpData& ld) {
     if (list) Portion(*list, ld);
 }
@@ -516,7 +516,7 @@ void Lerp(C&& list, LerpData& ld, bool canTeleport) {
     for (auto& e : list)
         if (auto* v = detail::present(e)) static_cast<ILinkedLerping&>(*v).Lerp(ld, canTeleport);
 }
-template <class C>
+template <std::ranges::range C>
 void Lerp(C* list, LerpData& ld, bool canTeleport) {
     if (list) Lerp(*list, ld, canTeleport);
 }
@@ -526,7 +526,7 @@ void FadeAway(C&& list) {
     for (auto& e : list)
         if (auto* v = detail::present(e)) static_cast<IManageFading&>(*v).FadeAway();
 }
-template <class C>
+template <std::ranges::range C>
 void FadeAway(C* list) {
     if (list) FadeAway(*list);
 }
@@ -540,7 +540,7 @@ bool TryFadeIn(C&& list) {
             if (static_cast<IManageFading&>(*v).TryFadeIn()) any = true;
     return any;
 }
-template <class C>
+template <std::ranges::range C>
 bool TryFadeIn(C* list) {
     return list && TryFadeIn(*list);
 }
