@@ -42,17 +42,16 @@ void BaseAnyValue::Portion(LerpData& ld) {
     }
 }
 
+float BaseAnyValue::LerpPortion(const LerpData& ld, bool canTeleport) {
+    if (lerpMode != LerpSpeedMode::UnlinkedSpeed) return ld.Portion(canTeleport);
+    float p = 1;
+    if (Playing()) Portion(p);
+    return canTeleport && ld.teleportPortion > p ? ld.teleportPortion : p;
+}
+
 void BaseAnyValue::Lerp(LerpData& ld, bool canTeleport) {
     if (!Enabled()) return;
-    float p;
-    if (lerpMode == LerpSpeedMode::UnlinkedSpeed) {
-        p = 1;
-        if (Playing()) Portion(p);
-        if (canTeleport && ld.teleportPortion > p) p = ld.teleportPortion;
-    } else {
-        p = ld.Portion(canTeleport);
-    }
-    LerpInternal(p);
+    LerpInternal(LerpPortion(ld, canTeleport));
     defaultSet = true;
 }
 
@@ -122,21 +121,20 @@ bool BaseVector2Lerp::Decode(std::string_view tg, std::string_view data) {
 }
 
 dw::Vec2 RectangleTransformAnchoredPositionValue::CurrentValue() const {
-    const dw::LayoutRect* rect = rectTransform.get();
-    return rect ? rect->anchoredPosition : targetValue;
+    dw::LayoutRect* rect = rectTransform.get();
+    return rect ? Field(*rect) : targetValue;
 }
 
 void RectangleTransformAnchoredPositionValue::CurrentValue(dw::Vec2 value) {
-    if (dw::LayoutRect* rect = rectTransform.get()) rect->anchoredPosition = value;
+    if (dw::LayoutRect* rect = rectTransform.get()) Field(*rect) = value;
 }
 
-dw::Vec2 RectangleTransformWidthHeight::CurrentValue() const {
-    const dw::LayoutRect* rect = rectTransform.get();
-    return rect ? rect->sizeDelta : targetValue;
-}
-
-void RectangleTransformWidthHeight::CurrentValue(dw::Vec2 value) {
-    if (dw::LayoutRect* rect = rectTransform.get()) rect->sizeDelta = value;
+bool RectangleTransformAnchoredPositionValue::LerpInternal(float linkedPortion) {
+    dw::LayoutRect* rect = rectTransform.get();
+    dw::Vec2 current = rect ? Field(*rect) : targetValue;
+    if ((current - targetValue).sqrLength() < kArrived && defaultSet) return false;
+    if (rect) Field(*rect) = MbMath::MoveBy(current, targetValue, linkedPortion);
+    return true;
 }
 
 // --- floats ---
@@ -391,29 +389,39 @@ void GraphicColor::Value(dw::Color v) {
     if (dw::Graphic* g = graphic.get()) g->color = v;
 }
 
-// --- transforms ---
-
-dw::Vec3 TransformLocalPosition::Value() const { return transform->localPosition(); }
-void TransformLocalPosition::Value(dw::Vec3 value) { transform->setLocalPosition(value); }
-dw::Vec3 TransformPosition::Value() const { return transform->position(); }
-void TransformPosition::Value(dw::Vec3 value) { transform->setPosition(value); }
-dw::Vec3 TransformLocalScale::Value() const { return transform->localScale(); }
-void TransformLocalScale::Value(dw::Vec3 value) { transform->setLocalScale(value); }
-
-void TransformLocalPosition::Portion(LerpData& ld) {
-    if (transform) BaseAnyValue::Portion(ld);
+bool GraphicColor::LerpInternal(float linkedPortion) {
+    if (!Enabled()) return false;
+    dw::Graphic* g = graphic.get();
+    dw::Color current = g ? g->color : targetValue;
+    if (sqrDistance(current, targetValue) < kArrived && defaultSet) return false;
+    if (g) g->color = MbMath::MoveBy(current, targetValue, linkedPortion);
+    return true;
 }
 
+// --- transforms ---
+
 bool TransformLocalPosition::Portion(float& linkedPortion) {
-    if (!transform) return false;
-    return MbMath::SpeedToMinPortion(speedLimit, (Value() - targetValue).length(), linkedPortion);
+    const dw::Transform* t = transform.get();
+    if (!t) return false;
+    return MbMath::SpeedToMinPortion(speedLimit, (Read(*t) - targetValue).length(), linkedPortion);
+}
+
+void TransformLocalPosition::Lerp(LerpData& ld, bool canTeleport) {
+    dw::Transform* t = transform.get();
+    if (!t || !BaseAnyValue::Enabled()) return;
+    moveOn(*t, LerpPortion(ld, canTeleport));
+    defaultSet = true;
 }
 
 bool TransformLocalPosition::LerpInternal(float linkedPortion) {
-    if (!Enabled()) return false;
-    dw::Vec3 current = Value();
+    dw::Transform* t = transform.get();
+    return t && BaseAnyValue::Enabled() && moveOn(*t, linkedPortion);
+}
+
+bool TransformLocalPosition::moveOn(dw::Transform& t, float linkedPortion) {
+    dw::Vec3 current = Read(t);
     if ((current - targetValue).sqrLength() < kArrived) return false;
-    Value(MbMath::MoveBy(current, targetValue, linkedPortion));
+    Write(t, MbMath::MoveBy(current, targetValue, linkedPortion));
     return true;
 }
 

@@ -116,6 +116,8 @@ public:
     using AbstractCfg::Decode;
 
 protected:
+    // The portion Lerp applies (its step 2).
+    float LerpPortion(const LerpData& ld, bool canTeleport);
     // Hands the nested run of a base class to that class's reader.
     template <class F>
     static void DecodeBase(std::string_view data, std::string_view tag, F&& decode) {
@@ -161,15 +163,22 @@ public:
     // The rectangle's anchored position, or the target without a rectangle.
     dw::Vec2 CurrentValue() const override;
     void CurrentValue(dw::Vec2 value) override;
+    // As the 2-vector rule says, reaching the rectangle once.
+    bool LerpInternal(float linkedPortion) override;
+
+protected:
+    // The part of the rectangle driven.
+    virtual dw::Vec2& Field(dw::LayoutRect& rect) const { return rect.anchoredPosition; }
 };
 
 class RectangleTransformWidthHeight : public RectangleTransformAnchoredPositionValue {
 public:
     using RectangleTransformAnchoredPositionValue::RectangleTransformAnchoredPositionValue;
     std::string_view Name() const override { return "Width Height"; }
-    // The rectangle's size (sizeDelta), or the target without a rectangle.
-    dw::Vec2 CurrentValue() const override;
-    void CurrentValue(dw::Vec2 value) override;
+
+protected:
+    // The rectangle's size.
+    dw::Vec2& Field(dw::LayoutRect& rect) const override { return rect.sizeDelta; }
 };
 
 // --- floats ---
@@ -369,11 +378,14 @@ public:
     // The graphic's colour, or the target without a graphic.
     dw::Color Value() const override;
     void Value(dw::Color v) override;
+    // As the colour rule says, reaching the graphic once.
+    bool LerpInternal(float linkedPortion) override;
 };
 
 // --- transforms ---
 
-// A transform's local position; the base of the world position and local scale values.
+// A transform's local position; the base of the world position and local scale values, which read and write
+// another part of the transform.
 class TransformLocalPosition : public BaseAnyValue {
 public:
     dw::Ref<dw::Transform> transform;
@@ -381,31 +393,45 @@ public:
 
     explicit TransformLocalPosition(dw::Transform* t = nullptr, float speed = 1) : transform(t) { speedLimit = speed; }
 
-    virtual dw::Vec3 Value() const;
-    virtual void Value(dw::Vec3 value);
+    // The transform must be present.
+    dw::Vec3 Value() const { return Read(*transform); }
+    void Value(dw::Vec3 value) { Write(*transform, value); }
 
     std::string_view Name() const override { return "Local Position"; }
     bool Enabled() const override { return BaseAnyValue::Enabled() && transform; }
-    // Without a transform the value takes no part.
-    void Portion(LerpData& ld) override;
+    // Without a transform the value takes no part (the portion is left alone).
     bool Portion(float& linkedPortion) override;
+    using BaseAnyValue::Portion;
+    // As BaseAnyValue's, reaching the transform once.
+    void Lerp(LerpData& ld, bool canTeleport) override;
     bool LerpInternal(float linkedPortion) override;
+
+protected:
+    virtual dw::Vec3 Read(const dw::Transform& t) const { return t.localPosition(); }
+    virtual void Write(dw::Transform& t, dw::Vec3 value) const { t.setLocalPosition(value); }
+
+private:
+    bool moveOn(dw::Transform& t, float linkedPortion);
 };
 
 class TransformPosition : public TransformLocalPosition {
 public:
     using TransformLocalPosition::TransformLocalPosition;
     std::string_view Name() const override { return "Position"; }
-    dw::Vec3 Value() const override;
-    void Value(dw::Vec3 value) override;
+
+protected:
+    dw::Vec3 Read(const dw::Transform& t) const override { return t.position(); }
+    void Write(dw::Transform& t, dw::Vec3 value) const override { t.setPosition(value); }
 };
 
 class TransformLocalScale : public TransformLocalPosition {
 public:
     using TransformLocalPosition::TransformLocalPosition;
     std::string_view Name() const override { return "Local Scale"; }
-    dw::Vec3 Value() const override;
-    void Value(dw::Vec3 value) override;
+
+protected:
+    dw::Vec3 Read(const dw::Transform& t) const override { return t.localScale(); }
+    void Write(dw::Transform& t, dw::Vec3 value) const override { t.setLocalScale(value); }
 };
 
 // --- material parameters ---

@@ -4,53 +4,15 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/time_source.hpp"
 
 namespace util::MbMath {
 
 namespace {
 constexpr float kSmallestPositive = std::numeric_limits<float>::denorm_min();
-constexpr float kRgbWeight = 0.33f;
 constexpr float kSameRotation = 0.999999f;  // 0.99999899 in single precision
 constexpr float kRadToDegrees = 57.29578f;
-
-// p already in 0..1 (or NaN, which leaves the value as the sum gives it).
-float step(float from, float to, float p) { return p >= 1 ? to : from + (to - from) * p; }
+using detail::step;
 }  // namespace
-
-float MoveBy(float from, float to, float p) { return step(from, to, dw::clamp01(p)); }
-dw::Vec2 MoveBy(dw::Vec2 from, dw::Vec2 to, float p) {
-    p = dw::clamp01(p);
-    return {step(from.x, to.x, p), step(from.y, to.y, p)};
-}
-dw::Vec3 MoveBy(dw::Vec3 from, dw::Vec3 to, float p) {
-    p = dw::clamp01(p);
-    return {step(from.x, to.x, p), step(from.y, to.y, p), step(from.z, to.z, p)};
-}
-dw::Vec4 MoveBy(dw::Vec4 from, dw::Vec4 to, float p) {
-    p = dw::clamp01(p);
-    return {step(from.x, to.x, p), step(from.y, to.y, p), step(from.z, to.z, p), step(from.w, to.w, p)};
-}
-dw::Color MoveBy(dw::Color from, dw::Color to, float p) {
-    p = dw::clamp01(p);
-    return {step(from.r, to.r, p), step(from.g, to.g, p), step(from.b, to.b, p), step(from.a, to.a, p)};
-}
-
-float SpeedToPortion(float speed, float dist) {
-    if (dist == 0) return 1;
-    float p = dw::timeSource().deltaTime() * speed / std::fabs(dist);
-    if (!(p >= 0)) return 0;  // negative, or NaN
-    return p > 1 ? 1 : p;
-}
-
-bool SpeedToMinPortion(float speed, float dist, float& portion) {
-    float p = SpeedToPortion(speed, dist);
-    if (p < portion) {
-        portion = p;
-        return true;
-    }
-    return 1 - portion < kSmallestPositive && dist > 0;
-}
 
 bool IsLerpingBySpeed(float* from, float to, float speed) {
     assert(from);
@@ -137,12 +99,6 @@ dw::Quat LerpBySpeed(const dw::Quat& from, const dw::Quat& to, float speed, floa
     portion = SpeedToPortion(speed, AngleBetween(from, to));
     return portion >= 1 ? to : dw::nlerp(from, to, portion);
 }
-
-float DistanceRgb(dw::Color a, dw::Color b) {
-    return std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b);
-}
-
-float DistanceRgba(dw::Color a, dw::Color b) { return DistanceRgb(a, b) * kRgbWeight + std::fabs(a.a - b.a); }
 
 dw::Color LerpBySpeed(dw::Color from, dw::Color to, float speed) {
     return MoveBy(from, to, SpeedToPortion(speed, DistanceRgb(from, to)));

@@ -14,25 +14,60 @@
 #include <iterator>
 #include <ranges>
 
+#include <cmath>
+#include <limits>
+
 #include "platform/math.hpp"
+#include "platform/time_source.hpp"
 #include "platform/widgets.hpp"
 
 namespace util::MbMath {
 
 // The fraction of `dist` that `speed` covers in this frame: 1 when `dist` is 0, else frame time x speed / |dist|
 // clamped to 0..1 (a NaN product, as from an infinite speed over a zero frame time, counts as no movement).
-float SpeedToPortion(float speed, float dist);
+// Inline, like the other helpers the per-frame lerping calls for every value.
+inline float SpeedToPortion(float speed, float dist) {
+    if (dist == 0) return 1;
+    float p = dw::timeSource().deltaTime() * speed / std::fabs(dist);
+    if (!(p >= 0)) return 0;  // negative, or NaN
+    return p > 1 ? 1 : p;
+}
 // The same portion, kept in `portion` when smaller (true then). When it is not smaller the result is true only
 // while `portion` is still 1 and `dist` > 0: the value confirms an untouched portion.
-bool SpeedToMinPortion(float speed, float dist, float& portion);
+inline bool SpeedToMinPortion(float speed, float dist, float& portion) {
+    float p = SpeedToPortion(speed, dist);
+    if (p < portion) {
+        portion = p;
+        return true;
+    }
+    return 1 - portion < std::numeric_limits<float>::denorm_min() && dist > 0;
+}
 
 // from + (to - from) x p with p clamped to 0..1, component by component, and the target itself at p = 1 (the sum
 // need not give it exactly in floating point, and arrival tests compare for equality).
-float MoveBy(float from, float to, float p);
-dw::Vec2 MoveBy(dw::Vec2 from, dw::Vec2 to, float p);
-dw::Vec3 MoveBy(dw::Vec3 from, dw::Vec3 to, float p);
-dw::Vec4 MoveBy(dw::Vec4 from, dw::Vec4 to, float p);
-dw::Color MoveBy(dw::Color from, dw::Color to, float p);
+namespace detail {
+// p already in 0..1 (or NaN, which leaves the value as the sum gives it).
+inline float step(float from, float to, float p) { return p >= 1 ? to : from + (to - from) * p; }
+}  // namespace detail
+inline float MoveBy(float from, float to, float p) { return detail::step(from, to, dw::clamp01(p)); }
+inline dw::Vec2 MoveBy(dw::Vec2 from, dw::Vec2 to, float p) {
+    p = dw::clamp01(p);
+    return {detail::step(from.x, to.x, p), detail::step(from.y, to.y, p)};
+}
+inline dw::Vec3 MoveBy(dw::Vec3 from, dw::Vec3 to, float p) {
+    p = dw::clamp01(p);
+    return {detail::step(from.x, to.x, p), detail::step(from.y, to.y, p), detail::step(from.z, to.z, p)};
+}
+inline dw::Vec4 MoveBy(dw::Vec4 from, dw::Vec4 to, float p) {
+    p = dw::clamp01(p);
+    return {detail::step(from.x, to.x, p), detail::step(from.y, to.y, p), detail::step(from.z, to.z, p),
+            detail::step(from.w, to.w, p)};
+}
+inline dw::Color MoveBy(dw::Color from, dw::Color to, float p) {
+    p = dw::clamp01(p);
+    return {detail::step(from.r, to.r, p), detail::step(from.g, to.g, p), detail::step(from.b, to.b, p),
+            detail::step(from.a, to.a, p)};
+}
 
 // --- floats ---
 // False and no change when *from == to; otherwise moves *from and returns true (also on the step that arrives).
@@ -63,9 +98,11 @@ float AngleBetween(const dw::Quat& a, const dw::Quat& b);
 
 // --- colours ---
 // |dr| + |dg| + |db|.
-float DistanceRgb(dw::Color a, dw::Color b);
+inline float DistanceRgb(dw::Color a, dw::Color b) {
+    return std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b);
+}
 // (|dr| + |dg| + |db|) x 0.33 + |da|.
-float DistanceRgba(dw::Color a, dw::Color b);
+inline float DistanceRgba(dw::Color a, dw::Color b) { return DistanceRgb(a, b) * 0.33f + std::fabs(a.a - b.a); }
 // All four components move (distance: DistanceRgb).
 dw::Color LerpBySpeed(dw::Color from, dw::Color to, float speed);
 // r, g and b move; alpha stays that of `from` (distance: DistanceRgb).
