@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/random.hpp"
 #include "platform/time_source.hpp"
 #include "support/recorder.hpp"
 #include "util/cfg/cfg.hpp"
@@ -679,4 +680,48 @@ TEST(LinkedLerpingExtensions, CallEveryPresentElementInOrderAndSkipAbsentOrDestr
     LinkedLerpingExtensions::Portion(values, group);
     LinkedLerpingExtensions::Lerp(values, group, false);
     EXPECT_EQ(values[1].value, 2.0f);
+}
+
+TEST(LinkedLerpEncoding, DamagedTextsFailWithAFormatErrorOrReadTolerantlyButNeverCrash) {
+    Fade f;
+    f.fade._onStart = BaseMaterialTextureTransition::OnStart::LoadCurrent;
+    f.fade.TargetTexture(&f.a);
+    cfg_fixtures::TableKeeper keeper;
+    CfgKeeperScope scope(&keeper);
+    FloatValue number("n", 1, 2, 0, 5);
+    RectangleTransformAnchoredPositionValue position(&f.rect({3, 4}), 2);
+    ColorValue color;
+    GraphicAlpha alpha(&f.picture);
+    ShaderProperty::TextureValue texture("_LlDamaged", "mask");
+    // Each subject reads a text into a fresh object of its class.
+    struct Subject {
+        std::string stored;
+        std::function<void(std::string_view)> read;
+    };
+    const Subject subjects[] = {
+        {text(number), [](std::string_view t) { DecodeExtensions::DecodeInto<FloatValue>(t); }},
+        {text(position), [&](std::string_view t) { RectangleTransformAnchoredPositionValue(&f.rect(), 1).Decode(t); }},
+        {text(color), [](std::string_view t) { DecodeExtensions::DecodeInto<ColorValue>(t); }},
+        {text(alpha), [&](std::string_view t) { GraphicAlpha(&f.picture).Decode(t); }},
+        {text(f.fade), [&](std::string_view t) { f.fade.Decode(t); }},
+        {text(texture), [](std::string_view t) { DecodeExtensions::DecodeInto<ShaderProperty::TextureValue>(t); }},
+    };
+    dw::Random random(7);
+    for (const auto& s : subjects) {
+        ASSERT_NO_THROW(s.read(s.stored)) << s.stored;
+        std::vector<std::string> damaged;
+        for (size_t cut = 0; cut < s.stored.size(); ++cut) damaged.push_back(s.stored.substr(0, cut));
+        for (int i = 0; i < 200; ++i) {
+            std::string t = s.stored;
+            t[static_cast<size_t>(random.range(0, static_cast<int>(t.size())))] = "|0a9-y\x01"[random.range(0, 7)];
+            damaged.push_back(t);
+        }
+        for (const std::string& t : damaged) {
+            try {
+                s.read(t);
+            } catch (const CfgFormatError&) {
+                // broken framing is reported; the entries before it stay applied
+            }
+        }
+    }
 }

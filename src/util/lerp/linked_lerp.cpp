@@ -129,8 +129,19 @@ void RectangleTransformAnchoredPositionValue::CurrentValue(dw::Vec2 value) {
     if (dw::LayoutRect* rect = rectTransform.get()) Field(*rect) = value;
 }
 
-bool RectangleTransformAnchoredPositionValue::LerpInternal(float linkedPortion) {
+void RectangleTransformAnchoredPositionValue::Lerp(LerpData& ld, bool canTeleport) {
     dw::LayoutRect* rect = rectTransform.get();
+    if (!rect || !BaseVector2Lerp::Enabled()) return;
+    moveOn(rect, LerpPortion(ld, canTeleport));
+    defaultSet = true;
+}
+
+bool RectangleTransformAnchoredPositionValue::LerpInternal(float linkedPortion) {
+    return moveOn(rectTransform.get(), linkedPortion);
+}
+
+// A 2-vector does not test Enabled here: without a rectangle it reads its target and writes nothing.
+bool RectangleTransformAnchoredPositionValue::moveOn(dw::LayoutRect* rect, float linkedPortion) {
     dw::Vec2 current = rect ? Field(*rect) : targetValue;
     if ((current - targetValue).sqrLength() < kArrived && defaultSet) return false;
     if (rect) Field(*rect) = MbMath::MoveBy(current, targetValue, linkedPortion);

@@ -163,12 +163,16 @@ public:
     // The rectangle's anchored position, or the target without a rectangle.
     dw::Vec2 CurrentValue() const override;
     void CurrentValue(dw::Vec2 value) override;
-    // As the 2-vector rule says, reaching the rectangle once.
+    // As the base class's, reaching the rectangle once.
+    void Lerp(LerpData& ld, bool canTeleport) override;
     bool LerpInternal(float linkedPortion) override;
 
 protected:
     // The part of the rectangle driven.
     virtual dw::Vec2& Field(dw::LayoutRect& rect) const { return rect.anchoredPosition; }
+
+private:
+    bool moveOn(dw::LayoutRect* rect, float linkedPortion);
 };
 
 class RectangleTransformWidthHeight : public RectangleTransformAnchoredPositionValue {
