@@ -621,7 +621,8 @@ namespace {
 class Fader : public dw::Component, public ILinkedLerping, public IManageFading {
     DW_COMPONENT(Fader)
 public:
-    Fader(testing_support::Log* log, std::string label, bool fadesIn) : log_(log), label_(std::move(label)), fadesIn_(fadesIn) {}
+    Fader(testing_support::Log* log, std::string label, bool fadesIn)
+        : log_(log), label_(std::move(label)), fadesIn_(fadesIn) {}
     void Portion(LerpData&) override { log_->push_back(label_ + ":portion"); }
     void Lerp(LerpData&, bool) override { log_->push_back(label_ + ":lerp"); }
     void FadeAway() override { log_->push_back(label_ + ":away"); }

@@ -97,7 +97,8 @@ TEST(ShaderPropertyValues, WritesGoToTheMaterialAndTheValueIsRecordedWithoutOne)
     EXPECT_FALSE(sp::Has(nullptr, tint));
     EXPECT_EQ(sp::Get(m, tint), (Color{0.5f, 0.5f, 0.5f, 1}));
 
-    EXPECT_EQ(tint.SetOn(static_cast<Material*>(nullptr), Color{1, 0, 0, 1}), nullptr);  // no material: only the value is kept
+    // No material: only the value is kept.
+    EXPECT_EQ(tint.SetOn(static_cast<Material*>(nullptr), Color{1, 0, 0, 1}), nullptr);
     EXPECT_EQ(tint.lastValue, (Color{1, 0, 0, 1}));
     EXPECT_EQ(m.getColor("_SpTint"), (Color{0.5f, 0.5f, 0.5f, 1}));
     sp::Set(m, tint);  // writes the kept value

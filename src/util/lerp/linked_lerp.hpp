@@ -216,7 +216,8 @@ public:
 
     FloatValue() = default;
     explicit FloatValue(std::string name) : _name(std::move(name)) {}
-    FloatValue(std::string name, float startValue) : _name(std::move(name)), targetValue(startValue), value(startValue) {}
+    FloatValue(std::string name, float startValue)
+        : _name(std::move(name)), targetValue(startValue), value(startValue) {}
     FloatValue(std::string name, float startValue, float lerpSpeed) : FloatValue(std::move(name), startValue) {
         speedLimit = lerpSpeed;
     }
