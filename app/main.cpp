@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -10,12 +11,23 @@
 #include "game_components.hpp"
 #include "platform/ads_commands.hpp"
 #include "platform/content.hpp"
+#include "platform/font.hpp"
 #include "platform/log.hpp"
 #include "platform/reflect.hpp"
 #include "platform/script.hpp"
 #include "platform/world.hpp"
+#include "world/walk_command.hpp"
+#if DESKWORK_WINDOWED
+#include "windowed/host.hpp"
+#endif
 
 namespace {
+
+// The script commands of the game beyond the engine's own.
+void addGameCommands(dw::ScriptRunner& runner) {
+    dw::addAdsCommands(runner);
+    game::addWalkCommand(runner);
+}
 
 struct Options {
     bool headless = false;
@@ -28,6 +40,8 @@ struct Options {
     std::string scene = "Level_0";
     std::string content = DESKWORK_CONTENT_DIR;
     std::optional<std::string> checkContent;
+    std::optional<std::string> screenshot;
+    std::string windowSize = "540x960";
 };
 
 void registerComponents() {
@@ -46,13 +60,19 @@ bool reportContent(const std::vector<dw::ContentError>& errors, const std::strin
     return errors.empty();
 }
 
-int runHeadless(const Options& opt) {
+dw::WorldConfig worldConfig(const Options& opt) {
     dw::WorldConfig config;
     config.dataDir = opt.dataDir;
     config.seed = opt.seed;
-    dw::World world(std::move(config));
+    return config;
+}
+
+// What every host does before the first scene: the device, the content and its check. 0, or the exit code.
+int prepareWorld(dw::World& world, const Options& opt) {
     world.device().setAppVersion(DESKWORK_VERSION);
     world.service<dw::Content>().setRoot(opt.content);
+    // Font resources ("Fonts/JapaneseFont") are files under the content folder; a missing one is warned about.
+    world.service<dw::Fonts>().setSearchRoot(opt.content);
     if (!opt.language.empty()) {
         dw::Language l = dw::languageFromName(opt.language);
         if (l == dw::Language::unknown) {
@@ -68,11 +88,17 @@ int runHeadless(const Options& opt) {
         std::cerr << "deskwork: no scene '" << opt.scene << "' in " << opt.content << "/scenes\n";
         return 2;
     }
+    return 0;
+}
+
+int runHeadless(const Options& opt) {
+    dw::World world(worldConfig(opt));
+    if (int rc = prepareWorld(world, opt)) return rc;
     world.loadSceneNow(opt.scene);
 
     dw::ScriptRunner runner(world, std::cout, static_cast<float>(opt.dt));
     runner.setTimeLimit(opt.seconds);
-    dw::addAdsCommands(runner);
+    addGameCommands(runner);
     int rc = 0;
     if (!opt.script.empty()) {
         if (opt.script == "-") {
@@ -97,6 +123,32 @@ int runHeadless(const Options& opt) {
     return 0;
 }
 
+#if DESKWORK_WINDOWED
+int runWindowed(const Options& opt) {
+    windowed::HostOptions host;
+    host.addCommands = addGameCommands;
+    if (std::sscanf(opt.windowSize.c_str(), "%dx%d", &host.width, &host.height) != 2 || host.width < 64 ||
+        host.height < 64 || host.width > 16384 || host.height > 16384) {
+        std::cerr << "deskwork: --size wants WIDTHxHEIGHT in pixels, each 64 to 16384, got '" << opt.windowSize
+                  << "'\n";
+        return 2;
+    }
+    if (!opt.script.empty() && !opt.screenshot) {
+        std::cerr << "deskwork: --script runs with --headless or --screenshot; the window is played by hand\n";
+        return 2;
+    }
+    host.seconds = opt.seconds;
+    host.dt = opt.dt;
+    host.screenshot = opt.screenshot;
+    host.script = opt.script;
+    host.contentRoot = opt.content;
+    host.fontDir = DESKWORK_FONT_DIR;
+    dw::World world(worldConfig(opt));
+    if (int rc = prepareWorld(world, opt)) return rc;
+    return windowed::run(world, host, [&] { world.loadSceneNow(opt.scene); });
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,13 +157,19 @@ int main(int argc, char** argv) {
     Options opt;
     app.add_flag("--headless", opt.headless, "run the game without a window, at a fixed frame step, as fast as possible");
     app.add_option("--data-dir", opt.dataDir, "directory of saves and preferences (default: $XDG_DATA_HOME/deskwork)");
-    app.add_option("--seconds", opt.seconds, "length of the headless run in seconds")->check(CLI::NonNegativeNumber);
-    app.add_option("--dt", opt.dt, "frame step of the headless run in seconds")->check(CLI::Range(0.0001, 1.0));
+    app.add_option("--seconds", opt.seconds,
+                   "length of the run in seconds (headless and screenshot: game time; the window: real time)")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--dt", opt.dt, "frame step of the headless and screenshot runs in seconds")->check(CLI::Range(0.0001, 1.0));
     app.add_option("--seed", opt.seed, "random seed");
     app.add_option("--script", opt.script, "script of the headless run: a file, or - for standard input");
     app.add_option("--language", opt.language, "device language (English, Korean, ... or en, ko, ...)");
     app.add_option("--scene", opt.scene, "scene to open first (default Level_0)");
     app.add_option("--content", opt.content, "content folder (scenes, templates, texts, sounds)");
+    app.add_option("--screenshot", opt.screenshot,
+                   "run --seconds (default 6) at the --dt step, or a --script, then write the window's frame to FILE "
+                   "(PNG, or PPM for a .ppm name) and exit");
+    app.add_option("--size", opt.windowSize, "window size in pixels, WIDTHxHEIGHT (default 540x960)");
     app.add_option("--check-content", opt.checkContent, "check every content file in DIR (default: the content folder) and exit")
         ->expected(0, 1)
         ->default_str("");
@@ -135,9 +193,17 @@ int main(int argc, char** argv) {
         std::cout << "deskwork: content at " << root << " is valid\n";
         return 0;
     }
-    if (!opt.headless) {
-        std::cerr << "deskwork: this build has no window yet; run it with --headless (see --help)\n";
-        return 2;
+    if (opt.headless) {
+        if (opt.screenshot) {
+            std::cerr << "deskwork: --screenshot draws the window's frame; it does not go with --headless\n";
+            return 2;
+        }
+        return runHeadless(opt);
     }
-    return runHeadless(opt);
+#if DESKWORK_WINDOWED
+    return runWindowed(opt);
+#else
+    std::cerr << "deskwork: this build has no window (DESKWORK_WINDOWED is off); run it with --headless\n";
+    return 2;
+#endif
 }

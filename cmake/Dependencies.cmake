@@ -24,3 +24,21 @@ endif()
 if(DESKWORK_BENCH)
   find_package(benchmark CONFIG REQUIRED)
 endif()
+
+# The windowed front end only: SDL2 for the window, input and sound, OpenGL ES 3.0 for drawing, stb for text and
+# screenshots (header-only: our own translation unit compiles the implementations, as the web build will).
+if(DESKWORK_WINDOWED)
+  find_package(SDL2 2.0.20 CONFIG REQUIRED)
+  find_path(GLES3_INCLUDE_DIR GLES3/gl3.h REQUIRED)
+  find_library(GLES3_LIBRARY GLESv2 REQUIRED)
+  find_path(STB_INCLUDE_DIR stb_truetype.h PATH_SUFFIXES stb REQUIRED)
+  if(NOT TARGET deskwork::gles3)
+    add_library(deskwork::gles3 UNKNOWN IMPORTED)
+    set_target_properties(deskwork::gles3 PROPERTIES IMPORTED_LOCATION "${GLES3_LIBRARY}"
+      INTERFACE_INCLUDE_DIRECTORIES "${GLES3_INCLUDE_DIR}")
+  endif()
+  if(NOT TARGET deskwork::stb)
+    add_library(deskwork::stb INTERFACE IMPORTED)
+    set_target_properties(deskwork::stb PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${STB_INCLUDE_DIR}")
+  endif()
+endif()

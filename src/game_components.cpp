@@ -4,7 +4,10 @@
 #include "progress/data_to_save.hpp"
 #include "progress/global_control.hpp"
 #include "progress/loader.hpp"
+#include "services/language_manager.hpp"
 #include "services/sound_manager.hpp"
+#include "services/text_font.hpp"
+#include "services/text_keys.hpp"
 #include "interface/balance_manager.hpp"
 #include "interface/tutorial_object.hpp"
 #include "services/ad_manager.hpp"
@@ -13,10 +16,16 @@
 #include "level/level_manager.hpp"
 #include "world/camera_control.hpp"
 #include "world/controller.hpp"
+#include "world/follow_camera.hpp"
 #include "world/npc_controller.hpp"
+#include "world/npc_ui.hpp"
 #include "world/objects_to_create.hpp"
 #include "world/place_to_use.hpp"
+#include "world/projectile.hpp"
+#include "world/rotate_controller.hpp"
 #include "world/staff_spawner.hpp"
+#include "world/ui_look_at_camera.hpp"
+#include "world/worker.hpp"
 
 namespace game {
 
@@ -33,11 +42,22 @@ void registerGameComponents(dw::ComponentRegistry& registry) {
     registry.add<TutorialObject>();
     registry.add<Bonus>();
     registry.add<CameraControl>();
+    registry.add<NPC_UI>();
+    registry.add<UILookAtCamera>();
+    registry.add<FollowCamera>();
+    registry.add<RotateController>();
+    registry.add<Worker>();
     registry.add<Controller>();
     registry.add<NPCController>();
     registry.add<StaffSpawner>();
+    registry.add<Projectile>();
     registry.add<PlaceToUse>();
+    registerStationContentRules();
     registry.add<ObjectsToCreate>();
+    registry.add<LanguageManager>();
+    registry.add<TextFont>();
+    // Content must give every text key it uses a text in every language.
+    RegisterTextKeyCheck();
 }
 
 }  // namespace game

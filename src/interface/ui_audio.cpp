@@ -2,6 +2,7 @@
 #include "interface/ui_manager.hpp"
 #include "platform/audio.hpp"
 #include "platform/localization.hpp"
+#include "platform/localized_text.hpp"
 #include "platform/world.hpp"
 #include "services/sound_manager.hpp"
 
@@ -10,7 +11,12 @@ namespace {
 
 void showSwitch(dw::World& w, dw::Image* img, dw::Label* label, dw::Color color, std::string_view key) {
     if (img) img->color = color;
-    if (label) w.service<dw::Localization>().apply(key, label->text);
+    if (!label) return;
+    // A label that follows the language keeps the switch's key, so it does not fall back to another one later.
+    if (auto* localized = label->object().getComponent<dw::LocalizedText>())
+        localized->setKey(std::string(key));
+    else
+        w.service<dw::Localization>().apply(key, label->text);
 }
 
 void enableMusic(bool on) {

@@ -58,7 +58,7 @@ private:
     std::string path_;
 };
 
-// Builds objects from content specs in two passes: every object and component first, then every field, so that
+// Builds objects from the object entries of content files in two passes: every object and component first, then every field, so that
 // references can point anywhere in the scene or template.
 class ContentBuilder final {
 public:
@@ -94,36 +94,36 @@ public:
         }
     }
 
-    // Pass 1 for one object spec. Returns null when the spec could not make an object.
-    Object* create(const json& spec, Transform* parent, Scope& scope, int depth = 0) {
+    // Pass 1 for one object entry of a file. Returns null when the entry could not make an object.
+    Object* create(const json& entry, Transform* parent, Scope& scope, int depth = 0) {
         if (depth > 64) {
             error(scope.file, "", "", "objects nest deeper than 64 levels (a template that includes itself?)");
             return nullptr;
         }
-        if (!spec.is_object()) {
-            error(scope.file, "", "", "expected an object, got " + reflect::describe(spec));
+        if (!entry.is_object()) {
+            error(scope.file, "", "", "expected an object, got " + reflect::describe(entry));
             return nullptr;
         }
-        std::string id = spec.contains("id") && spec["id"].is_string() ? spec["id"].get<std::string>() : "";
+        std::string id = entry.contains("id") && entry["id"].is_string() ? entry["id"].get<std::string>() : "";
         std::string label = !id.empty() ? id
-                            : spec.contains("name") && spec["name"].is_string() ? spec["name"].get<std::string>()
+                            : entry.contains("name") && entry["name"].is_string() ? entry["name"].get<std::string>()
                                                                                 : "(unnamed)";
-        for (auto& [k, v] : spec.items())
+        for (auto& [k, v] : entry.items())
             if (!kObjectKeys.count(k)) error(scope.file, label, k, "unknown key (known: " + knownKeys() + ")");
-        if (spec.contains("id") && !spec["id"].is_string())
-            error(scope.file, label, "id", "expected a text, got " + reflect::describe(spec["id"]));
+        if (entry.contains("id") && !entry["id"].is_string())
+            error(scope.file, label, "id", "expected a text, got " + reflect::describe(entry["id"]));
 
         Object* obj = nullptr;
-        if (const json* t = reflect::find(spec, "template")) {
+        if (const json* t = reflect::find(entry, "template")) {
             obj = instantiate(*t, parent, scope, label, depth);
             if (!obj) return nullptr;
         } else {
             std::string name = label == "(unnamed)" ? "Object" : label;
-            if (const json* n = reflect::find(spec, "name"))
+            if (const json* n = reflect::find(entry, "name"))
                 name = n->is_string() ? n->get<std::string>() : name;
             obj = &world_.createObject(name, parent);
         }
-        if (const json* n = reflect::find(spec, "name")) {
+        if (const json* n = reflect::find(entry, "name")) {
             if (n->is_string())
                 obj->setName(n->get<std::string>());
             else
@@ -136,26 +136,26 @@ public:
                 scope.ids[id] = obj;
             if (scope.sceneLevel) obj->setId(id);
         }
-        readTransform(spec, *obj, scope, label);
-        if (const json* tag = reflect::find(spec, "tag")) {
+        readTransform(entry, *obj, scope, label);
+        if (const json* tag = reflect::find(entry, "tag")) {
             if (tag->is_string())
                 obj->setTag(tag->get<std::string>());
             else
                 error(scope.file, label, "tag", "expected a text, got " + reflect::describe(*tag));
         }
-        if (const json* comps = reflect::find(spec, "components")) addComponents(*comps, *obj, scope, label);
-        if (const json* children = reflect::find(spec, "children")) {
+        if (const json* comps = reflect::find(entry, "components")) addComponents(*comps, *obj, scope, label);
+        if (const json* children = reflect::find(entry, "children")) {
             if (!children->is_array())
                 error(scope.file, label, "children", "expected a list of objects");
             else
                 for (auto& c : *children) create(c, &obj->transform(), scope, depth + 1);
         }
-        if (const json* grid = reflect::find(spec, "grid")) makeGrid(*grid, *obj, scope, label, depth);
-        if (reflect::find(spec, "template"))
-            applyInstanceExtras(spec, *obj, scope, label, depth);
-        else if (reflect::find(spec, "set"))
+        if (const json* grid = reflect::find(entry, "grid")) makeGrid(*grid, *obj, scope, label, depth);
+        if (reflect::find(entry, "template"))
+            applyInstanceExtras(entry, *obj, scope, label, depth);
+        else if (reflect::find(entry, "set"))
             error(scope.file, label, "set", "\"set\" only applies to template instances");
-        if (const json* active = reflect::find(spec, "active")) {
+        if (const json* active = reflect::find(entry, "active")) {
             if (active->is_boolean())
                 obj->setActive(active->get<bool>());
             else
@@ -174,6 +174,15 @@ public:
             for (auto& [name, value] : p.fields->items()) {
                 const FieldInfo* f = p.type->field(name);
                 std::string fieldName = p.type->name + "." + name;
+                if (name == "enabled" && !f) {
+                    // Every component may start disabled (a flying item's volume, switched on by its flight).
+                    if (value.is_boolean())
+                        c->setEnabled(value.get<bool>());
+                    else
+                        error(p.scope->file, p.label, fieldName,
+                              "expected true or false, got " + reflect::describe(value));
+                    continue;
+                }
                 if (!f) {
                     error(p.scope->file, p.label, fieldName, "unknown field (" + p.type->name + " has " +
                                                                  fieldList(*p.type) + ")");
@@ -324,7 +333,7 @@ private:
         return nullptr;
     }
 
-    void readTransform(const json& spec, Object& obj, Scope& scope, const std::string& label) {
+    void readTransform(const json& entry, Object& obj, Scope& scope, const std::string& label) {
         struct Discard : ReadContext {
             explicit Discard(World& w) : w_(w) {}
             World& w_;
@@ -342,7 +351,7 @@ private:
                 return nullptr;
             }
         } none(world_);
-        if (const json* p = reflect::find(spec, "pos")) {
+        if (const json* p = reflect::find(entry, "pos")) {
             Vec3 v;
             std::string e = reflect::read(*p, v, none);
             if (e.empty())
@@ -350,7 +359,7 @@ private:
             else
                 error(scope.file, label, "pos", e);
         }
-        if (const json* r = reflect::find(spec, "rot")) {
+        if (const json* r = reflect::find(entry, "rot")) {
             Quat q;
             std::string e = reflect::read(*r, q, none);
             if (e.empty())
@@ -358,7 +367,7 @@ private:
             else
                 error(scope.file, label, "rot", e);
         }
-        if (const json* s = reflect::find(spec, "scale")) {
+        if (const json* s = reflect::find(entry, "scale")) {
             if (s->is_number()) {
                 obj.transform().setLocalScale(Vec3::one() * s->get<float>());
             } else {
@@ -432,10 +441,10 @@ public:
         return create(*rootSpec, parent, s, depth);
     }
 
-    // Applies an instance spec's "set", "components" and "children" on top of its template copy.
-    void applyInstanceExtras(const json& spec, Object& root, Scope& scope, const std::string& label, int depth) {
+    // Applies an instance entry's "set", "components" and "children" on top of its template copy.
+    void applyInstanceExtras(const json& entry, Object& root, Scope& scope, const std::string& label, int depth) {
         (void)depth;
-        if (const json* set = reflect::find(spec, "set")) {
+        if (const json* set = reflect::find(entry, "set")) {
             if (!set->is_object()) {
                 error(scope.file, label, "set", "expected an object of \"Comp\" or \"child/Comp\" to fields");
                 return;
@@ -515,8 +524,8 @@ private:
         for (int i = 0; i < count; ++i) {
             Object* child = nullptr;
             if (model && model->is_string()) {
-                json spec = {{"template", *model}};
-                child = createOwned(std::move(spec), &parent.transform(), scope, depth + 1);
+                json entry = {{"template", *model}};
+                child = createOwned(std::move(entry), &parent.transform(), scope, depth + 1);
             } else if (model) {
                 child = create(*model, &parent.transform(), scope, depth + 1);
             } else {
@@ -533,8 +542,8 @@ private:
     }
 
     // Specs made by the builder itself (grid models given as a template name) must outlive pass 2.
-    Object* createOwned(json spec, Transform* parent, Scope& scope, int depth) {
-        owned_.push_back(std::make_unique<json>(std::move(spec)));
+    Object* createOwned(json entry, Transform* parent, Scope& scope, int depth) {
+        owned_.push_back(std::make_unique<json>(std::move(entry)));
         return create(*owned_.back(), parent, scope, depth);
     }
 

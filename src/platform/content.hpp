@@ -8,7 +8,8 @@
 // An object: "id" (unique in its scene or template), "name", "tag", "active" (default true), "pos" [x,y,z],
 // "rot" (Euler degrees), "scale" (a number or [x,y,z]), "template" ("@name": an instance of a template), "set"
 // (overrides of the instance's component fields: {"Comp": {...}, "child/Comp": {...}}), "components"
-// ({"Type": {field: value}}; "Type#2" for a second component of a type), "children" and "grid" (rows of generated
+// ({"Type": {field: value}}; "Type#2" for a second component of a type; every block may say "enabled": false to
+// start the component disabled), "children" and "grid" (rows of generated
 // children: {"count", "columns", "rows", "step":[x,y,z], "prefix", "model": "@template" or an object, "hidden"}).
 // Child i of a grid sits at column i % columns, row (i / columns) % rows, layer i / (columns * rows).
 //

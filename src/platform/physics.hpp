@@ -304,7 +304,6 @@ private:
     World& world_;
     std::vector<Collider*> colliders_;  // registered, by creation
     std::vector<Rigidbody*> bodies_;    // registered, by creation
-    bool attachmentsDirty_ = true;
     uint64_t staticGeneration_ = 1;
 
     // Step buffers, reused so that steady steps allocate nothing.

@@ -5,6 +5,7 @@
 #include "platform/camera.hpp"
 #include "platform/indicator.hpp"
 #include "platform/layout_rect.hpp"
+#include "platform/lifetime.hpp"
 #include "platform/light.hpp"
 #include "platform/localized_text.hpp"
 #include "platform/navigation.hpp"
@@ -37,6 +38,7 @@ void registerPlatformComponents(ComponentRegistry& r) {
     r.add<Rigidbody>();
     r.add<NavSurface>();
     r.add<NavAgent>();
+    r.add<Lifetime>();
 }
 
 }  // namespace dw

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "platform/audio.hpp"
 #include "platform/button.hpp"
 #include "platform/log.hpp"
 #include "platform/world.hpp"
@@ -230,6 +231,9 @@ std::string ScriptRunner::dump(std::string_view target, std::string& error) cons
     j["scene"] = world_.sceneName();
     j["time"] = world_.time().time();
     if (target.empty()) {
+        // The app-wide state a player could notice: stored preferences and the sound level.
+        j["prefs"] = ordered_json::parse(world_.prefs().toJson());
+        j["listenerVolume"] = world_.service<Audio>().listenerVolume();
         ordered_json objs = ordered_json::array();
         for (Object* o : world_.objects())
             if (!o->isDestroyed()) objs.push_back(describeObject(*o));

@@ -116,10 +116,17 @@ TEST(Headless, SixSecondsPauseAndQuitLeaveBothFiles) {
               R"("tutorialPointActive":1,"openedLevels":1,"unlockedLevel":0,"appVersion":"0.1.0"})");
     // The interface's delayed start has settled the fresh game on level 1.
     EXPECT_FALSE(std::filesystem::exists(data.file("LevelData0.json")));
+    // One entry per saveable object of the level, in its fixed order: the two unlockables on view at the start
+    // have appeared, the other ten not yet.
+    std::string shown = R"({"apeared":1,"currentPaid":0,"activated":0,"placeLevel":0,"locked":0,"moneyAmount":0})";
+    std::string hidden = R"({"apeared":0,"currentPaid":0,"activated":0,"placeLevel":0,"locked":0,"moneyAmount":0})";
+    std::string places = shown + "," + shown;
+    for (int i = 0; i < 10; ++i) places += "," + hidden;
     EXPECT_EQ(readFile(data.file("LevelData1.json")),
-              R"({"places":[],"unlockedObjects":0,"timesPickedBonus":0,"thiefTimes":0,"watchedAds":0,"watchedISAds":0,)"
-              R"("playerSpeedLevel":0,"playerCapacityLevel":0,"playerProfitsLevel":0,"npcSpeedLevel":0,)"
-              R"("npcCapacityLevel":0,"helpersAmount":0})");
+              R"({"places":[)" + places +
+                  R"(],"unlockedObjects":0,"timesPickedBonus":0,"thiefTimes":0,"watchedAds":0,"watchedISAds":0,)"
+                  R"("playerSpeedLevel":0,"playerCapacityLevel":0,"playerProfitsLevel":0,"npcSpeedLevel":0,)"
+                  R"("npcCapacityLevel":0,"helpersAmount":0})");
 }
 
 namespace {

@@ -317,10 +317,7 @@ TEST(AdsScript, TheBinaryDrivesTheSimulatedNetwork) {
         "quit\n";
     auto r = runDeskwork("--headless --scene Demo --data-dir '" + data.path() + "' --script -", script);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    std::vector<nlohmann::json> lines;
-    std::istringstream in(r.out);
-    for (std::string l; std::getline(in, l);)
-        if (!l.empty()) lines.push_back(nlohmann::json::parse(l));
+    auto lines = testing_support::jsonLines(r.out);
     ASSERT_EQ(lines.size(), 4u) << r.out;
     EXPECT_EQ(lines[0]["object"]["name"], "AdPlaceholder");
     const auto& first = lines[1]["ads"];

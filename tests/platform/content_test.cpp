@@ -182,6 +182,9 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"SetOnMissingChild",
                   R"({"format":1,"objects":[{"id":"a","template":"@Item","set":{"lid/Station":{}}}]})",
                   "scenes/S.json: object a, field set.lid/Station: the template has no child 'lid'"},
+        Malformed{"BadEnabled",
+                  R"({"format":1,"objects":[{"id":"a","components":{"Station":{"period":1,"enabled":"no"}}}]})",
+                  "scenes/S.json: object a, field Station.enabled: expected true or false, got \"no\""},
         Malformed{"BadStruct",
                   R"({"format":1,"objects":[{"id":"a","components":{"Station":{"period":1,"steps":[{"label":"x"}]}}}]})",
                   "scenes/S.json: object a, field Station.steps: element 0: missing required field 'price'"}),
@@ -314,4 +317,25 @@ TEST(Content, BrokenTemplateIsReportedOnceAndNeverCrashes) {
     EXPECT_EQ(errors, (std::vector<std::string>{
                           "templates/bad.json: object (unnamed), field Station.period: expected a number, got \"x\""}))
         << ::testing::PrintToString(errors);
+}
+
+TEST(Content, AComponentCanStartDisabled) {
+    ContentDir c;
+    c.put("scenes/S.json", R"({"format":1,"scene":"S","objects":[
+      {"id":"a","components":{"Station":{"period":1,"enabled":false},"Other":{}}},
+      {"id":"b","template":"@Item","set":{"Station":{"enabled":false}}}]})");
+    c.put("templates/item.json", kItem);
+    EXPECT_TRUE(c.check().empty());
+    World w;
+    w.service<Content>().open(c.dir.path());
+    w.loadSceneNow("S");
+    Object* a = w.findById("a");
+    ASSERT_TRUE(a);
+    EXPECT_FALSE(a->getComponent<probe::Station>()->enabled());
+    EXPECT_TRUE(a->getComponent<probe::Other>()->enabled());
+    Object* b = w.findById("b");
+    ASSERT_TRUE(b);
+    EXPECT_FALSE(b->getComponent<probe::Station>()->enabled());
+    a->getComponent<probe::Station>()->setEnabled(true);
+    EXPECT_TRUE(a->getComponent<probe::Station>()->isActiveAndEnabled());
 }

@@ -10,20 +10,12 @@
 #include "platform/script.hpp"
 
 using namespace dw;
+using testing_support::jsonLines;
 using testing_support::runDeskwork;
 using testing_support::TempDir;
 using testing_support::WorldFixture;
 
 namespace {
-std::vector<nlohmann::json> jsonLines(const std::string& text) {
-    std::vector<nlohmann::json> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-        if (!line.empty()) out.push_back(nlohmann::json::parse(line));
-    return out;
-}
-
 struct ScriptCase {
     const char* name;
     const char* script;

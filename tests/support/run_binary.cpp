@@ -1,5 +1,7 @@
 #include "support/run_binary.hpp"
 
+#include <sstream>
+
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -29,6 +31,14 @@ RunResult runBinary(const std::string& path, const std::string& args, const std:
     r.out = readFile(out);
     r.err = readFile(err);
     return r;
+}
+
+std::vector<nlohmann::json> jsonLines(const std::string& out) {
+    std::vector<nlohmann::json> all;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) all.push_back(nlohmann::json::parse(line));
+    return all;
 }
 
 }  // namespace testing_support

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 namespace testing_support {
 
@@ -16,5 +19,8 @@ RunResult runDeskwork(const std::string& args, const std::string& stdinText = {}
 RunResult runCfgtool(const std::string& args, const std::string& stdinText = {});
 // Any executable, by path.
 RunResult runBinary(const std::string& path, const std::string& args, const std::string& stdinText = {});
+
+// The JSON lines a headless run printed (dumps, walk and click reports), in order.
+std::vector<nlohmann::json> jsonLines(const std::string& out);
 
 }  // namespace testing_support

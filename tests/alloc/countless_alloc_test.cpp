@@ -1,6 +1,5 @@
 // Steady use of the sparse trees allocates nothing: reads and writes of stored indexes, and removal and re-adding
-// once the pools have warmed up. This executable replaces the global allocation functions with counting ones, so
-// it is built apart from the other tests.
+// once the pools have warmed up. Built into the allocation-counting test executable (counting_allocator.hpp).
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -8,25 +7,11 @@
 #include <new>
 #include <vector>
 
+#include "alloc/counting_allocator.hpp"
 #include "platform/random.hpp"
 #include "util/countless/cfg_countless.hpp"
 #include "util/countless/countless.hpp"
 
-namespace {
-size_t g_allocations = 0;
-}  // namespace
-
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"  // malloc/free behind replaced new/delete is the point
-#endif
-
-void* operator new(std::size_t n) {
-    ++g_allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -42,9 +27,9 @@ std::vector<int> scattered(size_t n) {
 // Allocations made by `f`.
 template <class F>
 size_t allocationsOf(F&& f) {
-    size_t before = g_allocations;
+    size_t before = alloc_testing::allocationsSoFar();
     f();
-    return g_allocations - before;
+    return alloc_testing::allocationsSoFar() - before;
 }
 
 }  // namespace

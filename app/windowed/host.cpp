@@ -1,0 +1,520 @@
+#include "windowed/host.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string_view>
+
+#include "platform/ads_commands.hpp"
+#include "platform/audio.hpp"
+#include "platform/font.hpp"
+#include "platform/log.hpp"
+#include "platform/script.hpp"
+#include "platform/world.hpp"
+#include "windowed/controls.hpp"
+#include "windowed/gl_renderer.hpp"
+#include "windowed/mixer.hpp"
+#include "windowed/scene_view.hpp"
+
+namespace windowed {
+
+namespace {
+
+constexpr double kMinFrameSeconds = 1.0 / 120;
+
+// SDL's window and GL context, made and freed together. The only place that knows SDL's video handles.
+class Window {
+public:
+    ~Window() {
+        if (context_) SDL_GL_DeleteContext(context_);
+        if (window_) SDL_DestroyWindow(window_);
+        if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    bool open(int width, int height, bool hidden, std::string& error) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            error = SDL_GetError();
+            return false;
+        }
+        videoStarted_ = true;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        // SDL falls back to drawing nowhere when there is no display; only a screenshot, or someone who asks for
+        // it, wants that.
+        const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+        if (!hidden && std::string_view(SDL_GetCurrentVideoDriver()) == "offscreen" && !(asked && *asked)) {
+            error = "there is no display";
+            return false;
+        }
+        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (hidden) flags |= SDL_WINDOW_HIDDEN;
+        window_ = SDL_CreateWindow("Deskwork", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+        if (!window_) {
+            error = SDL_GetError();
+            return false;
+        }
+        context_ = SDL_GL_CreateContext(window_);
+        if (!context_) {
+            error = std::string("no OpenGL ES 3.0 context: ") + SDL_GetError();
+            return false;
+        }
+        SDL_GL_MakeCurrent(window_, context_);
+        SDL_GL_SetSwapInterval(1);  // where the driver has it; the frame loop paces itself too
+        return true;
+    }
+
+    SDL_Window* handle() const { return window_; }
+    void size(int& w, int& h) const { SDL_GetWindowSize(window_, &w, &h); }
+    void drawableSize(int& w, int& h) const { SDL_GL_GetDrawableSize(window_, &w, &h); }
+    void swap() const { SDL_GL_SwapWindow(window_); }
+
+private:
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+    bool videoStarted_ = false;
+};
+
+// The sound device feeding a mixer; absent (muted) when the machine has none.
+class SoundDevice {
+public:
+    ~SoundDevice() { close(); }
+
+    // Opens the default device; false (and the game runs muted) when there is none.
+    bool open(std::string& error) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            error = SDL_GetError();
+            return false;
+        }
+        audioStarted_ = true;
+        SDL_AudioSpec want{}, have{};
+        want.freq = 48000;
+        want.format = AUDIO_F32SYS;
+        want.channels = 2;
+        want.samples = 1024;
+        want.callback = &SoundDevice::callback;
+        want.userdata = this;
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+        if (device_ == 0) {
+            error = SDL_GetError();
+            return false;
+        }
+        mixer_ = std::make_unique<Mixer>(have.freq);
+        SDL_PauseAudioDevice(device_, 0);
+        return true;
+    }
+
+    void close() {
+        if (device_) SDL_CloseAudioDevice(device_);
+        device_ = 0;
+        if (audioStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        audioStarted_ = false;
+    }
+
+    void pause(bool paused) {
+        if (device_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+    }
+    Mixer* mixer() const { return mixer_.get(); }
+
+private:
+    static void callback(void* self, Uint8* stream, int bytes) {
+        auto* device = static_cast<SoundDevice*>(self);
+        device->mixer_->mix(reinterpret_cast<float*>(stream), bytes / static_cast<int>(2 * sizeof(float)));
+    }
+    SDL_AudioDeviceID device_ = 0;
+    bool audioStarted_ = false;
+    std::unique_ptr<Mixer> mixer_;
+};
+
+FontFiles fontFiles(const HostOptions& o) {
+    return {o.fontDir + "/DejaVuSans.ttf", o.fontDir + "/DejaVuSans-Bold.ttf", o.contentRoot};
+}
+
+// Keys as the engine names them: SDL's key names in lower case ("w", "left shift", "up", "escape").
+std::string keyName(SDL_Keycode key) {
+    std::string name = SDL_GetKeyName(key);
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    return name;
+}
+
+bool directionOf(SDL_Keycode key, Controls::Direction& d) {
+    switch (key) {
+        case SDLK_a:
+        case SDLK_LEFT: d = Controls::Direction::left; return true;
+        case SDLK_d:
+        case SDLK_RIGHT: d = Controls::Direction::right; return true;
+        case SDLK_w:
+        case SDLK_UP: d = Controls::Direction::up; return true;
+        case SDLK_s:
+        case SDLK_DOWN: d = Controls::Direction::down; return true;
+        default: return false;
+    }
+}
+
+// The interactive game: events, one world frame, drawing, over and over.
+class Session {
+public:
+    Session(dw::World& world, const HostOptions& options, Window& window, GlRenderer& renderer, SoundDevice& sound)
+        : world_(world), options_(options), window_(window), renderer_(renderer), sound_(sound) {}
+
+    int run() {
+        Uint64 last = SDL_GetPerformanceCounter();
+        const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+        double elapsed = 0;
+        while (!done_) {
+            // 1. events: presses, keys, the window's lifecycle (quitting ends the loop here)
+            handleEvents();
+            if (done_) break;
+            Uint64 now = SDL_GetPerformanceCounter();
+            double real = static_cast<double>(now - last) / frequency;
+            last = now;
+            // 2. nothing runs while the app is in the background
+            if (minimised_) {
+                SDL_WaitEventTimeout(nullptr, 100);
+                continue;
+            }
+            // 3. the joystick's axes, and the mouse's movement as axes (a tenth of a pixel's travel per unit)
+            controls_.apply(world_.input());
+            world_.input().setAxis("Mouse X", mouseDelta_.x * 0.1f);
+            world_.input().setAxis("Mouse Y", mouseDelta_.y * 0.1f);
+            mouseDelta_ = {};
+            // 4. one frame of the world at real time, clamped so that a stall does not jump the game ahead
+            world_.frame(static_cast<float>(std::min(real, static_cast<double>(kMaxFrameSeconds))));
+            if (world_.quitRequested()) break;
+            // 5. what the game asked of the device, then the frame's picture
+            followDevice();
+            drawFrame();
+            elapsed += real;
+            if (options_.seconds && elapsed >= *options_.seconds) quit();
+            // 6. vertical sync is not always there (nor does it wait off screen): never more than 120 frames a
+            //    second, so that the driver's queue of frames cannot grow without end
+            double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
+            if (spent < kMinFrameSeconds) SDL_Delay(static_cast<Uint32>((kMinFrameSeconds - spent) * 1000) + 1);
+        }
+        return 0;
+    }
+
+    // The logical screen from the window's size (or the size the game asked for, while its shape still fits).
+    void updateScreen() {
+        int w = 0, h = 0;
+        window_.size(w, h);
+        windowWidth_ = std::max(w, 1);
+        windowHeight_ = std::max(h, 1);
+        int lw = 0, lh = 0;
+        logicalScreen(windowWidth_, windowHeight_, lw, lh);
+        auto& device = world_.device();
+        if (requested_) {
+            float asked = static_cast<float>(requestedWidth_) / static_cast<float>(requestedHeight_);
+            float shown = static_cast<float>(windowWidth_) / static_cast<float>(windowHeight_);
+            if (std::fabs(asked - shown) <= 0.01f * asked) {
+                lw = requestedWidth_;
+                lh = requestedHeight_;
+            } else {
+                requested_ = false;
+            }
+        }
+        device.setResolution(lw, lh, false);
+        screenWidth_ = lw;
+        screenHeight_ = lh;
+    }
+
+private:
+    dw::Vec2 toScreen(float windowX, float windowY) const {
+        return {windowX * static_cast<float>(screenWidth_) / static_cast<float>(windowWidth_),
+                (static_cast<float>(windowHeight_) - windowY) * static_cast<float>(screenHeight_) /
+                    static_cast<float>(windowHeight_)};
+    }
+
+    void quit() {
+        world_.quit();
+        done_ = true;
+    }
+
+    void handleEvents() {
+        SDL_Event e;
+        auto& input = world_.input();
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+                case SDL_QUIT: quit(); return;
+                case SDL_KEYDOWN:
+                case SDL_KEYUP: {
+                    bool down = e.type == SDL_KEYDOWN;
+                    if (down && e.key.keysym.sym == SDLK_ESCAPE) {
+                        quit();
+                        return;
+                    }
+                    Controls::Direction d;
+                    if (directionOf(e.key.keysym.sym, d)) controls_.setKey(d, down);
+                    input.setKey(keyName(e.key.keysym.sym), down);
+                    break;
+                }
+                case SDL_MOUSEBUTTONDOWN:
+                case SDL_MOUSEBUTTONUP: {
+                    if (e.button.which == SDL_TOUCH_MOUSEID) break;  // fingers come as finger events
+                    bool down = e.type == SDL_MOUSEBUTTONDOWN;
+                    dw::Vec2 p = toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                    // The engine's mouse buttons: 0 left, 1 right, 2 middle.
+                    int button = e.button.button == SDL_BUTTON_LEFT     ? 0
+                                 : e.button.button == SDL_BUTTON_RIGHT  ? 1
+                                 : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                                        : -1;
+                    input.setMouseButton(button, down);
+                    input.setMousePosition(p);
+                    if (button == 0) {
+                        if (down)
+                            controls_.press(kMousePointer, p, ui_);
+                        else
+                            controls_.release(kMousePointer, p, ui_, world_);
+                    }
+                    break;
+                }
+                case SDL_MOUSEMOTION: {
+                    if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+                    dw::Vec2 p = toScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+                    float k = static_cast<float>(screenWidth_) / static_cast<float>(windowWidth_);
+                    mouseDelta_ +=
+                        dw::Vec2{static_cast<float>(e.motion.xrel) * k, -static_cast<float>(e.motion.yrel) * k};
+                    input.setMousePosition(p);
+                    controls_.move(kMousePointer, p);
+                    break;
+                }
+                case SDL_FINGERDOWN:
+                case SDL_FINGERMOTION:
+                case SDL_FINGERUP: {
+                    // Fingers come normalised to the window, y down.
+                    dw::Vec2 p{e.tfinger.x * static_cast<float>(screenWidth_),
+                               (1 - e.tfinger.y) * static_cast<float>(screenHeight_)};
+                    int64_t id = (e.tfinger.fingerId & 0x3fffffffffffffffLL) + 1;
+                    if (e.type == SDL_FINGERDOWN)
+                        controls_.press(id, p, ui_);
+                    else if (e.type == SDL_FINGERMOTION)
+                        controls_.move(id, p);
+                    else
+                        controls_.release(id, p, ui_, world_);
+                    break;
+                }
+                case SDL_WINDOWEVENT: handleWindowEvent(e.window.event); break;
+                default: break;
+            }
+        }
+    }
+
+    void handleWindowEvent(Uint8 event) {
+        switch (event) {
+            case SDL_WINDOWEVENT_SIZE_CHANGED: updateScreen(); break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+                if (!minimised_) {
+                    minimised_ = true;
+                    controls_.cancel();
+                    world_.input().releaseAll();
+                    sound_.pause(true);
+                    world_.setPaused(true);
+                }
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_SHOWN:
+                if (minimised_) {
+                    minimised_ = false;
+                    world_.setPaused(false);
+                    sound_.pause(false);
+                }
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                controls_.cancel();
+                world_.input().releaseAll();
+                break;
+            default: break;
+        }
+    }
+
+    // What the game asked of the device: a screen size (the window takes its shape) and keeping the screen awake.
+    void followDevice() {
+        auto& device = world_.device();
+        if (device.screenWidth() != screenWidth_ || device.screenHeight() != screenHeight_) {
+            requested_ = device.screenWidth() > 0 && device.screenHeight() > 0;
+            requestedWidth_ = std::max(device.screenWidth(), 1);
+            requestedHeight_ = std::max(device.screenHeight(), 1);
+            resizeToRequest();
+            updateScreen();
+        }
+        if (device.keepScreenAwake() != keptAwake_) {
+            keptAwake_ = device.keepScreenAwake();
+            if (keptAwake_)
+                SDL_DisableScreenSaver();
+            else
+                SDL_EnableScreenSaver();
+        }
+    }
+
+    // A window of the requested shape that fits on the display.
+    void resizeToRequest() {
+        SDL_Rect usable{0, 0, requestedWidth_, requestedHeight_};
+        int display = SDL_GetWindowDisplayIndex(window_.handle());
+        if (display >= 0) SDL_GetDisplayUsableBounds(display, &usable);
+        float fit = std::min({1.0f, 0.9f * static_cast<float>(usable.w) / static_cast<float>(requestedWidth_),
+                              0.9f * static_cast<float>(usable.h) / static_cast<float>(requestedHeight_)});
+        SDL_SetWindowSize(window_.handle(), std::max(1, static_cast<int>(std::lround(requestedWidth_ * fit))),
+                          std::max(1, static_cast<int>(std::lround(requestedHeight_ * fit))));
+    }
+
+    void drawFrame() {
+        gatherWorld(world_, worldView_);
+        gatherScreen(world_, ui_);
+        addControlsOverlay();
+        int pw = 0, ph = 0;
+        window_.drawableSize(pw, ph);
+        renderer_.draw(worldView_, ui_, pw, ph);
+        window_.swap();
+    }
+
+    // The joystick while it is held, and a shade over a button being pressed.
+    void addControlsOverlay() {
+        if (dw::Button* held = controls_.heldButton(kMousePointer))
+            for (const UiButton& b : ui_.buttons)
+                if (b.button.get() == held) {
+                    UiItem shade;
+                    shade.rect = b.rect;
+                    shade.color = {0, 0, 0, 0.25f};
+                    ui_.items.push_back(shade);
+                }
+        if (!controls_.stickHeld()) return;
+        float r = controls_.radius();
+        dw::Vec2 o = controls_.stickOrigin(), k = controls_.stickKnob();
+        UiItem base;
+        base.kind = UiItem::Kind::disc;
+        base.rect = {o.x - r, o.y - r, 2 * r, 2 * r};
+        base.color = {1, 1, 1, 0.25f};
+        ui_.items.push_back(base);
+        UiItem knob = base;
+        knob.rect = {k.x - r * 0.45f, k.y - r * 0.45f, r * 0.9f, r * 0.9f};
+        knob.color = {1, 1, 1, 0.7f};
+        ui_.items.push_back(knob);
+    }
+
+    static constexpr int64_t kMousePointer = 0;
+    dw::World& world_;
+    const HostOptions& options_;
+    Window& window_;
+    GlRenderer& renderer_;
+    SoundDevice& sound_;
+    Controls controls_;
+    WorldView worldView_;
+    UiView ui_;
+    dw::Vec2 mouseDelta_;
+    int windowWidth_ = 1, windowHeight_ = 1, screenWidth_ = 1, screenHeight_ = 1;
+    bool requested_ = false;
+    int requestedWidth_ = 1, requestedHeight_ = 1;
+    bool minimised_ = false;
+    bool keptAwake_ = false;
+    bool done_ = false;
+};
+
+int runScreenshot(dw::World& world, const HostOptions& options, Window& window, GlRenderer& renderer,
+                  const std::function<void()>& loadFirstScene) {
+    constexpr double kDefaultSeconds = 6;
+    int pw = 0, ph = 0;
+    window.drawableSize(pw, ph);
+    int lw = 0, lh = 0;
+    logicalScreen(pw, ph, lw, lh);
+    world.device().setResolution(lw, lh, false);
+    loadFirstScene();
+
+    // The world runs exactly as on the headless host.
+    dw::ScriptRunner runner(world, std::cout, static_cast<float>(options.dt));
+    runner.setTimeLimit(options.seconds);
+    if (options.addCommands) options.addCommands(runner);
+    if (!options.script.empty()) {
+        int rc = 0;
+        if (options.script == "-") {
+            rc = runner.run(std::cin, "standard input", std::cerr);
+        } else {
+            std::ifstream in(options.script);
+            if (!in) {
+                std::cerr << "deskwork: cannot read script " << options.script << '\n';
+                return 2;
+            }
+            rc = runner.run(in, options.script, std::cerr);
+        }
+        if (rc != 0) return rc;
+        if (options.seconds && !runner.quitSeen()) runner.advance(*options.seconds - runner.elapsed());
+    } else {
+        runner.advance(options.seconds.value_or(kDefaultSeconds));
+    }
+
+    OffscreenTarget target(pw, ph);
+    if (!target.complete()) {
+        std::cerr << "deskwork: cannot make an off-screen framebuffer for the screenshot\n";
+        return 1;
+    }
+    target.bind();
+    WorldView worldView;
+    UiView ui;
+    gatherWorld(world, worldView);
+    gatherScreen(world, ui);
+    renderer.draw(worldView, ui, pw, ph);
+    RgbaImage image = GlRenderer::readPixels(pw, ph);
+    std::string error;
+    if (!writeImage(*options.screenshot, image, error)) {
+        std::cerr << "deskwork: " << error << '\n';
+        return 1;
+    }
+    std::cerr << "deskwork: wrote " << *options.screenshot << " (" << pw << "x" << ph << ", " << runner.elapsed()
+              << " s of game)\n";
+    if (!runner.quitSeen()) world.quit();
+    return 0;
+}
+
+}  // namespace
+
+int run(dw::World& world, const HostOptions& options, const std::function<void()>& loadFirstScene) {
+    const bool shot = options.screenshot.has_value();
+    // SDL is shut down last, after the window and the sound device.
+    struct SdlLibrary {
+        ~SdlLibrary() { SDL_Quit(); }
+    } sdl;
+    Window window;
+    std::string error;
+    if (!window.open(options.width, options.height, shot, error)) {
+        std::cerr << "deskwork: cannot open a window: " << error
+                  << " (set SDL_VIDEODRIVER=offscreen without a display, or run with --headless)\n";
+        return 1;
+    }
+    world.service<dw::Fonts>().setSearchRoot(options.contentRoot);
+    GlRenderer renderer(fontFiles(options));
+    if (!renderer.error().empty()) {
+        std::cerr << "deskwork: cannot draw: " << renderer.error() << '\n';
+        return 1;
+    }
+    if (shot) return runScreenshot(world, options, window, renderer, loadFirstScene);
+
+    world.device().linkOpener = dw::openUrlWithSystem;
+    SoundDevice sound;
+    auto& audio = world.service<dw::Audio>();
+    if (sound.open(error)) {
+        dw::AudioEvent volume;
+        volume.kind = dw::AudioEvent::Kind::listenerVolume;
+        volume.listenerVolume = audio.listenerVolume();
+        sound.mixer()->listenerVolume(volume);
+        audio.setOutput(sound.mixer());
+    } else {
+        dw::log::info("no sound device ({}): the game runs muted", error);
+    }
+
+    Session session(world, options, window, renderer, sound);
+    session.updateScreen();
+    loadFirstScene();
+    int rc = session.run();
+    // The world outlives this host: it must not reach the mixer once the device is gone.
+    audio.setOutput(nullptr);
+    sound.close();
+    return rc;
+}
+
+}  // namespace windowed

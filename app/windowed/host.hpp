@@ -1,0 +1,44 @@
+// The windowed host: a window (SDL2) in which the world is drawn (OpenGL ES 3.0) and played with the mouse or a
+// touch screen and the keyboard, with sound when the machine has a sound device.
+//
+// The frame loop runs at real time, each frame's time clamped to `kMaxFrameSeconds`: events become the joystick
+// axes, button clicks and keys; the world runs one frame; its state is gathered and drawn. Escape or closing the
+// window quits the app (the world's quit, which saves); minimising pauses it (which saves too) and no frames run
+// until it is restored.
+//
+// Screenshot mode runs the world like the headless host (a fixed frame step, optionally a script), then draws one
+// frame into an off-screen framebuffer and writes it to a file; it opens a hidden window only for the GL context and
+// plays no sound.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace dw {
+class World;
+class ScriptRunner;
+}  // namespace dw
+
+namespace windowed {
+
+inline constexpr float kMaxFrameSeconds = 0.1f;
+
+struct HostOptions {
+    int width = 540, height = 960;        // window size in screen points
+    std::optional<double> seconds;        // interactive: quit after this much real time; screenshot: time to run
+    double dt = 0.02;                     // screenshot mode's frame step
+    std::optional<std::string> screenshot;  // the file to write (".ppm" for PPM, else PNG)
+    std::string script;                   // screenshot mode: a script of the headless host's commands, "-" for stdin
+    std::string contentRoot;              // where label fonts are looked up
+    std::string fontDir;                  // the default fonts' folder
+    // Adds the game's script commands (advertising, walking) to screenshot mode's runner.
+    std::function<void(dw::ScriptRunner&)> addCommands;
+};
+
+// Runs the world (whose content is open, no scene loaded yet) in a window; `loadFirstScene` runs once the window
+// exists and the world knows its screen. Returns the process's exit code: 0, 1 when there is no window to be had,
+// 2 for a bad script.
+int run(dw::World& world, const HostOptions& options, const std::function<void()>& loadFirstScene);
+
+}  // namespace windowed

@@ -1,0 +1,484 @@
+#include "windowed/scene_view.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string_view>
+
+#include "platform/ads.hpp"
+#include "platform/indicator.hpp"
+#include "platform/layout_rect.hpp"
+#include "platform/light.hpp"
+#include "platform/physics.hpp"
+#include "platform/renderer.hpp"
+#include "platform/simulated_ads.hpp"
+#include "platform/visibility.hpp"
+#include "platform/widgets.hpp"
+
+namespace windowed {
+
+using dw::Color;
+using dw::Mat4;
+using dw::Object;
+using dw::Rect;
+using dw::Vec2;
+using dw::Vec3;
+
+namespace {
+
+// --- 3D ---
+
+bool containsWord(std::string_view text, std::string_view word) {
+    if (word.size() > text.size()) return false;
+    for (size_t i = 0; i + word.size() <= text.size(); ++i) {
+        size_t k = 0;
+        while (k < word.size() && std::tolower(static_cast<unsigned char>(text[i + k])) == word[k]) ++k;
+        if (k == word.size()) return true;
+    }
+    return false;
+}
+
+// A matrix from three column vectors and a translation.
+Mat4 basis(Vec3 x, Vec3 y, Vec3 z, Vec3 t) {
+    Mat4 m;
+    m.at(0, 0) = x.x; m.at(1, 0) = x.y; m.at(2, 0) = x.z;
+    m.at(0, 1) = y.x; m.at(1, 1) = y.y; m.at(2, 1) = y.z;
+    m.at(0, 2) = z.x; m.at(1, 2) = z.y; m.at(2, 2) = z.z;
+    m.at(0, 3) = t.x; m.at(1, 3) = t.y; m.at(2, 3) = t.z;
+    return m;
+}
+
+void addItem(WorldView& out, Shape shape, const Mat4& model, Color color, bool translucent = false) {
+    out.items.push_back({shape, model, color, translucent});
+}
+
+// A rounded shape (sphere, capsule) as a sphere or as a cylinder between two spheres.
+void addRounded(WorldView& out, const dw::WorldShape& s, Color color) {
+    Vec3 up = s.axis[1];
+    float d = s.radius * 2;
+    if (s.halfSegment > 0) {
+        addItem(out, Shape::cylinder, basis(s.axis[0] * d, up * (s.halfSegment * 2), s.axis[2] * d, s.center), color);
+        addItem(out, Shape::sphere, Mat4::translation(s.center + up * s.halfSegment) * Mat4::scaling({d, d, d}), color);
+        addItem(out, Shape::sphere, Mat4::translation(s.center - up * s.halfSegment) * Mat4::scaling({d, d, d}), color);
+    } else {
+        addItem(out, Shape::sphere, Mat4::translation(s.center) * Mat4::scaling({d, d, d}), color);
+    }
+}
+
+void addShape(WorldView& out, const dw::WorldShape& s, Color color, bool translucent = false) {
+    size_t first = out.items.size();
+    if (s.kind == dw::ColliderShape::box)
+        addItem(out, Shape::box,
+                basis(s.axis[0] * (s.half.x * 2), s.axis[1] * (s.half.y * 2), s.axis[2] * (s.half.z * 2), s.center),
+                color);
+    else
+        addRounded(out, s, color);
+    for (size_t i = first; i < out.items.size(); ++i) out.items[i].translucent = translucent;
+}
+
+// The colour a renderer's material gives, if it gives one.
+bool materialColor(const dw::Renderer& r, Color& out) {
+    static const int kColor = dw::shaderPropertyId("_Color");
+    if (r.hasParameterBlock(0)) {
+        dw::ParameterBlock block;
+        r.getParameterBlock(block, 0);
+        if (block.holds(kColor, dw::ShaderValueKind::color)) {
+            out = block.getColor(kColor);
+            return true;
+        }
+    }
+    if (const dw::Material* m = r.renderedMaterial(0); m && m->hasProperty(kColor)) {
+        out = m->getColor(kColor);
+        return true;
+    }
+    return false;
+}
+
+// Mesh names of the engine's primitives, and what they are in unit shapes (sizes as the usual primitive meshes:
+// a cube of side 1, a sphere of diameter 1, a capsule and a cylinder 2 high and 1 across, a plane of 10 by 10 and
+// a quad of 1 by 1 facing -z).
+bool addPrimitive(WorldView& out, std::string_view mesh, const Mat4& toWorld, Color color) {
+    if (containsWord(mesh, "cube") || containsWord(mesh, "box")) {
+        addItem(out, Shape::box, toWorld, color);
+    } else if (containsWord(mesh, "sphere")) {
+        addItem(out, Shape::sphere, toWorld, color);
+    } else if (containsWord(mesh, "capsule")) {
+        addItem(out, Shape::cylinder, toWorld, color);
+        addItem(out, Shape::sphere, toWorld * Mat4::translation({0, 0.5f, 0}), color);
+        addItem(out, Shape::sphere, toWorld * Mat4::translation({0, -0.5f, 0}), color);
+    } else if (containsWord(mesh, "cylinder")) {
+        addItem(out, Shape::cylinder, toWorld * Mat4::scaling({1, 2, 1}), color);
+    } else if (containsWord(mesh, "plane")) {
+        addItem(out, Shape::plane, toWorld * Mat4::scaling({10, 1, 10}), color);
+    } else if (containsWord(mesh, "quad")) {
+        addItem(out, Shape::plane, toWorld * Mat4::rotation(dw::Quat::euler(-90, 0, 0)), color);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// --- screen ---
+
+// How a widget's layout rectangle maps to where it is drawn: screen = scale × layout + offset, per axis.
+struct Mapping {
+    float sx = 1, sy = 1, tx = 0, ty = 0;
+    Mapping then(const Mapping& local) const {
+        return {sx * local.sx, sy * local.sy, sx * local.tx + tx, sy * local.ty + ty};
+    }
+    Rect apply(const Rect& r) const {
+        Rect o{sx * r.x + tx, sy * r.y + ty, sx * r.width, sy * r.height};
+        if (o.width < 0) {
+            o.x += o.width;
+            o.width = -o.width;
+        }
+        if (o.height < 0) {
+            o.y += o.height;
+            o.height = -o.height;
+        }
+        return o;
+    }
+};
+
+// The object's own move and scale about its pivot (the transform's x, y offset and scale, which panel clips tween).
+Mapping localMapping(const Object& o, const Rect& layout, Vec2 pivot) {
+    Vec3 s = o.transform().localScale();
+    Vec3 off = o.transform().localPosition();
+    float px = layout.x + layout.width * pivot.x, py = layout.y + layout.height * pivot.y;
+    return {s.x, s.y, px * (1 - s.x) + off.x, py * (1 - s.y) + off.y};
+}
+
+Color operator*(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+// The pictures have no pixels here: each is drawn as a plain colour chosen from its name, tinted by the image's own
+// colour, so buttons, bars and panels can be told apart.
+Color spriteTint(std::string_view sprite) {
+    if (sprite.empty()) return Color::white();
+    struct Entry {
+        std::string_view word;
+        Color color;
+    };
+    static const Entry kTints[] = {
+        {"green", {0.30f, 0.72f, 0.36f}}, {"red", {0.86f, 0.32f, 0.30f}},    {"blue", {0.30f, 0.55f, 0.95f}},
+        {"coin", {0.95f, 0.74f, 0.20f}},  {"bar_back", {0.22f, 0.2f, 0.2f}}, {"fill", {0.42f, 0.84f, 0.36f}},
+        {"panel", {1, 1, 1}},             {"speech", {1, 1, 1}},             {"loading", {1, 1, 1}},
+        {"icon", {0.32f, 0.34f, 0.42f}},  {"switch", {0.55f, 0.56f, 0.62f}}, {"boost", {0.56f, 0.36f, 0.82f}},
+        {"star", {0.98f, 0.8f, 0.2f}},    {"lock", {0.45f, 0.45f, 0.48f}},
+    };
+    if (sprite.rfind("ad", 0) == 0) return {0.95f, 0.6f, 0.2f};
+    for (const Entry& e : kTints)
+        if (containsWord(sprite, e.word)) return e.color;
+    return {0.8f, 0.8f, 0.8f};
+}
+
+class ScreenGatherer {
+public:
+    ScreenGatherer(dw::World& world, UiView& out) : world_(world), out_(out) {}
+
+    void run() {
+        out_.width = static_cast<float>(world_.device().screenWidth());
+        out_.height = static_cast<float>(world_.device().screenHeight());
+        addTextMeshes();
+        for (dw::Canvas* c : canvases()) visit(c->object(), Mapping{});
+        addIndicatorMarkers();
+        addStrayWidgets();
+    }
+
+private:
+    // Top-level screen canvases (a canvas inside another one is drawn with its parent), by sorting order, then
+    // creation.
+    std::vector<dw::Canvas*> canvases() const {
+        std::vector<dw::Canvas*> list;
+        for (dw::Canvas* c : world_.findObjectsOfType<dw::Canvas>()) {
+            if (!c->enabled() || c->renderMode != dw::Canvas::RenderMode::screenSpaceOverlay) continue;
+            bool nested = false;
+            for (const Object* p = c->object().parent(); p && !nested; p = p->parent())
+                nested = p->getComponent<dw::Canvas>() != nullptr;
+            if (!nested) list.push_back(c);
+        }
+        std::stable_sort(list.begin(), list.end(),
+                         [](const dw::Canvas* a, const dw::Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+        return list;
+    }
+
+    void visit(const Object& o, const Mapping& parent) {
+        if (!dw::visibleOnScreen(o)) return;
+        Mapping m = parent;
+        Rect drawn{0, 0, out_.width, out_.height};
+        if (auto* lr = o.getComponent<dw::LayoutRect>()) {
+            Rect layout = lr->screenRect(out_.width, out_.height);
+            m = parent.then(localMapping(o, layout, lr->pivot));
+            drawn = m.apply(layout);
+        }
+        float alpha = dw::screenAlpha(o);
+        // A button without a picture of its own still shows where it can be pressed.
+        if (auto* b = o.getComponent<dw::Button>(); b && b->enabled() && !o.getComponent<dw::Image>())
+            addRect(drawn, {0.85f, 0.85f, 0.88f, 0.6f * alpha});
+        for (auto& c : o.components()) {
+            if (c->isDestroyed() || !c->enabled()) continue;
+            if (auto* image = dynamic_cast<const dw::Image*>(c.get())) {
+                addImage(*image, drawn, alpha);
+            } else if (auto* label = dynamic_cast<const dw::Label*>(c.get())) {
+                if (!label->text.empty()) {
+                    Color color = label->color;
+                    color.a *= alpha;
+                    addText(drawn, label->text, label->fontSize * std::fabs(m.sy), color, label->bold,
+                            label->font.get(), true);
+                }
+            } else if (auto* slider = dynamic_cast<const dw::Slider*>(c.get())) {
+                addSlider(*slider, drawn, alpha);
+            } else if (auto* button = dynamic_cast<dw::Button*>(c.get())) {
+                out_.buttons.push_back({dw::Ref<dw::Button>(button), drawn});
+            }
+        }
+        for (dw::Transform* child : o.transform().children()) visit(child->object(), m);
+    }
+
+    void addImage(const dw::Image& image, const Rect& r, float alpha) {
+        Color color = image.color * spriteTint(image.spriteName());
+        color.a *= alpha;
+        UiItem item;
+        item.rect = r;
+        item.color = color;
+        if (image.type == dw::Image::Type::filled) {
+            item.amount = image.fillAmount();
+            switch (image.fillMethod) {
+                case dw::Image::FillMethod::horizontal: item.fill = UiItem::Fill::horizontal; break;
+                case dw::Image::FillMethod::vertical: item.fill = UiItem::Fill::vertical; break;
+                case dw::Image::FillMethod::radial360: item.fill = UiItem::Fill::radial; break;
+            }
+        }
+        out_.items.push_back(std::move(item));
+        // An icon's picture is missing: its name says what it is.
+        const std::string& name = image.spriteName();
+        if (name.rfind("icon_", 0) == 0 && name.size() > 5)
+            addText(r, name.substr(5), std::min(r.height * 0.3f, r.width * 0.25f), {1, 1, 1, color.a}, true, nullptr,
+                    true);
+    }
+
+    void addSlider(const dw::Slider& slider, const Rect& r, float alpha) {
+        UiItem back;
+        back.rect = r;
+        back.color = {0.18f, 0.16f, 0.15f, 0.55f * alpha};
+        out_.items.push_back(back);
+        UiItem fill;
+        fill.rect = r;
+        fill.color = {0.40f, 0.80f, 0.35f, alpha};
+        fill.fill = UiItem::Fill::horizontal;
+        fill.amount = slider.normalizedValue();
+        out_.items.push_back(fill);
+    }
+
+    void addText(const Rect& r, std::string text, float size, Color color, bool bold, const dw::Font* font, bool wrap) {
+        UiItem item;
+        item.kind = UiItem::Kind::text;
+        item.rect = r;
+        item.text = std::move(text);
+        item.size = size;
+        item.color = color;
+        item.bold = bold;
+        item.font = font;
+        item.wrap = wrap;
+        out_.items.push_back(std::move(item));
+    }
+
+    // World text meshes, facing the screen at the size their distance gives them.
+    void addTextMeshes() {
+        auto* cameras = world_.findService<dw::Cameras>();
+        dw::Camera* cam = cameras ? cameras->main() : nullptr;
+        if (!cam) return;
+        Rect px = cam->pixelRect();
+        float tanHalf = std::tan(dw::clamp(cam->fieldOfView, 1.0f, 179.0f) * dw::kDegToRad * 0.5f);
+        for (dw::TextMesh* t : world_.findObjectsOfType<dw::TextMesh>()) {
+            if (!t->enabled() || t->text.empty()) continue;
+            Vec3 p = cam->worldToScreenPoint(t->transform().position());
+            if (p.z <= cam->nearClipPlane) continue;
+            float pixelsPerUnit = px.height / (2 * p.z * tanHalf);
+            float size = std::min(t->fontSize * pixelsPerUnit, 240.0f);
+            if (size < 4) continue;
+            addText({p.x - size, p.y - size, 2 * size, 2 * size}, t->text, size, t->color, t->bold, t->font.get(),
+                    false);
+        }
+    }
+
+    // The off-screen indicator's markers: a disc pointing toward each target off screen, a frame around one on it.
+    void addIndicatorMarkers() {
+        constexpr float kDisc = 56, kBox = 90, kLine = 6;
+        for (dw::OffScreenIndicator* ind : world_.findObjectsOfType<dw::OffScreenIndicator>()) {
+            if (!ind->enabled()) continue;
+            for (const auto& m : ind->markers()) {
+                const dw::IndicatorTarget* target = m.target.get();
+                if (!target) continue;
+                Color c = target->color;
+                if (!m.onScreen && target->showArrow) {
+                    addDisc({m.position.x - kDisc / 2, m.position.y - kDisc / 2, kDisc, kDisc}, c);
+                    float a = m.angle * dw::kDegToRad;
+                    Vec2 tip{m.position.x + std::cos(a) * kDisc * 0.7f, m.position.y + std::sin(a) * kDisc * 0.7f};
+                    addDisc({tip.x - kDisc / 4, tip.y - kDisc / 4, kDisc / 2, kDisc / 2}, c);
+                } else if (m.onScreen && target->showBox) {
+                    float x = m.position.x - kBox / 2, y = m.position.y - kBox / 2;
+                    addRect({x, y, kBox, kLine}, c);
+                    addRect({x, y + kBox - kLine, kBox, kLine}, c);
+                    addRect({x, y, kLine, kBox}, c);
+                    addRect({x + kBox - kLine, y, kLine, kBox}, c);
+                }
+            }
+        }
+    }
+
+    // Widget trees under no canvas (the simulated advertisement's full-screen placeholder) go on top of everything.
+    void addStrayWidgets() {
+        const Object* adScreen = nullptr;
+        if (auto* ads = world_.findService<dw::Ads>())
+            if (auto* sim = ads->simulated()) adScreen = sim->placeholder();
+        for (Object* o : world_.objects()) {
+            if (o->parent() || o->isDestroyed() || !o->activeInHierarchy()) continue;
+            if (!o->getComponent<dw::LayoutRect>() || o->getComponent<dw::Canvas>()) continue;
+            // A real network's advertisement covers the whole screen.
+            if (o == adScreen) addRect({0, 0, out_.width, out_.height}, {0.08f, 0.08f, 0.1f, 1});
+            visit(*o, Mapping{});
+        }
+    }
+
+    void addRect(const Rect& r, Color c) {
+        UiItem item;
+        item.rect = r;
+        item.color = c;
+        out_.items.push_back(std::move(item));
+    }
+    void addDisc(const Rect& r, Color c) {
+        UiItem item;
+        item.kind = UiItem::Kind::disc;
+        item.rect = r;
+        item.color = c;
+        out_.items.push_back(std::move(item));
+    }
+
+    dw::World& world_;
+    UiView& out_;
+};
+
+}  // namespace
+
+Color colorForObject(const Object& object) {
+    if (object.compareTag("Player")) return {0.22f, 0.45f, 0.95f};
+    if (object.compareTag("Helper_NPC")) return {0.95f, 0.55f, 0.16f};
+    struct Entry {
+        std::string_view word;
+        Color color;
+    };
+    static const Entry kWords[] = {
+        {"coin", {1.0f, 0.8f, 0.1f}},       {"money", {1.0f, 0.8f, 0.1f}},      {"folder", {0.95f, 0.66f, 0.22f}},
+        {"doc", {0.97f, 0.97f, 0.95f}},     {"paper", {0.97f, 0.97f, 0.95f}},   {"desk", {0.62f, 0.42f, 0.26f}},
+        {"table", {0.62f, 0.42f, 0.26f}},   {"printer", {0.45f, 0.5f, 0.6f}},   {"producer", {0.45f, 0.5f, 0.6f}},
+        {"machine", {0.45f, 0.5f, 0.6f}},   {"receiver", {0.3f, 0.6f, 0.45f}},  {"floor", {0.78f, 0.76f, 0.72f}},
+        {"ground", {0.78f, 0.76f, 0.72f}},  {"wall", {0.92f, 0.9f, 0.85f}},     {"door", {0.55f, 0.4f, 0.3f}},
+        {"shower", {0.4f, 0.75f, 0.95f}},   {"water", {0.4f, 0.75f, 0.95f}},    {"van", {0.9f, 0.3f, 0.25f}},
+        {"lock", {0.95f, 0.45f, 0.35f}},    {"price", {0.95f, 0.45f, 0.35f}},
+        {"bonus", {0.72f, 0.4f, 0.95f}},    {"player", {0.22f, 0.45f, 0.95f}},  {"helper", {0.95f, 0.55f, 0.16f}},
+        {"npc", {0.95f, 0.55f, 0.16f}},     {"staff", {0.95f, 0.55f, 0.16f}},
+    };
+    for (const Object* o = &object; o; o = o->parent())
+        for (const Entry& e : kWords)
+            if (containsWord(o->name(), e.word)) return e.color;
+    if (object.compareTag("Item")) return {0.95f, 0.95f, 0.9f};
+    // A pale colour of its own, the same in every run.
+    uint32_t h = 2166136261u;
+    for (char c : object.name()) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+    auto channel = [&](int shift) { return 0.55f + 0.4f * static_cast<float>((h >> shift) & 0xff) / 255.0f; };
+    return {channel(0), channel(8), channel(16)};
+}
+
+void gatherWorld(dw::World& world, WorldView& out) {
+    out.items.clear();
+    out.hasCamera = false;
+    auto* cameras = world.findService<dw::Cameras>();
+    dw::Camera* cam = cameras ? cameras->main() : nullptr;
+    if (!cam) return;
+    out.hasCamera = true;
+    out.view = cam->worldToCameraMatrix();
+    out.projection = cam->projectionMatrix();
+    out.viewport = cam->pixelRect();
+    out.background = cam->backgroundColor;
+    out.background.a = 1;
+    if (dw::Light* sun = dw::Light::firstDirectional(world)) {
+        out.lightDirection = sun->direction().normalized();
+        float i = dw::clamp(sun->intensity, 0.0f, 2.0f);
+        out.lightColor = {sun->color.r * i, sun->color.g * i, sun->color.b * i, 1};
+    }
+
+    // Mesh renderers: primitives by their mesh's name; other meshes have no file here and stand in as their
+    // object's solid colliders, or as a unit box.
+    for (dw::MeshRenderer* r : world.findObjectsOfType<dw::MeshRenderer>()) {
+        if (!r->enabled() || containsWord(r->mesh, "sky")) continue;
+        const Object& o = r->object();
+        Color color;
+        if (!materialColor(*r, color)) color = colorForObject(o);
+        Mat4 toWorld = o.transform().localToWorldMatrix();
+        if (addPrimitive(out, r->mesh, toWorld, color)) continue;
+        bool stoodIn = false;
+        for (dw::Collider* c : o.getComponents<dw::Collider>()) {
+            if (!c->isActiveAndEnabled() || c->isTrigger) continue;
+            addShape(out, c->worldShape(), color);
+            stoodIn = true;
+        }
+        if (!stoodIn) addItem(out, Shape::box, toWorld, color);
+    }
+
+    // Colliders of objects without a renderer: solids as their shapes; trigger volumes faintly, so that they mark
+    // where to stand without hiding what is inside them.
+    if (auto* physics = world.findService<dw::Physics>()) {
+        for (dw::Collider* c : physics->colliders()) {
+            const Object& o = c->object();
+            if (o.isDestroyed()) continue;
+            if (c->isTrigger) {
+                Color color = colorForObject(o);
+                color.a = 0.25f;
+                addShape(out, c->worldShape(), color, true);
+                continue;
+            }
+            // An object with a renderer is drawn (or hidden) by it.
+            if (o.getComponent<dw::MeshRenderer>()) continue;
+            addShape(out, c->worldShape(), colorForObject(o));
+        }
+    }
+}
+
+void gatherScreen(dw::World& world, UiView& out) {
+    out.items.clear();
+    out.buttons.clear();
+    ScreenGatherer(world, out).run();
+}
+
+void logicalScreen(int windowWidth, int windowHeight, int& width, int& height) {
+    constexpr float kReferenceWidth = 1080, kReferenceHeight = 1920;
+    float w = static_cast<float>(std::max(windowWidth, 1)), h = static_cast<float>(std::max(windowHeight, 1));
+    float scale = std::min(w / kReferenceWidth, h / kReferenceHeight);
+    width = std::max(1, static_cast<int>(std::lround(w / scale)));
+    height = std::max(1, static_cast<int>(std::lround(h / scale)));
+}
+
+dw::Button* UiView::buttonAt(Vec2 point) const {
+    for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) {
+        dw::Button* b = it->button.get();
+        if (b && b->interactable && b->visible() && it->rect.contains(point)) return b;
+    }
+    return nullptr;
+}
+
+Rect drawnRect(const Object& object, float screenWidth, float screenHeight) {
+    std::vector<const Object*> chain;
+    for (const Object* o = &object; o; o = o->parent()) chain.push_back(o);
+    Mapping m;
+    Rect drawn{0, 0, screenWidth, screenHeight};
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        auto* lr = (*it)->getComponent<dw::LayoutRect>();
+        if (!lr) continue;
+        Rect layout = lr->screenRect(screenWidth, screenHeight);
+        m = m.then(localMapping(**it, layout, lr->pivot));
+        drawn = m.apply(layout);
+    }
+    return drawn;
+}
+
+}  // namespace windowed

@@ -1,0 +1,100 @@
+// What the windowed host draws of a world, gathered from the engine's state once per frame: the 3D items seen by the
+// main camera, the screen widgets of every canvas in drawing order, the world's text meshes and the buttons that
+// can take a press. No SDL and no GL here, so the gathering is tested like the rest of the engine.
+//
+// Screen coordinates are the device's logical screen (Device::screenWidth/Height): pixels, origin at the lower left.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/button.hpp"
+#include "platform/camera.hpp"
+#include "platform/font.hpp"
+#include "platform/math.hpp"
+#include "platform/world.hpp"
+
+namespace windowed {
+
+// --- the 3D world ---
+
+enum class Shape { box, sphere, cylinder, plane };
+
+// One shaded primitive. The unit primitives: a box of side 1, a sphere of diameter 1, a cylinder of diameter 1 and
+// height 1 along y, a plane of side 1 facing +y; all centred on the origin.
+struct WorldItem {
+    Shape shape = Shape::box;
+    dw::Mat4 model;
+    dw::Color color;
+    bool translucent = false;  // drawn after the opaque items, without writing depth (trigger volumes)
+};
+
+struct WorldView {
+    bool hasCamera = false;
+    dw::Mat4 view;        // world to camera (looking down -Z)
+    dw::Mat4 projection;  // clip depth -1..1
+    dw::Rect viewport;    // the camera's pixel rectangle on the logical screen
+    dw::Color background{0.55f, 0.7f, 0.85f, 1};
+    dw::Vec3 lightDirection{-0.3f, -1, 0.4f};  // where the light travels, unit length
+    dw::Color lightColor = dw::Color::white();
+    std::vector<WorldItem> items;
+};
+
+// Fills `out` (cleared first) from the world's main camera, directional light, mesh renderers and colliders.
+void gatherWorld(dw::World& world, WorldView& out);
+
+// The colour an object is drawn with when its material gives none: by tag ("Player", "Helper_NPC", "Item"), then
+// by words in its name or its parents' names (coin, desk, floor, wall, document, folder...), else a pale colour
+// made from the name.
+dw::Color colorForObject(const dw::Object& object);
+
+// --- the screen ---
+
+// The logical screen for a window of this size: the window scaled so that a 1080 × 1920 portrait screen, the size
+// the interface is laid out for, just fits in it (at least 1 × 1).
+void logicalScreen(int windowWidth, int windowHeight, int& width, int& height);
+
+// One thing drawn on the screen, in order.
+struct UiItem {
+    enum class Kind { rect, text, disc };
+    Kind kind = Kind::rect;
+    dw::Rect rect;  // logical screen pixels; a disc fills its rectangle's inscribed circle
+    dw::Color color;
+    // rect: how much of it is drawn (filled images), from the left (horizontal), the bottom (vertical) or clockwise
+    // from the top (radial).
+    enum class Fill { whole, horizontal, vertical, radial };
+    Fill fill = Fill::whole;
+    float amount = 1;
+    // text: centred in `rect`, wrapped to its width; `size` is the line height in logical pixels.
+    std::string text;
+    float size = 0;
+    bool bold = false;
+    bool wrap = true;                // false: one line per line break, however wide
+    const dw::Font* font = nullptr;  // null or unavailable: the default font
+};
+
+// A button as drawn this frame, for picking presses.
+struct UiButton {
+    dw::Ref<dw::Button> button;
+    dw::Rect rect;
+};
+
+struct UiView {
+    float width = 0, height = 0;  // the logical screen
+    std::vector<UiItem> items;
+    std::vector<UiButton> buttons;  // drawing order: later ones are on top
+
+    // The topmost button at `point` that can be pressed now (shown, visible, interactable), or null.
+    dw::Button* buttonAt(dw::Vec2 point) const;
+};
+
+// Fills `out` (cleared first): every screen-space canvas in ascending sorting order (then creation), its widgets in
+// hierarchy order; then widget trees that sit under no canvas (the simulated advertisement), on top. World text
+// meshes come first, so panels cover them.
+void gatherScreen(dw::World& world, UiView& out);
+
+// The rectangle a widget is drawn in: its layout rectangle moved and scaled by its own and its parents' transforms
+// (what panel animations tween) about each one's pivot.
+dw::Rect drawnRect(const dw::Object& object, float screenWidth, float screenHeight);
+
+}  // namespace windowed

@@ -1,0 +1,153 @@
+// Content checks for stations, unlockable objects and the character: visible piles and stacks must be long enough
+// for the largest count they can be asked to draw, desks and receivers must be linked to where their output goes,
+// and the level's price steps, periods and saved coin records must fit together.
+
+#include <fmt/format.h>
+
+#include "platform/content.hpp"
+#include "platform/world.hpp"
+#include "level/level_manager.hpp"
+#include "progress/data_to_save.hpp"
+#include "world/controller.hpp"
+#include "world/objects_to_create.hpp"
+#include "world/place_to_use.hpp"
+
+namespace game {
+
+namespace {
+
+std::string labelOf(const dw::Object& o) { return o.id().empty() ? o.name() : o.id(); }
+
+// The unlockable that builds a station, or null.
+const ObjectsToCreate* builderOf(dw::World& world, const PlaceToUse& s) {
+    for (ObjectsToCreate* o : world.findObjectsOfType<ObjectsToCreate>(true))
+        if (o->placeToUse.get() == &s) return o;
+    return nullptr;
+}
+
+// The highest upgrade step a station can reach: one per price of the unlockable that builds it.
+int largestPlaceLevel(dw::World& world, const PlaceToUse& s) {
+    const ObjectsToCreate* b = builderOf(world, s);
+    return b ? static_cast<int>(b->levelPrices.size()) : PlaceToUse::kLargestPlaceLevel;
+}
+
+// The largest number of pile slots a station can be asked to show.
+int largestDrawnSlots(const PlaceToUse& s, int maxLevel) {
+    int largestStock = s.IsPile() ? s.startItemAmount + 3 * maxLevel : s.maxItemAmount;
+    if (largestStock <= 0) return 0;
+    if (s.itemAmountDivider == 0) return 0;
+    int slots = largestStock / s.itemAmountDivider;
+    if (s.useType == UseType::pickingCoin && slots == 0) slots = 1;
+    return slots;
+}
+
+void checkStations(dw::World& world, const std::string& scene, std::vector<dw::ContentError>& errors) {
+    std::string file = "scenes/" + scene + ".json";
+    for (PlaceToUse* s : world.findObjectsOfType<PlaceToUse>(true)) {
+        const std::string label = labelOf(s->object());
+        int maxLevel = largestPlaceLevel(world, *s);
+        int needed = largestDrawnSlots(*s, maxLevel);
+        if (!s->itemPacks.empty() && static_cast<int>(s->itemPacks.size()) < needed)
+            errors.push_back({file, label, "PlaceToUse.itemPacks",
+                              fmt::format("{} pile slots cannot show the largest stock ({} items at {} a slot, {} "
+                                          "slots); add slots or raise itemAmountDivider",
+                                          s->itemPacks.size(),
+                                          s->IsPile() ? s->startItemAmount + 3 * maxLevel : s->maxItemAmount,
+                                          s->itemAmountDivider, needed)});
+        bool converts = s->useType == UseType::placingDocuments || s->useType == UseType::placingFolders;
+        if (!converts) continue;
+        const PlaceToUse* out = s->placeUse.get();
+        UseType wanted = s->useType == UseType::placingDocuments && s->noMoney ? UseType::pickingFolders
+                                                                                : UseType::pickingCoin;
+        if (!out)
+            errors.push_back({file, label, "PlaceToUse.placeUse",
+                              fmt::format("a {} needs the {} its output goes to", dw::enumName(s->useType),
+                                          dw::enumName(wanted))});
+        else if (out->useType != wanted)
+            errors.push_back({file, label, "PlaceToUse.placeUse",
+                              fmt::format("links a {}, expected a {}", dw::enumName(out->useType),
+                                          dw::enumName(wanted))});
+    }
+}
+
+void checkUnlockables(dw::World& world, const std::string& scene, std::vector<dw::ContentError>& errors) {
+    std::string file = "scenes/" + scene + ".json";
+    auto unlockables = world.findObjectsOfType<ObjectsToCreate>(true);
+    int steps = 0;
+    for (ObjectsToCreate* o : unlockables) {
+        const std::string label = labelOf(o->object());
+        steps += o->placeToUse ? static_cast<int>(o->levelPrices.size()) : 1;
+        if (o->levelPrices.empty())
+            errors.push_back({file, label, "ObjectsToCreate.levelPrices", "needs at least one price"});
+        for (size_t i = 0; i < o->levelPrices.size(); ++i)
+            if (o->levelPrices[i] <= 0)
+                errors.push_back({file, label, "ObjectsToCreate.levelPrices",
+                                  fmt::format("price {} is {}: every price must be above 0", i, o->levelPrices[i])});
+        if (const PlaceToUse* st = o->placeToUse.get()) {
+            // spawnTime = period - 2 x step must stay above 0 at the last step.
+            float least = 2.0f * static_cast<float>(o->levelPrices.size());
+            if (!(st->periodBewteenSpawns > least))
+                errors.push_back({file, labelOf(st->object()), "PlaceToUse.periodBewteenSpawns",
+                                  fmt::format("{} s is not more than 2 x its {} price steps ({} s); the clock would "
+                                              "stop at the last step",
+                                              st->periodBewteenSpawns, o->levelPrices.size(), least)});
+        }
+    }
+    for (LevelManager* lm : world.findObjectsOfType<LevelManager>(true))
+        if (lm->maxObjectToUnlock != steps)
+            errors.push_back({file, labelOf(lm->object()), "LevelManager.maxObjectToUnlock",
+                              fmt::format("is {}, but the level has {} price steps (one per price of a station's "
+                                          "unlockable, one per plain unlockable)",
+                                          lm->maxObjectToUnlock, steps)});
+    // Each coin spot serves one desk or receiver, and keeps its coins in the record of the unlockable building it.
+    auto stations = world.findObjectsOfType<PlaceToUse>(true);
+    for (PlaceToUse* spot : stations) {
+        if (spot->useType != UseType::pickingCoin) continue;
+        std::vector<PlaceToUse*> payers;
+        for (PlaceToUse* s : stations)
+            if (s->placeUse.get() == spot &&
+                (s->useType == UseType::placingDocuments || s->useType == UseType::placingFolders))
+                payers.push_back(s);
+        const std::string label = labelOf(spot->object());
+        if (payers.size() != 1) {
+            errors.push_back({file, label, "PlaceToUse", fmt::format("is paid into by {} desks or receivers; a coin spot "
+                                                                     "serves exactly one",
+                                                                     payers.size())});
+            continue;
+        }
+        const ObjectsToCreate* b = builderOf(world, *payers.front());
+        if (b && b->dataToSave.get() != spot->moneyDataToSave.get())
+            errors.push_back({file, label, "PlaceToUse.moneyDataToSave",
+                              fmt::format("must be the dataToSave of '{}', the unlockable that builds '{}'",
+                                          labelOf(b->object()), labelOf(payers.front()->object()))});
+    }
+}
+
+void checkCharacters(dw::World& world, const std::string& scene, std::vector<dw::ContentError>& errors) {
+    std::string file = "scenes/" + scene + ".json";
+    for (Controller* c : world.findObjectsOfType<Controller>(true)) {
+        // The largest capacity: every capacity upgrade bought, plus the capacity boost.
+        int largest = (c->startCarryAmount + 2 * 5) * 2 + 2;
+        auto check = [&](const std::vector<dw::Ref<dw::Object>>& stack, const char* field) {
+            if (static_cast<int>(stack.size()) < largest)
+                errors.push_back({file, labelOf(c->object()), std::string("Controller.") + field,
+                                  fmt::format("{} objects cannot show the largest load of {}; add objects",
+                                              stack.size(), largest)});
+        };
+        check(c->documentsPacks, "documentsPacks");
+        check(c->folderPacks, "folderPacks");
+    }
+}
+
+}  // namespace
+
+void registerStationContentRules() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    dw::contentRules().push_back(checkStations);
+    dw::contentRules().push_back(checkUnlockables);
+    dw::contentRules().push_back(checkCharacters);
+}
+
+}  // namespace game

@@ -1,0 +1,21 @@
+// Keeps a world-space label parallel to the screen, facing the viewer, after every frame's updates.
+#pragma once
+
+#include "platform/camera.hpp"
+#include "platform/reflect.hpp"
+
+namespace game {
+
+class UILookAtCamera : public dw::Component {
+    DW_COMPONENT(UILookAtCamera)
+public:
+    // content: the camera to face; a label in a template cannot name the scene's camera, so unset means the main one.
+    dw::Ref<dw::Camera> mainCam;
+
+    static void describe(dw::Fields<UILookAtCamera>& f) { f.field("mainCam", &UILookAtCamera::mainCam); }
+
+protected:
+    void onLateUpdate() override;
+};
+
+}  // namespace game

@@ -1,0 +1,368 @@
+// What the windowed host gathers to draw: 3D items from renderers and colliders, screen items in drawing order, and
+// the buttons a press can reach.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/ads.hpp"
+#include "platform/animator.hpp"
+#include "platform/camera.hpp"
+#include "platform/layout_rect.hpp"
+#include "platform/physics.hpp"
+#include "platform/render_assets.hpp"
+#include "platform/renderer.hpp"
+#include "platform/simulated_ads.hpp"
+#include "platform/widgets.hpp"
+#include "support/recorder.hpp"
+#include "windowed/scene_view.hpp"
+
+using namespace dw;
+using testing_support::WorldFixture;
+using windowed::Shape;
+using windowed::UiItem;
+
+namespace {
+
+struct SceneFixture : WorldFixture {
+    SceneFixture() {
+        world->device().setResolution(1080, 1920, false);
+        Object& cam = world->createObject("Main Camera");
+        cam.setTag("MainCamera");
+        cam.transform().setPosition({0, 10, -10});
+        cam.transform().setEulerAngles({45, 0, 0});
+        cam.addComponent<Camera>();
+    }
+    windowed::WorldView gatherWorld() {
+        windowed::WorldView v;
+        windowed::gatherWorld(*world, v);
+        return v;
+    }
+    windowed::UiView gatherScreen() {
+        windowed::UiView v;
+        windowed::gatherScreen(*world, v);
+        return v;
+    }
+    Object& canvas(int sortingOrder = 0, const char* name = "Canvas") {
+        Object& o = world->createObject(name);
+        o.addComponent<Canvas>().sortingOrder = sortingOrder;
+        auto& r = o.addComponent<LayoutRect>();
+        r.anchorMin = {0, 0};
+        r.anchorMax = {1, 1};
+        r.sizeDelta = {0, 0};
+        return o;
+    }
+    // A widget of `size` centred at `at` (pixels from the parent's centre).
+    Object& widget(Object& parent, const char* name, Vec2 at, Vec2 size) {
+        Object& o = world->createObject(name, &parent.transform());
+        auto& r = o.addComponent<LayoutRect>();
+        r.anchoredPosition = at;
+        r.sizeDelta = size;
+        return o;
+    }
+};
+
+const UiItem* findText(const windowed::UiView& v, const std::string& text) {
+    for (auto& i : v.items)
+        if (i.kind == UiItem::Kind::text && i.text == text) return &i;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(WorldView, PrimitiveMeshesKeepTheirTransformAndOtherMeshesStandInAsTheirSolidColliders) {
+    SceneFixture f;
+    Object& cube = f.world->createObject("crate");
+    cube.transform().setPosition({1, 2, 3});
+    cube.addComponent<MeshRenderer>().mesh = "Cube";
+    Object& desk = f.world->createObject("desk");
+    desk.transform().setPosition({4, 0.5f, 0});
+    desk.addComponent<MeshRenderer>().mesh = "Desk_01";  // no mesh file: drawn as its collider
+    desk.addComponent<BoxCollider>().size = {2, 1, 1};
+    Object& sky = f.world->createObject("sky");
+    sky.addComponent<MeshRenderer>().mesh = "SkyDome";  // the sky is the background, not a giant box
+    Object& hidden = f.world->createObject("hidden");
+    hidden.addComponent<MeshRenderer>().mesh = "Cube";
+    hidden.getComponent<MeshRenderer>()->setEnabled(false);
+    hidden.addComponent<BoxCollider>();  // its renderer is off: the object is meant to be unseen
+
+    auto v = f.gatherWorld();
+    ASSERT_TRUE(v.hasCamera);
+    ASSERT_EQ(v.items.size(), 2u);
+    EXPECT_EQ(v.items[0].shape, Shape::box);
+    EXPECT_EQ(v.items[0].model.transformPoint({0, 0, 0}), (Vec3{1, 2, 3}));
+    EXPECT_EQ(v.items[1].shape, Shape::box);
+    EXPECT_EQ(v.items[1].model.transformPoint({0.5f, 0.5f, 0.5f}), (Vec3{5, 1, 0.5f}));
+    EXPECT_EQ(v.items[1].color, windowed::colorForObject(desk));
+}
+
+TEST(WorldView, MaterialColourWinsOverTheColourByName) {
+    SceneFixture f;
+    Object& o = f.world->createObject("coin");
+    auto& r = o.addComponent<MeshRenderer>();
+    r.mesh = "Sphere";
+    auto& mat = f.world->service<RenderAssets>().createMaterial("red", nullptr);
+    mat.setColor("_Color", {1, 0, 0, 1});
+    auto v = f.gatherWorld();
+    ASSERT_EQ(v.items.size(), 1u);
+    EXPECT_EQ(v.items[0].color, windowed::colorForObject(o));  // no material: by name
+    r.setSharedMaterial(&mat);
+    v = f.gatherWorld();
+    EXPECT_EQ(v.items[0].color, (Color{1, 0, 0, 1}));
+    ParameterBlock block;
+    block.setColor("_Color", {0, 0, 1, 1});
+    r.setParameterBlock(block);
+    v = f.gatherWorld();
+    EXPECT_EQ(v.items[0].color, (Color{0, 0, 1, 1}));
+}
+
+TEST(WorldView, CollidersWithoutRenderersAreDrawnAndTriggerVolumesTranslucent) {
+    SceneFixture f;
+    Object& player = f.world->createObject("Player");
+    player.setTag("Player");
+    player.transform().setPosition({0, 1, 0});
+    auto& capsule = player.addComponent<CapsuleCollider>();
+    capsule.radius = 0.5f;
+    capsule.height = 2;
+    Object& zone = f.world->createObject("zone");
+    zone.transform().setPosition({3, 0, 0});
+    auto& box = zone.addComponent<BoxCollider>();
+    box.isTrigger = true;
+    box.size = {2, 1, 4};
+    f.frames(1);
+
+    auto v = f.gatherWorld();
+    int cylinders = 0, spheres = 0, volumes = 0;
+    for (auto& i : v.items) {
+        if (i.translucent) {
+            ++volumes;
+            EXPECT_EQ(i.shape, Shape::box);
+            Vec3 lo = i.model.transformPoint({-0.5f, -0.5f, -0.5f}), hi = i.model.transformPoint({0.5f, 0.5f, 0.5f});
+            EXPECT_EQ(lo, (Vec3{2, -0.5f, -2}));
+            EXPECT_EQ(hi, (Vec3{4, 0.5f, 2}));
+            EXPECT_LT(i.color.a, 1);
+        } else if (i.shape == Shape::cylinder) {
+            ++cylinders;
+            EXPECT_EQ(i.color, windowed::colorForObject(player));
+        } else if (i.shape == Shape::sphere) {
+            ++spheres;
+        }
+    }
+    EXPECT_EQ(cylinders, 1);
+    EXPECT_EQ(spheres, 2);  // the capsule's two caps
+    EXPECT_EQ(volumes, 1);
+}
+
+TEST(WorldView, WithoutACameraNothingIsGathered) {
+    WorldFixture f;
+    f.world->createObject("crate").addComponent<MeshRenderer>().mesh = "Cube";
+    windowed::WorldView v;
+    windowed::gatherWorld(*f.world, v);
+    EXPECT_FALSE(v.hasCamera);
+    EXPECT_TRUE(v.items.empty());
+}
+
+TEST(ObjectColours, TagsThenWordsOfTheNameOrItsParentsThenAStableColourOfItsOwn) {
+    WorldFixture f;
+    Object& helper = f.world->createObject("Body");
+    helper.setTag("Helper_NPC");
+    Object& desk = f.world->createObject("Desk (2)");
+    Object& part = f.world->createObject("leg", &desk.transform());
+    Object& a = f.world->createObject("Thing");
+    Object& b = f.world->createObject("Thing");
+    Object& c = f.world->createObject("Other thing");
+    EXPECT_NE(windowed::colorForObject(helper), windowed::colorForObject(a));
+    EXPECT_EQ(windowed::colorForObject(part), windowed::colorForObject(desk));
+    EXPECT_EQ(windowed::colorForObject(a), windowed::colorForObject(b));
+    EXPECT_NE(windowed::colorForObject(a), windowed::colorForObject(c));
+}
+
+TEST(ScreenView, CanvasesDrawInSortingOrderAndWidgetsInHierarchyOrder) {
+    SceneFixture f;
+    Object& top = f.canvas(5, "Top");
+    Object& bottom = f.canvas(-1, "Bottom");
+    f.widget(top, "t", {0, 0}, {100, 100}).addComponent<Label>().text = "top";
+    Object& panel = f.widget(bottom, "panel", {0, 0}, {400, 400});
+    panel.addComponent<Image>();
+    f.widget(panel, "child", {0, 0}, {100, 50}).addComponent<Label>().text = "child";
+    f.widget(bottom, "after", {0, 300}, {100, 50}).addComponent<Label>().text = "after";
+
+    auto v = f.gatherScreen();
+    ASSERT_EQ(v.items.size(), 4u);
+    EXPECT_EQ(v.items[0].kind, UiItem::Kind::rect);
+    EXPECT_EQ(v.items[1].text, "child");
+    EXPECT_EQ(v.items[2].text, "after");
+    EXPECT_EQ(v.items[3].text, "top");
+    EXPECT_EQ(v.items[0].rect, (Rect{340, 760, 400, 400}));
+}
+
+TEST(ScreenView, HiddenScaledAwayAndFadedWidgetsAreLeftOutWithTheirChildren) {
+    SceneFixture f;
+    Object& c = f.canvas();
+    Object& hidden = f.widget(c, "hidden", {0, 0}, {10, 10});
+    hidden.addComponent<Label>().text = "hidden";
+    hidden.setActive(false);
+    Object& squashed = f.widget(c, "squashed", {0, 0}, {10, 10});
+    squashed.transform().setLocalScale({0, 0, 1});
+    f.widget(squashed, "inside", {0, 0}, {10, 10}).addComponent<Label>().text = "inside";
+    Object& faded = f.widget(c, "faded", {0, 0}, {10, 10});
+    auto& fade = faded.addComponent<Animator>();
+    AnimClip clip;
+    clip.state = "Icon_hide";
+    clip.duration = 0.1f;
+    clip.alpha = {{0, 1}, {0.1f, 0}};
+    fade.addState("Icon_hide", clip);
+    f.widget(faded, "ghost", {0, 0}, {10, 10}).addComponent<Label>().text = "ghost";
+    auto& off = f.widget(c, "off", {0, 0}, {10, 10}).addComponent<Label>();
+    off.text = "off";
+    off.setEnabled(false);
+    f.widget(c, "shown", {0, 0}, {10, 10}).addComponent<Label>().text = "shown";
+
+    EXPECT_NE(findText(f.gatherScreen(), "ghost"), nullptr);
+    fade.play("Icon_hide");
+    f.frames(10);
+    auto v = f.gatherScreen();
+    ASSERT_EQ(v.items.size(), 1u);
+    EXPECT_EQ(v.items[0].text, "shown");
+}
+
+TEST(ScreenView, PanelAnimationScalesAboutThePivotAndFadesColours) {
+    SceneFixture f;
+    Object& c = f.canvas();
+    Object& panel = f.widget(c, "panel", {0, 0}, {400, 200});
+    panel.transform().setLocalScale({0.5f, 0.5f, 1});
+    auto& image = panel.addComponent<Image>();
+    image.color = {1, 1, 1, 0.8f};
+    auto& label = f.widget(panel, "title", {0, 100}, {200, 50}).addComponent<Label>();
+    label.text = "title";
+    label.fontSize = 40;
+    auto& anim = panel.addComponent<Animator>();
+    AnimClip half;
+    half.state = "half";
+    half.duration = 1;
+    half.alpha = {{0, 0.5f}, {1, 0.5f}};
+    anim.addState("half", half);
+    anim.play("half");
+
+    auto v = f.gatherScreen();
+    ASSERT_EQ(v.items.size(), 2u);
+    EXPECT_EQ(v.items[0].rect, (Rect{440, 910, 200, 100}));
+    EXPECT_FLOAT_EQ(v.items[0].color.a, 0.4f);
+    // The child moves toward the pivot and shrinks with it, text and all.
+    EXPECT_EQ(v.items[1].rect, (Rect{490, 997.5f, 100, 25}));
+    EXPECT_FLOAT_EQ(v.items[1].size, 20);
+    EXPECT_EQ(windowed::drawnRect(label.object(), 1080, 1920), v.items[1].rect);
+}
+
+TEST(ScreenView, FilledImagesAndSlidersCarryHowMuchIsDrawn) {
+    SceneFixture f;
+    Object& c = f.canvas();
+    auto& bar = f.widget(c, "bar", {0, 0}, {100, 10}).addComponent<Image>();
+    bar.type = Image::Type::filled;
+    bar.fillMethod = Image::FillMethod::vertical;
+    bar.setFillAmount(0.25f);
+    auto& slider = f.widget(c, "slider", {0, 100}, {100, 10}).addComponent<Slider>();
+    slider.setRange(0, 5);
+    slider.setValue(2);
+    auto v = f.gatherScreen();
+    ASSERT_EQ(v.items.size(), 3u);
+    EXPECT_EQ(v.items[0].fill, UiItem::Fill::vertical);
+    EXPECT_FLOAT_EQ(v.items[0].amount, 0.25f);
+    EXPECT_EQ(v.items[2].fill, UiItem::Fill::horizontal);  // the slider's fill over its track
+    EXPECT_FLOAT_EQ(v.items[2].amount, 0.4f);
+}
+
+TEST(ScreenView, WorldTextMeshesComeFirstAtTheirProjectedPlaceAndShrinkWithDistance) {
+    SceneFixture f;
+    Object& c = f.canvas();
+    f.widget(c, "panel", {0, 0}, {100, 100}).addComponent<Image>();
+    Object& near = f.world->createObject("near");
+    near.transform().setPosition({0, 0, 0});
+    near.addComponent<TextMesh>().text = "near";
+    Object& far = f.world->createObject("far");
+    far.transform().setPosition({0, 0, 20});
+    far.addComponent<TextMesh>().text = "far";
+    Object& behind = f.world->createObject("behind");
+    behind.transform().setPosition({0, 20, -30});
+    behind.addComponent<TextMesh>().text = "behind";
+
+    auto v = f.gatherScreen();
+    ASSERT_EQ(v.items.size(), 3u);
+    EXPECT_EQ(v.items[0].text, "near");
+    EXPECT_EQ(v.items[1].text, "far");
+    EXPECT_EQ(v.items[2].kind, UiItem::Kind::rect);
+    EXPECT_FALSE(v.items[0].wrap);
+    EXPECT_GT(v.items[0].size, v.items[1].size);
+    Vec3 p = f.world->service<Cameras>().main()->worldToScreenPoint({0, 0, 0});
+    EXPECT_NEAR(v.items[0].rect.x + v.items[0].rect.width / 2, p.x, 1e-3);
+    EXPECT_NEAR(v.items[0].rect.y + v.items[0].rect.height / 2, p.y, 1e-3);
+}
+
+TEST(ScreenView, APressReachesTheTopmostButtonThatCanBePressed) {
+    SceneFixture f;
+    Object& low = f.canvas(0, "Low");
+    Object& high = f.canvas(1, "High");
+    Object& under = f.widget(low, "under", {0, 0}, {200, 200});
+    auto& underButton = under.addComponent<Button>();
+    Object& over = f.widget(high, "over", {0, 0}, {100, 100});
+    auto& overButton = over.addComponent<Button>();
+    Object& child = f.widget(under, "child", {80, 80}, {100, 100});
+    auto& childButton = child.addComponent<Button>();
+
+    auto v = f.gatherScreen();
+    Vec2 centre{540, 960};
+    EXPECT_EQ(v.buttonAt(centre), &overButton);  // the higher canvas is on top
+    EXPECT_EQ(v.buttonAt({540 + 90, 960 + 90}), &childButton);  // a child over its parent
+    EXPECT_EQ(v.buttonAt({540 - 90, 960 - 90}), &underButton);
+    EXPECT_EQ(v.buttonAt({10, 10}), nullptr);
+    overButton.interactable = false;
+    EXPECT_EQ(v.buttonAt(centre), &underButton);
+    over.setActive(false);
+    under.transform().setLocalScale({0, 0, 1});  // scaled to nothing: not visible
+    EXPECT_EQ(v.buttonAt({540 - 90, 960 - 90}), nullptr);
+}
+
+TEST(ScreenView, TheSimulatedAdvertisementCoversTheScreenOnTopAndItsCloseButtonCanBePressed) {
+    SceneFixture f;
+    Object& c = f.canvas(100);
+    f.widget(c, "hud", {0, 0}, {100, 100}).addComponent<Label>().text = "hud";
+    auto& ads = f.world->service<Ads>();
+    ads.initialize();
+    f.frames(2);
+    ads.load();
+    f.frames(60);
+    ASSERT_TRUE(ads.isLoaded());
+    ads.show();
+    f.frames(1);
+    ASSERT_TRUE(ads.simulated()->showing());
+
+    auto v = f.gatherScreen();
+    const UiItem* hud = findText(v, "hud");
+    const UiItem* ad = findText(v, "Advertisement");
+    ASSERT_TRUE(hud && ad);
+    EXPECT_LT(hud, ad);
+    // An opaque backdrop over the whole screen comes between the game's interface and the advertisement.
+    auto backdrop = std::find_if(v.items.begin(), v.items.end(), [](const UiItem& i) {
+        return i.kind == UiItem::Kind::rect && i.rect == Rect{0, 0, 1080, 1920} && i.color.a == 1;
+    });
+    ASSERT_NE(backdrop, v.items.end());
+    EXPECT_GT(&*backdrop, hud);
+    EXPECT_LT(&*backdrop, ad);
+    // Its close button has no picture but is drawn, and a press in the top right corner reaches it.
+    Button* close = v.buttonAt({1070, 1910});
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->object().name(), "Close");
+}
+
+TEST(LogicalScreen, TheReferencePortraitScreenJustFitsInTheWindow) {
+    struct Case {
+        int w, h, lw, lh;
+    };
+    const Case cases[] = {{540, 960, 1080, 1920}, {1080, 1920, 1080, 1920}, {1280, 720, 3413, 1920},
+                          {1000, 3000, 1080, 3240}, {0, 0, 1920, 1920}};
+    for (const Case& c : cases) {
+        int lw = 0, lh = 0;
+        windowed::logicalScreen(c.w, c.h, lw, lh);
+        EXPECT_EQ(lw, c.lw) << c.w << "x" << c.h;
+        EXPECT_EQ(lh, c.lh) << c.w << "x" << c.h;
+    }
+}
