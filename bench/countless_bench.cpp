@@ -2,8 +2,9 @@
 // the leaves) against std::unordered_map, std::map, a flat std::vector (the dense bound) and JudyL; CountlessBool
 // against std::vector<bool> and CRoaring.
 //
-// Layouts of n entries (n = 10^3, 10^5, 10^6): "dense-seq" (indexes 0..n-1 visited in order), "dense-shuf" (the same
-// indexes in a shuffled order) and "sparse" (n random indexes below 2^31, visited in a shuffled order). Operations,
+// Layouts of n entries (n = 10^3, 10^5, 10^6): "dense-seq" (indexes 0..n-1, stored and visited in order),
+// "dense-shuf" (the same, visited in a shuffled order) and "sparse" (n random indexes below 2^31, stored in a random
+// order and visited in another). Operations,
 // each a pass over the n indexes: "get" reads every stored index, "set" overwrites it, "churn" removes it and stores
 // it again, "iterate" visits every entry (in index order, except std::unordered_map, which has none; Countless
 // through its enumerator, which takes a snapshot first). Time is per pass; "bytes/entry" is the heap the container
@@ -41,11 +42,20 @@ const char* layoutName(Layout l) {
     return "?";
 }
 
-// Stored indexes in visiting order.
-const std::vector<int>& keys(Layout layout, int n) {
-    static std::map<std::pair<int, int>, std::vector<int>> cache;
-    auto& k = cache[{static_cast<int>(layout), n}];
-    if (!k.empty()) return k;
+void shuffle(std::vector<int>& k, dw::Random& rng) {
+    for (size_t i = k.size(); i > 1; --i) std::swap(k[i - 1], k[rng.nextU32() % i]);
+}
+
+// The stored indexes in the order they are stored, and in the order they are visited. Dense indexes are stored in
+// ascending order, sparse ones in a random order; the shuffled visits use another order than the storing (else
+// containers that allocate per entry would be visited in allocation order, which flatters them).
+struct Keys {
+    std::vector<int> fill, visit;
+};
+const Keys& keys(Layout layout, int n) {
+    static std::map<std::pair<int, int>, Keys> cache;
+    Keys& k = cache[{static_cast<int>(layout), n}];
+    if (!k.fill.empty()) return k;
     dw::Random rng(static_cast<uint64_t>(n) * 3 + static_cast<uint64_t>(layout));
     if (layout == Layout::sparse) {
         std::vector<int> drawn;
@@ -53,12 +63,13 @@ const std::vector<int>& keys(Layout layout, int n) {
         std::sort(drawn.begin(), drawn.end());
         drawn.erase(std::unique(drawn.begin(), drawn.end()), drawn.end());
         drawn.resize(static_cast<size_t>(n));
-        k = drawn;
+        k.fill = drawn;
+        shuffle(k.fill, rng);
     } else {
-        for (int i = 0; i < n; ++i) k.push_back(i);
+        for (int i = 0; i < n; ++i) k.fill.push_back(i);
     }
-    if (layout != Layout::denseSeq)
-        for (size_t i = k.size(); i > 1; --i) std::swap(k[i - 1], k[rng.nextU32() % i]);
+    k.visit = k.fill;
+    if (layout != Layout::denseSeq) shuffle(k.visit, rng);
     return k;
 }
 
@@ -214,11 +225,11 @@ const char* opName(Op o) {
 
 template <class A>
 void runInts(benchmark::State& state, Op op, Layout layout, int n) {
-    const std::vector<int>& k = keys(layout, n);
+    const std::vector<int>& k = keys(layout, n).visit;
     util::CountlessBase::ResetPools();
     size_t before = heapInUse();
     auto a = std::make_unique<A>();
-    for (int key : k) a->set(key, key % 7 + 1);
+    for (int key : keys(layout, n).fill) a->set(key, key % 7 + 1);
     state.counters["bytes/entry"] = static_cast<double>(heapInUse() - before) / n;
     for (auto _ : state) {
         long sum = 0;
@@ -247,11 +258,11 @@ void runInts(benchmark::State& state, Op op, Layout layout, int n) {
 
 template <class A>
 void runFlags(benchmark::State& state, Op op, Layout layout, int n) {
-    const std::vector<int>& k = keys(layout, n);
+    const std::vector<int>& k = keys(layout, n).visit;
     util::CountlessBase::ResetPools();
     size_t before = heapInUse();
     auto a = std::make_unique<A>();
-    for (int key : k) a->set(key);
+    for (int key : keys(layout, n).fill) a->set(key);
     state.counters["bytes/entry"] = static_cast<double>(heapInUse() - before) / n;
     for (auto _ : state) {
         long sum = 0;
