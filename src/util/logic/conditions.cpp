@@ -112,25 +112,50 @@ bool ConditionLogicInt::Decode(std::string_view tg, std::string_view data) {
     return true;
 }
 
-bool ConditionLogicInt::TestFor(Values& values) {
-    int32_t v = GetInt(values);
-    int32_t c = compareValue;
+namespace {
+// The clock a time type reads (0 for the others, which read none).
+int32_t clockFor(ConditionType type) {
+    switch (type) {
+        case ConditionType::RealTimePassedAbove:
+        case ConditionType::RealTimePassedBelow: return LogicMGMT::RealTimeNow();
+        case ConditionType::VirtualTimePassedAbove:
+        case ConditionType::VirtualTimePassedBelow: return LogicMGMT::GameTimeNow();
+        default: return 0;
+    }
+}
+
+// The answer for value v at clock reading `now`, without asking for a wake-up.
+bool holds(ConditionType type, int32_t v, int32_t c, int32_t now) {
     switch (type) {
         case ConditionType::Above: return v > c;
         case ConditionType::Below: return v < c;
         case ConditionType::Equals: return v == c;
         case ConditionType::NotEquals: return v != c;
-        case ConditionType::RealTimePassedAbove: return passedAbove(Sub(LogicMGMT::RealTimeNow(), v), c);
-        case ConditionType::RealTimePassedBelow: return passedBelow(Sub(LogicMGMT::RealTimeNow(), v), c);
-        case ConditionType::VirtualTimePassedAbove: return passedAbove(Sub(LogicMGMT::GameTimeNow(), v), c);
-        case ConditionType::VirtualTimePassedBelow: return passedBelow(Sub(LogicMGMT::GameTimeNow(), v), c);
+        case ConditionType::RealTimePassedAbove:
+        case ConditionType::VirtualTimePassedAbove: return Sub(now, v) > c;
+        case ConditionType::RealTimePassedBelow:
+        case ConditionType::VirtualTimePassedBelow: return Sub(now, v) < c;
     }
     return false;
+}
+}  // namespace
+
+bool ConditionLogicInt::TestFor(Values& values) {
+    int32_t v = GetInt(values);
+    int32_t c = compareValue;
+    switch (type) {
+        case ConditionType::RealTimePassedAbove:
+        case ConditionType::VirtualTimePassedAbove: return passedAbove(Sub(clockFor(type), v), c);
+        case ConditionType::RealTimePassedBelow:
+        case ConditionType::VirtualTimePassedBelow: return passedBelow(Sub(clockFor(type), v), c);
+        default: return holds(type, v, c, 0);
+    }
 }
 
 bool ConditionLogicInt::TryForceConditionValue(Values& values, bool toTrue) {
     if (TestFor(values) == toTrue) return true;
     int32_t c = compareValue;
+    int32_t now = clockFor(type);
     int32_t value = 0;
     switch (type) {
         case ConditionType::Above: value = toTrue ? Add(c, 1) : Sub(c, 1); break;
@@ -139,22 +164,17 @@ bool ConditionLogicInt::TryForceConditionValue(Values& values, bool toTrue) {
         // Reached forced true only when the value equals c.
         case ConditionType::NotEquals: value = toTrue ? Add(GetInt(values), 1) : c; break;
         case ConditionType::RealTimePassedAbove:
-        case ConditionType::VirtualTimePassedAbove: {
-            int32_t now = type == ConditionType::RealTimePassedAbove ? LogicMGMT::RealTimeNow() : LogicMGMT::GameTimeNow();
-            value = toTrue ? Sub(Sub(now, c), 1) : now;
-            break;
-        }
+        case ConditionType::VirtualTimePassedAbove: value = toTrue ? Sub(Sub(now, c), 1) : now; break;
         case ConditionType::RealTimePassedBelow:
-        case ConditionType::VirtualTimePassedBelow: {
-            int32_t now = type == ConditionType::RealTimePassedBelow ? LogicMGMT::RealTimeNow() : LogicMGMT::GameTimeNow();
-            value = toTrue ? now : Sub(Sub(now, c), 1);
-            break;
-        }
+        case ConditionType::VirtualTimePassedBelow: value = toTrue ? now : Sub(Sub(now, c), 1); break;
         default:
-            // An unknown type has no value that would make it true: only the version moves.
+            // An unknown type has no value that would make it true: only the version moves, and nothing is forced.
             LogicMGMT::AddLogicVersion();
-            return true;
+            return false;
     }
+    // At the ends of the 32-bit range the value wraps past the target (Above INT_MAX has no true value): then
+    // nothing is stored and the force fails rather than reporting a change that did not happen.
+    if (holds(type, value, c, now) != toTrue) return false;
     SetInt(values, value);
     LogicMGMT::AddLogicVersion();
     return true;
@@ -163,12 +183,14 @@ bool ConditionLogicInt::TryForceConditionValue(Values& values, bool toTrue) {
 int ConditionLogicInt::IsItClaimable(int dir, Values& values) {
     int32_t v = GetInt(values);
     int32_t c = compareValue;
+    // Steps to c + 1 (Above) or c - 1 (Below), counted from c itself too: a value at c is one step away. No value
+    // lies above INT_MAX or below INT_MIN.
     switch (type) {
         case ConditionType::Above:
-            if (dir >= 1 && v < c) return Add(Sub(c, v), 1);
+            if (dir >= 1 && v <= c && c != INT32_MAX) return Add(Sub(c, v), 1);
             break;
         case ConditionType::Below:
-            if (dir < 0 && v > c) return Add(Sub(v, c), 1);
+            if (dir < 0 && v >= c && c != INT32_MIN) return Add(Sub(v, c), 1);
             break;
         case ConditionType::Equals:
             if ((c < v) == (dir < 0)) return Distance(v, c);
@@ -200,20 +222,36 @@ bool ConditionBranch::CheckConditions(Values& values) {
 
 bool ConditionBranch::TryForceTo(Values& values, bool toTrue) {
     // And forced true and Or forced false need every part; the other two need one part.
+    // The answer says whether the branch now has the target value: a part that cannot be forced makes an
+    // every-part force fail, and a one-part force with no forceable part fails unless the branch is empty (an
+    // empty branch checks true whatever its type, so it cannot be forced false).
     bool everyPart = (_type == ConditionBranchType::And) == toTrue;
+    bool anyPart = false;
     if (everyPart) {
-        bool changed = false;
+        bool all = true;
         for (auto& c : _conditions)
-            if (c) changed |= c->TryForceConditionValue(values, toTrue);
+            if (c) {
+                anyPart = true;
+                all &= c->TryForceConditionValue(values, toTrue);
+            }
         for (auto& b : _branches)
-            if (b) changed |= b->TryForceTo(values, toTrue);
-        return changed || toTrue;
+            if (b) {
+                anyPart = true;
+                all &= b->TryForceTo(values, toTrue);
+            }
+        return all && (anyPart || toTrue);
     }
     for (auto& c : _conditions)
-        if (c && c->TryForceConditionValue(values, toTrue)) return true;
+        if (c) {
+            anyPart = true;
+            if (c->TryForceConditionValue(values, toTrue)) return true;
+        }
     for (auto& b : _branches)
-        if (b && b->TryForceTo(values, toTrue)) return true;
-    return toTrue;
+        if (b) {
+            anyPart = true;
+            if (b->TryForceTo(values, toTrue)) return true;
+        }
+    return toTrue && !anyPart;
 }
 
 int ConditionBranch::CountRecursive() const {

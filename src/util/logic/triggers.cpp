@@ -194,8 +194,8 @@ bool Trigger::Decode(std::string_view tg, std::string_view data) {
 
 // --- TriggerGroup ---
 
-UnNullableCfg<TriggerGroup>& TriggerGroup::all() {
-    static auto* groups = new UnNullableCfg<TriggerGroup>();
+TriggerGroups& TriggerGroup::all() {
+    static auto* groups = new TriggerGroups();
     return *groups;
 }
 
@@ -205,15 +205,8 @@ int& TriggerGroup::_browsedGroup() {
 }
 
 void TriggerGroup::ResetAll() {
-    all() = UnNullableCfg<TriggerGroup>();
+    all() = TriggerGroups();
     _browsedGroup() = -1;
-}
-
-TriggerGroup::TriggerGroup() {
-    // The table records the index before it constructs; a group made anywhere else must not take a stale one.
-    int& created = UnNullableCfg<TriggerGroup>::indexOfCurrentlyCreatedUnNullable;
-    if (created >= 0) _index = created;
-    created = -1;
 }
 
 Trigger& TriggerGroup::Add(std::string name, ValueIndex& arg) {

@@ -93,10 +93,12 @@ public:
     using ValueIndex::Decode;
 };
 
+class TriggerGroups;
+
 class TriggerGroup : public AbstractKeepUnrecognizedCfg {
 public:
     // Every group by group index: made on first use, never destroyed. A group made there takes its index.
-    static UnNullableCfg<TriggerGroup>& all();
+    static TriggerGroups& all();
     // The index of the group being browsed; none when negative (-1 at first).
     static int& _browsedGroup();
     // Empties `all` and stops browsing (tests).
@@ -109,9 +111,6 @@ public:
     int _lastUsedTrigger = 0;
     // Value lists by integer, kept in memory only.
     UnNullableCfg<UnNullableCfgLists<Values>> taggedInts;
-
-    // A group made by `all` takes the index it is made at.
-    TriggerGroup();
 
     // A new trigger at the first free index, named `name`, addressed in this group, a flag when `arg` is one and a
     // number otherwise; `arg` is pointed at it.
@@ -138,6 +137,30 @@ public:
 private:
     // Gives every trigger this group's index and the index it is stored under.
     void Readdress();
+};
+
+// The table of every group: a group it makes takes the index it is made at (a group made anywhere else keeps 0
+// until it reads its "ind").
+class TriggerGroups : public UnNullableCfg<TriggerGroup> {
+    using Base = UnNullableCfg<TriggerGroup>;
+
+public:
+    using Base::Get;
+    TriggerGroup* Get(int ind) override {
+        if (TriggerGroup* g = GetStored(ind)) return g;
+        return Create(ind);
+    }
+    TriggerGroup* operator[](int ind) { return Get(ind); }
+    TriggerGroup* Create(int ind) {
+        TriggerGroup* g = Base::Create(ind);
+        g->_index = ind;
+        return g;
+    }
+    int AddNew() {
+        int ind = Base::AddNew();
+        GetStored(ind)->_index = ind;
+        return ind;
+    }
 };
 
 }  // namespace util
