@@ -123,10 +123,13 @@ public:
     // Not stored, not owned: the content filed under this category.
     std::vector<T*> elements;
 
-    // Registers with the current root at its next free index.
+    // Registers with the current root at its next free index. An index some category holds is skipped: while a
+    // tree is read, the categories already read sit at their stored indexes, which may lie ahead of the root's
+    // next index, and must not be pushed out by a newcomer that takes its own stored index a moment later.
     Category() {
         CategoryRoot<T>* root = CategoryRoot<T>::current();
         int index = root->unusedIndex;
+        while (index >= 0 && root->allSubs.Get(index)) index = logic_math::Add(index, 1);
         root->unusedIndex = logic_math::Add(index, 1);
         root->Register(*this, index);
     }

@@ -1,7 +1,7 @@
 // LogicBranch<T>: a tree of content lists, each guarded by a condition tree.
 //
 // Text, after the kept entries: "name" and "cond" (always), "sub" = sub-branches and "el" = elements (when any),
-// "ie", "is", "br" (inspector state, when >= 0). A new branch: "name|7|no name|cond|5|t|1|0||".
+// "ie", "is", "br" (inspector state, when >= 0). A new branch: "name|7|no name|cond|6|t|1|0||".
 //
 // A branch is always tested against the process-wide store (Values::global()), whatever store it is handed.
 #pragma once
