@@ -17,6 +17,10 @@
 #include "util/cfg/utf16.hpp"
 #include "util/countless/cfg_countless.hpp"
 #include "util/countless/countless_cfg.hpp"
+#include "util/logic/conditions.hpp"
+#include "util/logic/logic_branch.hpp"
+#include "util/logic/results.hpp"
+#include "util/logic/values.hpp"
 
 namespace {
 
@@ -403,6 +407,42 @@ void fuzzTaggedList(std::string_view text) {
         });
 }
 
+// The logic system's stores and trees: what they write after reading anything reads back into the same text,
+// and testing, forcing and counting what was read stays within the allowed outcomes.
+void fuzzLogic(std::string_view text) {
+    Values values;
+    fixpoint(
+        text, [&](std::string_view t) { values.Decode(t); }, [&] { return values.Encode().ToString(); });
+
+    ConditionBranch branch;
+    fixpoint(
+        text,
+        [&](std::string_view t) {
+            branch = ConditionBranch();
+            branch.Decode(t);
+        },
+        [&] { return branch.Encode().ToString(); });
+    Values scratch;
+    (void)branch.CountRecursive();
+    (void)branch.CheckConditions(scratch);
+    (void)branch.TryForceTo(scratch, true);
+    (void)branch.TryForceTo(scratch, false);
+    for (const auto& c : branch._conditions)
+        if (c) (void)c->IsItClaimable(1, scratch);
+
+    LogicBranch<Result> logic;
+    fixpoint(
+        text,
+        [&](std::string_view t) {
+            logic = LogicBranch<Result>();
+            logic.Decode(t);
+        },
+        [&] { return logic.Encode().ToString(); });
+    std::vector<Result*> results;
+    logic.CollectAll(results);
+    for (Result* r : results) r->Apply(scratch);
+}
+
 struct Subject {
     const char* name;
     void (*run)(std::string_view text);
@@ -417,6 +457,7 @@ const Subject kSubjects[] = {
     {"countless", fuzzCountless},
     {"list_meta", fuzzListMeta},
     {"tagged_list", fuzzTaggedList},
+    {"logic", fuzzLogic},
 };
 
 }  // namespace
