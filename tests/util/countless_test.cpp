@@ -194,6 +194,53 @@ TEST_F(CountlessTest, ReusesTheLowestFreeStorageSlot) {
     EXPECT_FALSE(t.NotEmpty());
 }
 
+// Storage slots are chosen by walking up from the lowest slot that may be free; the walk skips filled slots many at
+// a time, which must pick the same slot as comparing every value would, across word boundaries and growth.
+TEST_F(CountlessTest, ChoosesTheSameStorageSlotsAsAWalkOverEveryValue) {
+    struct Case {
+        int indexes, steps, removeOneIn;
+        size_t storageAbove;  // more than one word of slot bits; more than one word of full-word bits
+    };
+    for (Case c : {Case{400, 20000, 3, 128}, Case{9000, 120000, 10, 4096}}) {
+        Countless<std::string> t;
+        std::vector<std::string> model;  // the storage, slot by slot
+        std::map<int, int> slotOf;
+        size_t firstFree = 0;
+        dw::Random rng(7);
+        for (int step = 0; step < c.steps; ++step) {
+            int ind = rng.range(0, c.indexes);
+            if (rng.range(0, c.removeOneIn) == 0) {
+                t.Set(ind, std::string());
+                if (auto it = slotOf.find(ind); it != slotOf.end()) {
+                    model[static_cast<size_t>(it->second)].clear();
+                    firstFree = std::min(firstFree, static_cast<size_t>(it->second));
+                    slotOf.erase(it);
+                }
+                continue;
+            }
+            std::string v = "v" + std::to_string(step);
+            t.Set(ind, v);
+            if (auto it = slotOf.find(ind); it != slotOf.end()) {
+                model[static_cast<size_t>(it->second)] = v;
+                continue;
+            }
+            size_t slot = firstFree;
+            while (slot < model.size() && !model[slot].empty()) ++slot;
+            if (slot >= model.size()) model.resize(model.size() + 8);
+            model[slot] = v;
+            firstFree = slot;
+            slotOf[ind] = static_cast<int>(slot);
+        }
+        Ints inds, slots;
+        for (auto [i, s] : slotOf) {
+            inds.push_back(i);
+            slots.push_back(s);
+        }
+        EXPECT_EQ(entries(t), (std::pair<Ints, Ints>{inds, slots})) << c.indexes;
+        EXPECT_GT(model.size(), c.storageAbove);
+    }
+}
+
 TEST_F(CountlessTest, ClearKeepsTheHeight) {
     Countless<int> t;
     t.Set(3, 1);

@@ -12,6 +12,8 @@
 //   std::unique_ptr<T>              an object the tree owns and hands out as T*; null is the default
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <concepts>
 #include <cstdint>
 #include <cstring>
@@ -87,8 +89,14 @@ public:
 
     CountlessStore() = default;
     CountlessStore(CountlessStore&& o) noexcept
-        : Base(std::move(o)), objs(std::move(o.objs)), _firstFreeObj(std::exchange(o._firstFreeObj, 0)) {
+        : Base(std::move(o)),
+          objs(std::move(o.objs)),
+          _firstFreeObj(std::exchange(o._firstFreeObj, 0)),
+          _filled(std::move(o._filled)),
+          _fullWords(std::move(o._fullWords)) {
         o.objs.clear();
+        o._filled.clear();
+        o._fullWords.clear();
     }
     CountlessStore& operator=(CountlessStore&& o) noexcept {
         if (this == &o) return *this;
@@ -96,6 +104,10 @@ public:
         objs = std::move(o.objs);
         o.objs.clear();
         _firstFreeObj = std::exchange(o._firstFreeObj, 0);
+        _filled = std::move(o._filled);
+        o._filled.clear();
+        _fullWords = std::move(o._fullWords);
+        o._fullWords.clear();
         return *this;
     }
 
@@ -104,6 +116,8 @@ public:
         Base::Clear();
         std::vector<T> dropped = std::move(objs);  // destroyed after the tree is consistent again
         objs.clear();
+        _filled.clear();
+        _fullWords.clear();
         _firstFreeObj = 0;
     }
 
@@ -167,8 +181,7 @@ protected:
             [[maybe_unused]] T old = std::exchange(objs[static_cast<size_t>(used)], std::move(obj));
             return;  // `old` goes after the new value is in place
         }
-        size_t slot = static_cast<size_t>(_firstFreeObj);
-        while (slot < objs.size() && !Value::IsDefault(objs[slot])) ++slot;
+        size_t slot = FirstFreeSlotFrom(static_cast<size_t>(_firstFreeObj));
         if (slot >= objs.size()) {
             slot = objs.size();
             Expand();
@@ -178,6 +191,7 @@ protected:
         else
             this->AddFruit(b, ind & 7, static_cast<int32_t>(slot));
         objs[slot] = std::move(obj);
+        MarkSlot(slot, true);
         _firstFreeObj = static_cast<int>(slot);
     }
 
@@ -185,14 +199,52 @@ protected:
         int32_t slot;
         if (!this->TakeFruit(ind, slot)) return;
         [[maybe_unused]] T old = std::exchange(objs[static_cast<size_t>(slot)], Value::Default());
+        MarkSlot(static_cast<size_t>(slot), false);
         if (slot < _firstFreeObj) _firstFreeObj = slot;
         // `old` is destroyed here, with the tree consistent: an owned object's destructor may use the tree.
     }
 
-    void Expand() { objs.resize(objs.size() + CountlessBase::BranchSize); }
+    void Expand() {
+        objs.resize(objs.size() + CountlessBase::BranchSize);
+        _filled.resize((objs.size() + 63) / 64);
+        _fullWords.resize((_filled.size() + 63) / 64);
+    }
+
+    void MarkSlot(size_t slot, bool filled) {
+        uint64_t& word = _filled[slot >> 6];
+        const size_t w = slot >> 6;
+        if (filled) {
+            word |= uint64_t(1) << (slot & 63);
+            if (word == ~uint64_t(0)) _fullWords[w >> 6] |= uint64_t(1) << (w & 63);
+        } else {
+            word &= ~(uint64_t(1) << (slot & 63));
+            _fullWords[w >> 6] &= ~(uint64_t(1) << (w & 63));
+        }
+    }
+
+    // The first slot at or after `from` that holds the default, or objs.size(). This is the walk over the values
+    // from `from` up, done on bits: a slot holds a value exactly when its bit in `_filled` is set, and a word of
+    // 64 filled slots has its bit in `_fullWords`, so a long run of filled slots is passed 4096 at a time.
+    size_t FirstFreeSlotFrom(size_t from) const {
+        size_t w = from >> 6;
+        if (w >= _filled.size()) return objs.size();
+        if (uint64_t free = ~_filled[w] & (~uint64_t(0) << (from & 63)))
+            return std::min(w * 64 + static_cast<size_t>(std::countr_zero(free)), objs.size());
+        // The first word after `w` that is not full.
+        for (size_t s = (w + 1) >> 6, first = w + 1; s < _fullWords.size(); ++s, first = s * 64) {
+            uint64_t open = ~_fullWords[s] & (~uint64_t(0) << (first & 63));
+            if (!open) continue;
+            size_t next = s * 64 + static_cast<size_t>(std::countr_zero(open));
+            if (next >= _filled.size()) break;
+            return std::min(next * 64 + static_cast<size_t>(std::countr_zero(~_filled[next])), objs.size());
+        }
+        return objs.size();
+    }
 
     std::vector<T> objs;
     int _firstFreeObj = 0;
+    std::vector<uint64_t> _filled;     // one bit per slot of `objs`: set while the slot holds a value
+    std::vector<uint64_t> _fullWords;  // one bit per word of `_filled`: set while all its 64 slots hold values
 };
 
 }  // namespace util
