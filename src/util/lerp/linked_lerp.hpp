@@ -19,7 +19,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <ranges>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -33,6 +32,7 @@
 #include "platform/renderer.hpp"
 #include "platform/widgets.hpp"
 #include "util/cfg/cfg.hpp"
+#include "util/lerp/iterable.hpp"
 #include "util/lerp/shader_property.hpp"
 
 namespace util {
@@ -532,38 +532,38 @@ auto* present(E& e) {
 }
 }  // namespace detail
 
-template <std::ranges::range C>
+template <Iterable C>
 void Portion(C&& list, LerpData& ld) {
     for (auto& e : list)
         if (auto* v = detail::present(e)) static_cast<ILinkedLerping&>(*v).Portion(ld);
 }
-template <std::ranges::range C>
+template <Iterable C>
 void Portion(C* list, LerpData& ld) {
     if (list) Portion(*list, ld);
 }
 
-template <std::ranges::range C>
+template <Iterable C>
 void Lerp(C&& list, LerpData& ld, bool canTeleport) {
     for (auto& e : list)
         if (auto* v = detail::present(e)) static_cast<ILinkedLerping&>(*v).Lerp(ld, canTeleport);
 }
-template <std::ranges::range C>
+template <Iterable C>
 void Lerp(C* list, LerpData& ld, bool canTeleport) {
     if (list) Lerp(*list, ld, canTeleport);
 }
 
-template <std::ranges::range C>
+template <Iterable C>
 void FadeAway(C&& list) {
     for (auto& e : list)
         if (auto* v = detail::present(e)) static_cast<IManageFading&>(*v).FadeAway();
 }
-template <std::ranges::range C>
+template <Iterable C>
 void FadeAway(C* list) {
     if (list) FadeAway(*list);
 }
 
 // Asks every element, also after one said yes; true when any did.
-template <std::ranges::range C>
+template <Iterable C>
 bool TryFadeIn(C&& list) {
     bool any = false;
     for (auto& e : list)
@@ -571,7 +571,7 @@ bool TryFadeIn(C&& list) {
             if (static_cast<IManageFading&>(*v).TryFadeIn()) any = true;
     return any;
 }
-template <std::ranges::range C>
+template <Iterable C>
 bool TryFadeIn(C* list) {
     return list && TryFadeIn(*list);
 }

@@ -12,12 +12,12 @@
 #include <cassert>
 #include <concepts>
 #include <iterator>
-#include <ranges>
 
 #include <cmath>
 #include <limits>
 
 #include "platform/math.hpp"
+#include "util/lerp/iterable.hpp"
 #include "platform/time_source.hpp"
 #include "platform/widgets.hpp"
 
@@ -115,9 +115,9 @@ dw::Color LerpRgba(dw::Color from, dw::Color to, float speed, float& portion);
 bool IsLerpingAlphaBySpeed(dw::Graphic* graphic, float alpha, float speed);
 // Every graphic of the list (Graphic*, Ref<Graphic>...); true when any is still moving. False for an absent or
 // empty list. Walks the list once.
-template <std::ranges::range L>
+template <Iterable L>
 bool IsLerpingAlphaBySpeed(L& graphics, float alpha, float speed);
-template <std::ranges::range L>
+template <Iterable L>
 bool IsLerpingAlphaBySpeed(L* graphics, float alpha, float speed) {
     return graphics && IsLerpingAlphaBySpeed(*graphics, alpha, speed);
 }
@@ -126,7 +126,7 @@ bool IsLerpingRgbBySpeed(dw::Graphic* graphic, dw::Color target, float speed);
 
 // --- template definitions ---
 
-template <std::ranges::range L>
+template <Iterable L>
 bool IsLerpingAlphaBySpeed(L& graphics, float alpha, float speed) {
     bool any = false;
     for (auto& g : graphics) {
