@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/random.hpp"
+#include "platform/math/random.hpp"
 #include "util/cfg/cfg.hpp"
 
 namespace {

@@ -26,7 +26,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/random.hpp"
+#include "platform/math/random.hpp"
 #include "util/countless/cfg_countless.hpp"
 #include "util/countless/countless.hpp"
 

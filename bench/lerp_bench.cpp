@@ -9,11 +9,11 @@
 #include <memory>
 #include <vector>
 
-#include "platform/layout_rect.hpp"
-#include "platform/material.hpp"
-#include "platform/time_source.hpp"
-#include "platform/widgets.hpp"
-#include "platform/world.hpp"
+#include "platform/ui/layout_rect.hpp"
+#include "platform/render/material.hpp"
+#include "platform/system/time_source.hpp"
+#include "platform/ui/widgets.hpp"
+#include "platform/core/world.hpp"
 #include "util/lerp/linked_lerp.hpp"
 #include "alloc_counter.hpp"
 

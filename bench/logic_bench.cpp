@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/random.hpp"
+#include "platform/math/random.hpp"
 #include "util/logic/conditions.hpp"
 #include "util/logic/values.hpp"
 

@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "platform/navigation.hpp"
-#include "platform/physics.hpp"
-#include "platform/world.hpp"
+#include "platform/navigation/navigation.hpp"
+#include "platform/physics/physics.hpp"
+#include "platform/core/world.hpp"
 #include "alloc_counter.hpp"
 
 

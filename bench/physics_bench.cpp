@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/physics.hpp"
-#include "platform/world.hpp"
+#include "platform/physics/physics.hpp"
+#include "platform/core/world.hpp"
 #include "alloc_counter.hpp"
 
 

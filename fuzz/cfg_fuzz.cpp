@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/log.hpp"
+#include "platform/system/log.hpp"
 #include "util/cfg/cfg.hpp"
 #include "util/cfg/utf16.hpp"
 #include "util/countless/cfg_countless.hpp"

@@ -1,6 +1,6 @@
 #include "game_components.hpp"
 
-#include "platform/reflect.hpp"
+#include "platform/content/reflect.hpp"
 #include "progress/data_to_save.hpp"
 #include "progress/global_control.hpp"
 #include "progress/loader.hpp"

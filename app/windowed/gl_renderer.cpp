@@ -6,7 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "platform/log.hpp"
+#include "platform/system/log.hpp"
 
 namespace windowed {
 

@@ -10,12 +10,12 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/ads_commands.hpp"
-#include "platform/audio.hpp"
-#include "platform/font.hpp"
-#include "platform/log.hpp"
-#include "platform/script.hpp"
-#include "platform/world.hpp"
+#include "platform/services/ads_commands.hpp"
+#include "platform/audio/audio.hpp"
+#include "platform/ui/font.hpp"
+#include "platform/system/log.hpp"
+#include "platform/host/script.hpp"
+#include "platform/core/world.hpp"
 #include "windowed/controls.hpp"
 #include "windowed/gl_renderer.hpp"
 #include "windowed/mixer.hpp"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/audio_clips.hpp"
-#include "platform/log.hpp"
-#include "platform/wav.hpp"
+#include "platform/audio/audio_clips.hpp"
+#include "platform/system/log.hpp"
+#include "platform/audio/wav.hpp"
 
 namespace windowed {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio_output.hpp"
+#include "platform/audio/audio_output.hpp"
 
 namespace windowed {
 

@@ -5,15 +5,15 @@
 #include <cmath>
 #include <string_view>
 
-#include "platform/ads.hpp"
-#include "platform/indicator.hpp"
-#include "platform/layout_rect.hpp"
-#include "platform/light.hpp"
-#include "platform/physics.hpp"
-#include "platform/renderer.hpp"
-#include "platform/simulated_ads.hpp"
-#include "platform/visibility.hpp"
-#include "platform/widgets.hpp"
+#include "platform/services/ads.hpp"
+#include "platform/ui/indicator.hpp"
+#include "platform/ui/layout_rect.hpp"
+#include "platform/render/light.hpp"
+#include "platform/physics/physics.hpp"
+#include "platform/render/renderer.hpp"
+#include "platform/services/simulated_ads.hpp"
+#include "platform/ui/visibility.hpp"
+#include "platform/ui/widgets.hpp"
 
 namespace windowed {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/button.hpp"
-#include "platform/camera.hpp"
-#include "platform/font.hpp"
-#include "platform/math.hpp"
-#include "platform/world.hpp"
+#include "platform/ui/button.hpp"
+#include "platform/render/camera.hpp"
+#include "platform/ui/font.hpp"
+#include "platform/math/math.hpp"
+#include "platform/core/world.hpp"
 
 namespace windowed {
 

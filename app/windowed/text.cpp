@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/log.hpp"
+#include "platform/system/log.hpp"
 
 namespace windowed {
 

@@ -1,7 +1,7 @@
 // The level's price tables for hiring and upgrades.
 #pragma once
 
-#include "platform/reflect.hpp"
+#include "platform/content/reflect.hpp"
 
 namespace game {
 

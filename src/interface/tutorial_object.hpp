@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/reflect.hpp"
+#include "platform/content/reflect.hpp"
 
 namespace game {
 

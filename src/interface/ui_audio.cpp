@@ -1,9 +1,9 @@
 // The sound and music switches of the settings panel.
 #include "interface/ui_manager.hpp"
-#include "platform/audio.hpp"
-#include "platform/localization.hpp"
-#include "platform/localized_text.hpp"
-#include "platform/world.hpp"
+#include "platform/audio/audio.hpp"
+#include "platform/text/localization.hpp"
+#include "platform/text/localized_text.hpp"
+#include "platform/core/world.hpp"
 #include "services/sound_manager.hpp"
 
 namespace game {

@@ -7,9 +7,9 @@
 
 #include "interface/balance_manager.hpp"
 #include "level/level_manager.hpp"
-#include "platform/localization.hpp"
-#include "platform/log.hpp"
-#include "platform/world.hpp"
+#include "platform/text/localization.hpp"
+#include "platform/system/log.hpp"
+#include "platform/core/world.hpp"
 #include "progress/global_control.hpp"
 #include "services/ad_manager.hpp"
 #include "services/sound_manager.hpp"

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/animator.hpp"
-#include "platform/audio_clips.hpp"
-#include "platform/button.hpp"
-#include "platform/reflect.hpp"
-#include "platform/widgets.hpp"
+#include "platform/ui/animator.hpp"
+#include "platform/audio/audio_clips.hpp"
+#include "platform/ui/button.hpp"
+#include "platform/content/reflect.hpp"
+#include "platform/ui/widgets.hpp"
 
 namespace game {
 

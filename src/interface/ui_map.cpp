@@ -1,6 +1,6 @@
 // The level map and its dialogs.
 #include "interface/ui_manager.hpp"
-#include "platform/world.hpp"
+#include "platform/core/world.hpp"
 #include "services/sound_manager.hpp"
 
 namespace game {

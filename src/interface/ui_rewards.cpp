@@ -3,8 +3,8 @@
 
 #include "interface/ui_manager.hpp"
 #include "level/level_manager.hpp"
-#include "platform/localization.hpp"
-#include "platform/world.hpp"
+#include "platform/text/localization.hpp"
+#include "platform/core/world.hpp"
 #include "progress/global_control.hpp"
 #include "services/ad_manager.hpp"
 #include "services/sound_manager.hpp"

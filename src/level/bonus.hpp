@@ -1,7 +1,7 @@
 // A bonus pickup that appears now and then and offers a reward.
 #pragma once
 
-#include "platform/reflect.hpp"
+#include "platform/content/reflect.hpp"
 
 namespace game {
 

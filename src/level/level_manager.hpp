@@ -9,8 +9,8 @@
 
 #include <vector>
 
-#include "platform/reflect.hpp"
-#include "platform/widgets.hpp"
+#include "platform/content/reflect.hpp"
+#include "platform/ui/widgets.hpp"
 
 namespace game {
 

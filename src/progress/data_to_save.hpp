@@ -1,7 +1,7 @@
 // The live copy of one saved object's state, carried by each saveable object of a level.
 #pragma once
 
-#include "platform/reflect.hpp"
+#include "platform/content/reflect.hpp"
 
 namespace game {
 

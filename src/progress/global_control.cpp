@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/log.hpp"
-#include "platform/world.hpp"
+#include "platform/system/log.hpp"
+#include "platform/core/world.hpp"
 
 namespace game {
 

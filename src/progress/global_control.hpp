@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/reflect.hpp"
+#include "platform/content/reflect.hpp"
 #include "progress/records.hpp"
 
 namespace game {

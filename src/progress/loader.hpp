@@ -3,7 +3,7 @@
 // Every change of scene passes through the launch scene, so the saved progress is always read by this sequence.
 #pragma once
 
-#include "platform/reflect.hpp"
+#include "platform/content/reflect.hpp"
 
 namespace game {
 

@@ -2,7 +2,7 @@
 // requests to show one.
 #pragma once
 
-#include "platform/reflect.hpp"
+#include "platform/content/reflect.hpp"
 
 namespace game {
 

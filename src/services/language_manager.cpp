@@ -2,9 +2,9 @@
 
 #include "interface/ui_manager.hpp"
 #include "level/level_manager.hpp"
-#include "platform/localization.hpp"
-#include "platform/log.hpp"
-#include "platform/world.hpp"
+#include "platform/text/localization.hpp"
+#include "platform/system/log.hpp"
+#include "platform/core/world.hpp"
 #include "progress/global_control.hpp"
 #include "services/sound_manager.hpp"
 #include "services/text_font.hpp"

@@ -1,6 +1,6 @@
 #include "services/sound_manager.hpp"
 
-#include "platform/world.hpp"
+#include "platform/core/world.hpp"
 
 namespace game {
 

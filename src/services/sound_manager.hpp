@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "platform/audio.hpp"
-#include "platform/reflect.hpp"
+#include "platform/audio/audio.hpp"
+#include "platform/content/reflect.hpp"
 
 namespace game {
 

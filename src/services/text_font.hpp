@@ -9,8 +9,8 @@
 
 #include <string_view>
 
-#include "platform/device.hpp"
-#include "platform/reflect.hpp"
+#include "platform/system/device.hpp"
+#include "platform/content/reflect.hpp"
 
 namespace game {
 

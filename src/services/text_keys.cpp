@@ -10,10 +10,10 @@
 #include <sstream>
 
 #include "interface/tutorial_object.hpp"
-#include "platform/localization.hpp"
-#include "platform/localized_text.hpp"
-#include "platform/log.hpp"
-#include "platform/world.hpp"
+#include "platform/text/localization.hpp"
+#include "platform/text/localized_text.hpp"
+#include "platform/system/log.hpp"
+#include "platform/core/world.hpp"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/content.hpp"
+#include "platform/content/content.hpp"
 
 namespace game {
 

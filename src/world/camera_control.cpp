@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "level/level_manager.hpp"
-#include "platform/world.hpp"
+#include "platform/core/world.hpp"
 #include "world/controller.hpp"
 
 namespace game {

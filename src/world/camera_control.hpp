@@ -10,8 +10,8 @@
 #include <functional>
 #include <vector>
 
-#include "platform/camera.hpp"
-#include "platform/reflect.hpp"
+#include "platform/render/camera.hpp"
+#include "platform/content/reflect.hpp"
 
 namespace game {
 

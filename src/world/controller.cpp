@@ -4,7 +4,7 @@
 
 #include "interface/ui_manager.hpp"
 #include "level/level_manager.hpp"
-#include "platform/world.hpp"
+#include "platform/core/world.hpp"
 #include "progress/global_control.hpp"
 #include "world/camera_control.hpp"
 #include "world/worker.hpp"

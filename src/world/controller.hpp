@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/animator.hpp"
-#include "platform/camera.hpp"
-#include "platform/reflect.hpp"
-#include "platform/widgets.hpp"
+#include "platform/ui/animator.hpp"
+#include "platform/render/camera.hpp"
+#include "platform/content/reflect.hpp"
+#include "platform/ui/widgets.hpp"
 #include "world/player_item_type.hpp"
 
 namespace game {

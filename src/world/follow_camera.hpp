@@ -1,7 +1,7 @@
 // A stand-alone camera that trails its target from behind and above, every physics step.
 #pragma once
 
-#include "platform/reflect.hpp"
+#include "platform/content/reflect.hpp"
 
 namespace game {
 

@@ -8,9 +8,9 @@
 
 #include <vector>
 
-#include "platform/animator.hpp"
-#include "platform/navigation.hpp"
-#include "platform/reflect.hpp"
+#include "platform/ui/animator.hpp"
+#include "platform/navigation/navigation.hpp"
+#include "platform/content/reflect.hpp"
 
 namespace game {
 

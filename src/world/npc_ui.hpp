@@ -2,8 +2,8 @@
 // placed at the camera's screen position of its target's position plus an offset.
 #pragma once
 
-#include "platform/camera.hpp"
-#include "platform/reflect.hpp"
+#include "platform/render/camera.hpp"
+#include "platform/content/reflect.hpp"
 
 namespace game {
 

@@ -9,10 +9,10 @@
 
 #include <vector>
 
-#include "platform/animator.hpp"
-#include "platform/physics.hpp"
-#include "platform/reflect.hpp"
-#include "platform/widgets.hpp"
+#include "platform/ui/animator.hpp"
+#include "platform/physics/physics.hpp"
+#include "platform/content/reflect.hpp"
+#include "platform/ui/widgets.hpp"
 
 namespace game {
 

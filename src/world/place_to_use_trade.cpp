@@ -8,7 +8,7 @@
 #include "interface/tutorial_object.hpp"
 #include "interface/ui_manager.hpp"
 #include "level/level_manager.hpp"
-#include "platform/world.hpp"
+#include "platform/core/world.hpp"
 #include "progress/data_to_save.hpp"
 #include "progress/global_control.hpp"
 #include "services/sound_manager.hpp"

@@ -1,7 +1,7 @@
 // The kind of item a body carries.
 #pragma once
 
-#include "platform/reflect.hpp"
+#include "platform/content/reflect.hpp"
 
 namespace game {
 

@@ -1,6 +1,6 @@
 #include "world/projectile.hpp"
 
-#include "platform/world.hpp"
+#include "platform/core/world.hpp"
 
 namespace game {
 

@@ -7,8 +7,8 @@
 // lifetime runs out. If the target disappears the item is no longer pushed and drifts until its lifetime ends.
 #pragma once
 
-#include "platform/physics.hpp"
-#include "platform/reflect.hpp"
+#include "platform/physics/physics.hpp"
+#include "platform/content/reflect.hpp"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 // Eases its object toward a fixed orientation every frame while allowed to.
 #pragma once
 
-#include "platform/reflect.hpp"
+#include "platform/content/reflect.hpp"
 
 namespace game {
 

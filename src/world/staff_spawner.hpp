@@ -1,7 +1,7 @@
 // Creates the hired helpers when a level starts and each time one is hired.
 #pragma once
 
-#include "platform/reflect.hpp"
+#include "platform/content/reflect.hpp"
 
 namespace game {
 

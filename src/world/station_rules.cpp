@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "platform/content.hpp"
-#include "platform/world.hpp"
+#include "platform/content/content.hpp"
+#include "platform/core/world.hpp"
 #include "level/level_manager.hpp"
 #include "progress/data_to_save.hpp"
 #include "world/controller.hpp"

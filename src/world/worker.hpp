@@ -2,7 +2,7 @@
 // character) is set, by the body's template. Stations keep lists of the workers standing on them.
 #pragma once
 
-#include "platform/reflect.hpp"
+#include "platform/content/reflect.hpp"
 
 namespace game {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "alloc/counting_allocator.hpp"
-#include "platform/random.hpp"
+#include "platform/math/random.hpp"
 #include "util/countless/cfg_countless.hpp"
 #include "util/countless/countless.hpp"
 

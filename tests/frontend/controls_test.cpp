@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "platform/layout_rect.hpp"
-#include "platform/widgets.hpp"
+#include "platform/ui/layout_rect.hpp"
+#include "platform/ui/widgets.hpp"
 #include "support/recorder.hpp"
 #include "windowed/controls.hpp"
 

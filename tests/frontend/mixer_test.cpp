@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/log.hpp"
+#include "platform/system/log.hpp"
 #include "support/recorder.hpp"
 #include "windowed/mixer.hpp"
 

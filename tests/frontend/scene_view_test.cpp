@@ -4,15 +4,15 @@
 
 #include <algorithm>
 
-#include "platform/ads.hpp"
-#include "platform/animator.hpp"
-#include "platform/camera.hpp"
-#include "platform/layout_rect.hpp"
-#include "platform/physics.hpp"
-#include "platform/render_assets.hpp"
-#include "platform/renderer.hpp"
-#include "platform/simulated_ads.hpp"
-#include "platform/widgets.hpp"
+#include "platform/services/ads.hpp"
+#include "platform/ui/animator.hpp"
+#include "platform/render/camera.hpp"
+#include "platform/ui/layout_rect.hpp"
+#include "platform/physics/physics.hpp"
+#include "platform/render/render_assets.hpp"
+#include "platform/render/renderer.hpp"
+#include "platform/services/simulated_ads.hpp"
+#include "platform/ui/widgets.hpp"
 #include "support/recorder.hpp"
 #include "windowed/scene_view.hpp"
 

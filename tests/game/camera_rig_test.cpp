@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/layout_rect.hpp"
+#include "platform/ui/layout_rect.hpp"
 #include "support/chain_world.hpp"
 #include "world/follow_camera.hpp"
 #include "world/npc_ui.hpp"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/content.hpp"
+#include "platform/content/content.hpp"
 #include "support/chain_world.hpp"
 
 using namespace game;

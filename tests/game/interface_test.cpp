@@ -4,8 +4,8 @@
 
 #include "interface/ui_manager.hpp"
 #include "level/level_manager.hpp"
-#include "platform/audio.hpp"
-#include "platform/localization.hpp"
+#include "platform/audio/audio.hpp"
+#include "platform/text/localization.hpp"
 #include "progress/global_control.hpp"
 #include "support/game_world.hpp"
 

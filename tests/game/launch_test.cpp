@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <map>
 
-#include "platform/audio.hpp"
-#include "platform/log.hpp"
+#include "platform/audio/audio.hpp"
+#include "platform/system/log.hpp"
 #include "progress/global_control.hpp"
 #include "interface/ui_manager.hpp"
-#include "platform/localization.hpp"
+#include "platform/text/localization.hpp"
 #include "services/sound_manager.hpp"
 #include "support/game_world.hpp"
 #include "support/run_binary.hpp"

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/log.hpp"
+#include "platform/system/log.hpp"
 #include "progress/global_control.hpp"
 #include "support/recorder.hpp"
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "interface/tutorial_object.hpp"
-#include "platform/content.hpp"
+#include "platform/content/content.hpp"
 #include "support/chain_world.hpp"
 #include "world/npc_ui.hpp"
 

@@ -4,11 +4,11 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/ads.hpp"
-#include "platform/ads_commands.hpp"
-#include "platform/button.hpp"
-#include "platform/script.hpp"
-#include "platform/simulated_ads.hpp"
+#include "platform/services/ads.hpp"
+#include "platform/services/ads_commands.hpp"
+#include "platform/ui/button.hpp"
+#include "platform/host/script.hpp"
+#include "platform/services/simulated_ads.hpp"
 #include "support/recorder.hpp"
 #include "support/run_binary.hpp"
 

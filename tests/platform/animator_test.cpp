@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/animator.hpp"
-#include "platform/visibility.hpp"
+#include "platform/ui/animator.hpp"
+#include "platform/ui/visibility.hpp"
 #include "support/recorder.hpp"
 
 using namespace dw;

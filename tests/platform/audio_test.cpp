@@ -4,10 +4,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/audio.hpp"
-#include "platform/audio_clips.hpp"
-#include "platform/content.hpp"
-#include "platform/log.hpp"
+#include "platform/audio/audio.hpp"
+#include "platform/audio/audio_clips.hpp"
+#include "platform/content/content.hpp"
+#include "platform/system/log.hpp"
 #include "support/recorder.hpp"
 
 using namespace dw;

@@ -3,10 +3,10 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "platform/animator.hpp"
-#include "platform/button.hpp"
-#include "platform/log.hpp"
-#include "platform/script.hpp"
+#include "platform/ui/animator.hpp"
+#include "platform/ui/button.hpp"
+#include "platform/system/log.hpp"
+#include "platform/host/script.hpp"
 #include "support/recorder.hpp"
 
 using namespace dw;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/camera.hpp"
-#include "platform/indicator.hpp"
-#include "platform/light.hpp"
+#include "platform/render/camera.hpp"
+#include "platform/ui/indicator.hpp"
+#include "platform/render/light.hpp"
 #include "support/recorder.hpp"
 
 using namespace dw;

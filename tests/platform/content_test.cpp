@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "platform/button.hpp"
-#include "platform/content.hpp"
+#include "platform/ui/button.hpp"
+#include "platform/content/content.hpp"
 #include "support/recorder.hpp"
 
 using namespace dw;

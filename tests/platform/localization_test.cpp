@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
-#include "platform/content.hpp"
-#include "platform/localization.hpp"
-#include "platform/localized_text.hpp"
-#include "platform/log.hpp"
-#include "platform/widgets.hpp"
+#include "platform/content/content.hpp"
+#include "platform/text/localization.hpp"
+#include "platform/text/localized_text.hpp"
+#include "platform/system/log.hpp"
+#include "platform/ui/widgets.hpp"
 #include "support/recorder.hpp"
 
 using namespace dw;

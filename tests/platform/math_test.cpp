@@ -3,7 +3,7 @@
 #include <climits>
 #include <cmath>
 
-#include "platform/math.hpp"
+#include "platform/math/math.hpp"
 
 using namespace dw;
 

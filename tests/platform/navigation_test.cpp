@@ -1,12 +1,12 @@
-#include "platform/navigation.hpp"
+#include "platform/navigation/navigation.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "platform/log.hpp"
-#include "platform/physics.hpp"
+#include "platform/system/log.hpp"
+#include "platform/physics/physics.hpp"
 #include "support/recorder.hpp"
 
 using namespace dw;

@@ -1,7 +1,7 @@
-#include "platform/physics.hpp"
+#include "platform/physics/physics.hpp"
 
-#include "platform/camera.hpp"
-#include "platform/collision.hpp"
+#include "platform/render/camera.hpp"
+#include "platform/physics/collision.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/render_assets.hpp"
-#include "platform/renderer.hpp"
-#include "platform/widgets.hpp"
+#include "platform/render/render_assets.hpp"
+#include "platform/render/renderer.hpp"
+#include "platform/ui/widgets.hpp"
 #include "support/recorder.hpp"
 
 using namespace dw;

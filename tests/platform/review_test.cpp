@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/local_review.hpp"
-#include "platform/review.hpp"
+#include "platform/services/local_review.hpp"
+#include "platform/services/review.hpp"
 #include "support/recorder.hpp"
 
 using namespace dw;

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <sstream>
 
-#include "platform/button.hpp"
+#include "platform/ui/button.hpp"
 #include "support/recorder.hpp"
 #include "support/run_binary.hpp"
-#include "platform/script.hpp"
+#include "platform/host/script.hpp"
 
 using namespace dw;
 using testing_support::jsonLines;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/signal.hpp"
+#include "platform/core/signal.hpp"
 #include "support/recorder.hpp"
 
 using namespace dw;

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <filesystem>
 
-#include "platform/atlas.hpp"
-#include "platform/font.hpp"
-#include "platform/layout_rect.hpp"
-#include "platform/log.hpp"
-#include "platform/time_source.hpp"
-#include "platform/widgets.hpp"
+#include "platform/ui/atlas.hpp"
+#include "platform/ui/font.hpp"
+#include "platform/ui/layout_rect.hpp"
+#include "platform/system/log.hpp"
+#include "platform/system/time_source.hpp"
+#include "platform/ui/widgets.hpp"
 #include "support/recorder.hpp"
 
 using namespace dw;

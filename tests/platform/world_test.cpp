@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/log.hpp"
+#include "platform/system/log.hpp"
 #include "support/recorder.hpp"
 
 using namespace dw;

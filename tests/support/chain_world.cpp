@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/animator.hpp"
-#include "platform/audio_clips.hpp"
-#include "platform/content.hpp"
-#include "platform/widgets.hpp"
+#include "platform/ui/animator.hpp"
+#include "platform/audio/audio_clips.hpp"
+#include "platform/content/content.hpp"
+#include "platform/ui/widgets.hpp"
 
 namespace testing_support {
 

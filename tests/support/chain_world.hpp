@@ -7,9 +7,9 @@
 
 #include "interface/ui_manager.hpp"
 #include "level/level_manager.hpp"
-#include "platform/audio.hpp"
-#include "platform/camera.hpp"
-#include "platform/physics.hpp"
+#include "platform/audio/audio.hpp"
+#include "platform/render/camera.hpp"
+#include "platform/physics/physics.hpp"
 #include "progress/global_control.hpp"
 #include "services/sound_manager.hpp"
 #include "support/game_world.hpp"

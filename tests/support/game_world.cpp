@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game_components.hpp"
-#include "platform/reflect.hpp"
+#include "platform/content/reflect.hpp"
 
 namespace testing_support {
 

@@ -1,7 +1,7 @@
 // A world running the game's own content, as the executable does.
 #pragma once
 
-#include "platform/content.hpp"
+#include "platform/content/content.hpp"
 #include "support/recorder.hpp"
 
 namespace testing_support {

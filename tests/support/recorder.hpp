@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/world.hpp"
+#include "platform/core/world.hpp"
 
 namespace testing_support {
 

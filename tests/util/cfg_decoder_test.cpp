@@ -5,8 +5,8 @@
 #include <map>
 #include <unordered_map>
 
-#include "platform/layout_rect.hpp"
-#include "platform/log.hpp"
+#include "platform/ui/layout_rect.hpp"
+#include "platform/system/log.hpp"
 #include "support/recorder.hpp"
 #include "util/cfg/cfg.hpp"
 #include "util/cfg_fixtures.hpp"

@@ -4,7 +4,7 @@
 #include <limits>
 #include <map>
 
-#include "platform/log.hpp"
+#include "platform/system/log.hpp"
 #include "util/cfg/cfg.hpp"
 #include "util/cfg/number_text.hpp"
 #include "util/cfg_fixtures.hpp"

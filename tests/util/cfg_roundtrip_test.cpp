@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/random.hpp"
+#include "platform/math/random.hpp"
 #include "util/cfg/cfg.hpp"
 #include "util/cfg/number_text.hpp"
 #include "util/cfg_fixtures.hpp"

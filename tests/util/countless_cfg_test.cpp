@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.hpp"
+#include "platform/system/log.hpp"
 #include "util/cfg/cfg.hpp"
 #include "util/cfg_fixtures.hpp"
 #include "util/countless/cfg_countless.hpp"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/random.hpp"
-#include "platform/time_source.hpp"
+#include "platform/math/random.hpp"
+#include "platform/system/time_source.hpp"
 #include "support/recorder.hpp"
 #include "util/cfg/cfg.hpp"
 #include "util/cfg_fixtures.hpp"

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/clock.hpp"
-#include "platform/time_source.hpp"
+#include "platform/system/clock.hpp"
+#include "platform/system/time_source.hpp"
 #include "util/logic/logic_mgmt.hpp"
 #include "util/logic/triggers.hpp"
 #include "util/logic/values.hpp"

@@ -5,8 +5,8 @@
 #include <limits>
 #include <vector>
 
-#include "platform/time_source.hpp"
-#include "platform/widgets.hpp"
+#include "platform/system/time_source.hpp"
+#include "platform/ui/widgets.hpp"
 #include "support/recorder.hpp"
 #include "util/lerp/mb_math.hpp"
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/render_assets.hpp"
-#include "platform/renderer.hpp"
+#include "platform/render/render_assets.hpp"
+#include "platform/render/renderer.hpp"
 #include "support/recorder.hpp"
 #include "util/cfg/cfg.hpp"
 #include "util/lerp/shader_property.hpp"

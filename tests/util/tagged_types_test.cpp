@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.hpp"
+#include "platform/system/log.hpp"
 #include "support/recorder.hpp"
 #include "util/cfg/cfg.hpp"
 #include "util/cfg_fixtures.hpp"

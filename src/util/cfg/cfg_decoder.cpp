@@ -5,7 +5,7 @@
 #include <cstring>
 #include <typeinfo>
 
-#include "platform/log.hpp"
+#include "platform/system/log.hpp"
 #include "util/cfg/unrecognized_tags.hpp"
 #include "util/cfg/utf16.hpp"
 

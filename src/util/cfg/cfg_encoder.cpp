@@ -5,9 +5,9 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/layout_rect.hpp"
-#include "platform/log.hpp"
-#include "platform/object.hpp"
+#include "platform/ui/layout_rect.hpp"
+#include "platform/system/log.hpp"
+#include "platform/core/object.hpp"
 #include "util/cfg/number_text.hpp"
 #include "util/cfg/unrecognized_tags.hpp"
 #include "util/cfg/utf16.hpp"

@@ -23,8 +23,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/handle.hpp"
-#include "platform/math.hpp"
+#include "platform/core/handle.hpp"
+#include "platform/math/math.hpp"
 #include "util/cfg/cfg_error.hpp"
 #include "util/cfg/cfg_interfaces.hpp"
 #include "util/cfg/derived_list.hpp"

@@ -1,6 +1,6 @@
 #include "util/cfg/cfg_interfaces.hpp"
 
-#include "platform/log.hpp"
+#include "platform/system/log.hpp"
 #include "util/cfg/decode_extensions.hpp"
 
 namespace util {

@@ -1,8 +1,8 @@
 #include "util/cfg/decode_extensions.hpp"
 
-#include "platform/layout_rect.hpp"
-#include "platform/log.hpp"
-#include "platform/object.hpp"
+#include "platform/ui/layout_rect.hpp"
+#include "platform/system/log.hpp"
+#include "platform/core/object.hpp"
 #include "util/cfg/number_text.hpp"
 
 namespace util::DecodeExtensions {

@@ -16,8 +16,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/handle.hpp"
-#include "platform/math.hpp"
+#include "platform/core/handle.hpp"
+#include "platform/math/math.hpp"
 #include "util/cfg/cfg_decoder.hpp"
 #include "util/cfg/cfg_encoder.hpp"
 #include "util/cfg/cfg_interfaces.hpp"

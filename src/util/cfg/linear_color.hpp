@@ -2,7 +2,7 @@
 // usually picked and stored in gamma (sRGB) space.
 #pragma once
 
-#include "platform/math.hpp"
+#include "platform/math/math.hpp"
 #include "util/cfg/cfg_encoder.hpp"
 #include "util/cfg/cfg_interfaces.hpp"
 

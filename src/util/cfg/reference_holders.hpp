@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/component.hpp"
-#include "platform/handle.hpp"
+#include "platform/core/component.hpp"
+#include "platform/core/handle.hpp"
 #include "util/cfg/cfg_encoder.hpp"
 #include "util/cfg/cfg_interfaces.hpp"
 #include "util/cfg/list_meta.hpp"

@@ -1,6 +1,6 @@
 #include "util/cfg/tagged_types.hpp"
 
-#include "platform/log.hpp"
+#include "platform/system/log.hpp"
 
 namespace util {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/log.hpp"
+#include "platform/system/log.hpp"
 
 namespace util {
 

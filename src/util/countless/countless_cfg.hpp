@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/log.hpp"
+#include "platform/system/log.hpp"
 #include "util/cfg/cfg_decoder.hpp"
 #include "util/cfg/cfg_encoder.hpp"
 #include "util/cfg/cfg_error.hpp"

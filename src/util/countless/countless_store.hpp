@@ -23,8 +23,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/log.hpp"
-#include "platform/math.hpp"
+#include "platform/system/log.hpp"
+#include "platform/math/math.hpp"
 #include "util/cfg/class_name.hpp"
 #include "util/countless/countless_base.hpp"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/math.hpp"
+#include "platform/math/math.hpp"
 #include "util/cfg/cfg_encoder.hpp"
 #include "util/countless/countless.hpp"
 #include "util/countless/countless_cfg.hpp"

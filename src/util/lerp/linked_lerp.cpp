@@ -3,7 +3,7 @@
 #include <cmath>
 #include <utility>
 
-#include "platform/time_source.hpp"
+#include "platform/system/time_source.hpp"
 #include "util/lerp/mb_math.hpp"
 
 namespace util::LinkedLerp {

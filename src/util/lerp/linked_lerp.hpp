@@ -24,13 +24,13 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/handle.hpp"
-#include "platform/layout_rect.hpp"
-#include "platform/material.hpp"
-#include "platform/math.hpp"
-#include "platform/object.hpp"
-#include "platform/renderer.hpp"
-#include "platform/widgets.hpp"
+#include "platform/core/handle.hpp"
+#include "platform/ui/layout_rect.hpp"
+#include "platform/render/material.hpp"
+#include "platform/math/math.hpp"
+#include "platform/core/object.hpp"
+#include "platform/render/renderer.hpp"
+#include "platform/ui/widgets.hpp"
 #include "util/cfg/cfg.hpp"
 #include "util/lerp/iterable.hpp"
 #include "util/lerp/shader_property.hpp"

@@ -16,10 +16,10 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/math.hpp"
+#include "platform/math/math.hpp"
 #include "util/lerp/iterable.hpp"
-#include "platform/time_source.hpp"
-#include "platform/widgets.hpp"
+#include "platform/system/time_source.hpp"
+#include "platform/ui/widgets.hpp"
 
 namespace util::MbMath {
 

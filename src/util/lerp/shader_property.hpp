@@ -16,10 +16,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/handle.hpp"
-#include "platform/material.hpp"
-#include "platform/math.hpp"
-#include "platform/renderer.hpp"
+#include "platform/core/handle.hpp"
+#include "platform/render/material.hpp"
+#include "platform/math/math.hpp"
+#include "platform/render/renderer.hpp"
 #include "util/cfg/cfg.hpp"
 
 namespace util {

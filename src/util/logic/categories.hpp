@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/log.hpp"
+#include "platform/system/log.hpp"
 #include "util/cfg/cfg_encoder.hpp"
 #include "util/cfg/cfg_interfaces.hpp"
 #include "util/cfg/decode_extensions.hpp"

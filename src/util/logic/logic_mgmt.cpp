@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/clock.hpp"
-#include "platform/time_source.hpp"
+#include "platform/system/clock.hpp"
+#include "platform/system/time_source.hpp"
 #include "util/logic/values.hpp"
 
 namespace util {

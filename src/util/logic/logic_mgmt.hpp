@@ -14,7 +14,7 @@
 
 #include <string_view>
 
-#include "platform/handle.hpp"
+#include "platform/core/handle.hpp"
 #include "util/cfg/cfg_encoder.hpp"
 #include "util/cfg/reference_holders.hpp"
 

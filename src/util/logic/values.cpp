@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/log.hpp"
+#include "platform/system/log.hpp"
 #include "util/cfg/cfg_decoder.hpp"
 #include "util/cfg/decode_extensions.hpp"
 #include "util/logic/triggers.hpp"

@@ -1,0 +1,70 @@
+#include "platform/core/handle.hpp"
+
+#include <cassert>
+#include <vector>
+
+namespace dw::detail {
+namespace {
+
+struct Slot {
+    Handled* owner = nullptr;
+    uint32_t generation = 1;
+    uint32_t nextFree = 0;
+};
+
+struct Table {
+    std::vector<Slot> slots = std::vector<Slot>(1);  // slot 0 stays the null handle
+    uint32_t freeHead = 0;
+    size_t live = 0;
+};
+
+// Never destroyed, so objects freed during static destruction can still release their slots.
+Table& table() {
+    static Table* t = new Table();
+    return *t;
+}
+
+}  // namespace
+
+HandleId acquireHandle(Handled* owner) {
+    Table& t = table();
+    uint32_t index;
+    if (t.freeHead != 0) {
+        index = t.freeHead;
+        t.freeHead = t.slots[index].nextFree;
+    } else {
+        index = static_cast<uint32_t>(t.slots.size());
+        t.slots.emplace_back();
+    }
+    Slot& s = t.slots[index];
+    s.owner = owner;
+    s.nextFree = 0;
+    ++t.live;
+    return {index, s.generation};
+}
+
+void releaseHandle(HandleId id) {
+    if (id.index == 0) return;
+    Table& t = table();
+    assert(id.index < t.slots.size());
+    Slot& s = t.slots[id.index];
+    if (s.generation != id.generation) return;
+    s.owner = nullptr;
+    ++s.generation;
+    if (s.generation == 0) s.generation = 1;  // wrap-around never yields the null generation
+    s.nextFree = t.freeHead;
+    t.freeHead = id.index;
+    --t.live;
+}
+
+Handled* lookupHandle(HandleId id) {
+    if (id.index == 0) return nullptr;
+    Table& t = table();
+    if (id.index >= t.slots.size()) return nullptr;
+    const Slot& s = t.slots[id.index];
+    return s.generation == id.generation ? s.owner : nullptr;
+}
+
+size_t liveHandleCount() { return table().live; }
+
+}  // namespace dw::detail

@@ -1,0 +1,617 @@
+#include "platform/core/world.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "platform/system/log.hpp"
+
+namespace dw {
+
+namespace {
+int64_t toMicros(double seconds) {
+    if (!(seconds > 0)) return 0;
+    double us = std::min(seconds * 1e6, 4.0e18);
+    return static_cast<int64_t>(us + 0.5);
+}
+
+bool orderLess(const Component* a, const Component* b) {
+    int oa = a->executionOrder(), ob = b->executionOrder();
+    if (oa != ob) return oa < ob;
+    return a->serial() < b->serial();
+}
+}  // namespace
+
+World::World(WorldConfig config)
+    : random_(config.seed),
+      clock_(config.clock ? std::move(config.clock) : std::make_unique<ManualClock>()),
+      storage_(std::make_unique<Storage>(config.dataDir)),
+      prefs_(std::make_unique<Prefs>(*storage_)) {}
+
+World::~World() {
+    for (auto& o : objects_) markDestroyed(*o);
+    removeMarked();
+    for (auto& t : tasks_)
+        if (t->handle) t->handle.destroy();
+    tasks_.clear();
+    // Services last, newest first: objects are gone, so nothing reaches a service after it is freed.
+    while (!services_.empty()) services_.pop_back();
+}
+
+// --- objects ---
+
+Object& World::createObject(std::string name, Transform* parent) {
+    objects_.push_back(std::unique_ptr<Object>(new Object(*this, std::move(name), nextSerial_++)));
+    Object& o = *objects_.back();
+    if (parent) {
+        o.transform_.parent_ = parent;
+        parent->children_.push_back(&o.transform_);
+        o.activeInHierarchy_ = parent->object().activeInHierarchy();
+        if (parent->object().isDestroyed()) o.destroyed_ = true, anyMarked_ = true;
+    }
+    return o;
+}
+
+std::vector<Object*> World::objects() const {
+    std::vector<Object*> out;
+    out.reserve(objects_.size());
+    for (auto& o : objects_) out.push_back(o.get());
+    return out;
+}
+
+Object* World::findObject(std::string_view name) const {
+    for (auto& o : objects_)
+        if (!o->isDestroyed() && o->activeInHierarchy() && o->name() == name) return o.get();
+    return nullptr;
+}
+
+Object* World::findById(std::string_view id) const {
+    if (id.empty()) return nullptr;
+    for (auto& o : objects_)
+        if (!o->isDestroyed() && o->id() == id) return o.get();
+    return nullptr;
+}
+
+void World::registerComponent(Component& c) {
+    c.serial_ = nextSerial_++;
+    components_.push_back(&c);
+    orderDirty_ = true;
+    if (c.object().isDestroyed()) {
+        c.destroyed_ = true;
+        anyMarked_ = true;
+        return;
+    }
+    if (c.object().activeInHierarchy()) activateComponent(c);
+}
+
+void World::activateComponent(Component& c) {
+    if (c.isDestroyed()) return;
+    if (buildDepth_ > 0) {
+        // Hooks of a scene or template copy wait until all its objects exist.
+        if (std::find(pendingCreate_.begin(), pendingCreate_.end(), &c) == pendingCreate_.end())
+            pendingCreate_.push_back(&c);
+        return;
+    }
+    if (!c.created_) {
+        c.created_ = true;
+        c.onCreate();
+    }
+    if (c.enabled_ && !c.enableCalled_ && !c.isDestroyed() && c.object().activeInHierarchy()) {
+        c.enableCalled_ = true;
+        c.onEnable();
+        if (c.enableCalled_) queueStart(c);
+    }
+}
+
+void World::endBuild() {
+    if (--buildDepth_ > 0) return;
+    if (std::exchange(discardHooks_, false)) {
+        pendingCreate_.clear();
+        return;
+    }
+    // Hooks may create further objects; those are appended and handled in this same loop.
+    for (size_t i = 0; i < pendingCreate_.size(); ++i) {
+        Component* c = pendingCreate_[i];
+        if (!c->isDestroyed() && c->object().activeInHierarchy()) activateComponent(*c);
+    }
+    pendingCreate_.clear();
+}
+
+void World::queueStart(Component& c) {
+    if (c.started_ || c.pendingStart_) return;
+    c.pendingStart_ = true;
+    pendingStart_.push_back(&c);
+}
+
+void World::propagateActive(Object& o, bool active) {
+    if (o.activeInHierarchy_ == active) return;
+    o.activeInHierarchy_ = active;
+    if (!o.isDestroyed()) {
+        // Index loops: hooks may add components or children while we walk.
+        for (size_t i = 0; i < o.components_.size(); ++i) {
+            Component& c = *o.components_[i];
+            if (c.destroyed_) continue;
+            if (active) {
+                if (!o.activeInHierarchy_) break;  // a hook hid the object again
+                activateComponent(c);
+            } else {
+                if (c.enableCalled_) {
+                    c.enableCalled_ = false;
+                    c.onDisable();
+                }
+                stopRoutinesOf(c);
+            }
+        }
+    }
+    for (size_t i = 0; i < o.transform_.children_.size(); ++i) {
+        Object& child = o.transform_.children_[i]->object();
+        propagateActive(child, o.activeInHierarchy_ && child.activeSelf_);
+    }
+}
+
+void World::setComponentEnabled(Component& c, bool enabled) {
+    if (c.enabled_ == enabled) return;
+    c.enabled_ = enabled;
+    if (c.isDestroyed() || !c.object().activeInHierarchy()) return;
+    if (enabled) {
+        activateComponent(c);
+    } else if (c.enableCalled_) {
+        c.enableCalled_ = false;
+        c.onDisable();
+    }
+}
+
+void World::destroy(Object& object) {
+    markDestroyed(object);
+}
+
+void World::destroy(Object& object, float delaySeconds) {
+    if (!(delaySeconds > 0)) {
+        markDestroyed(object);
+        return;
+    }
+    timedDestroys_.emplace_back(Ref<Object>(object), time_.micros() + toMicros(delaySeconds));
+}
+
+void World::destroy(Component& component) { markDestroyed(component); }
+
+void World::markDestroyed(Object& o) {
+    if (o.destroyed_) return;
+    o.destroyed_ = true;
+    anyMarked_ = true;
+    for (auto& c : o.components_) {
+        stopRoutinesOf(*c);
+    }
+    for (Transform* ch : o.transform_.children_) markDestroyed(ch->object());
+}
+
+void World::markDestroyed(Component& c) {
+    if (c.destroyed_) return;
+    c.destroyed_ = true;
+    anyMarked_ = true;
+    stopRoutinesOf(c);
+}
+
+void World::removeMarked() {
+    std::vector<Component*> dying;
+    while (anyMarked_) {
+        anyMarked_ = false;
+        dying.clear();
+        for (Component* c : components_)
+            if (c->isDestroyed()) dying.push_back(c);
+        for (Component* c : dying)
+            if (c->enableCalled_) {
+                c->enableCalled_ = false;
+                c->onDisable();
+            }
+        for (Component* c : dying)
+            if (c->created_) {
+                c->created_ = false;  // onDestroy runs once, even if a hook marks more objects
+                c->onDestroy();
+            }
+        if (anyMarked_) continue;  // hooks marked more: give those their hooks before anything is freed
+
+        // Routines and delayed calls die with their component.
+        for (auto& t : tasks_)
+            if (!t->finished && t->owner->isDestroyed()) killTask(*t);
+        for (auto& dc : calls_)
+            if (dc->owner->isDestroyed()) dc->done = true;
+        auto dead = [](Component* c) { return c->isDestroyed(); };
+        components_.erase(std::remove_if(components_.begin(), components_.end(), dead), components_.end());
+        pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), dead), pendingStart_.end());
+        pendingCreate_.erase(std::remove_if(pendingCreate_.begin(), pendingCreate_.end(), dead),
+                             pendingCreate_.end());
+        orderDirty_ = true;
+
+        // Components removed from live objects.
+        for (auto& o : objects_) {
+            if (o->destroyed_) continue;
+            auto& cs = o->components_;
+            cs.erase(std::remove_if(cs.begin(), cs.end(), [](auto& c) { return c->destroyed_; }), cs.end());
+        }
+        // Marked objects leave their live parents, then are freed (which revokes their references).
+        for (auto& o : objects_) {
+            if (!o->destroyed_) continue;
+            Transform* p = o->transform_.parent_;
+            if (p && !p->object().destroyed_) {
+                auto& sib = p->children_;
+                sib.erase(std::remove(sib.begin(), sib.end(), &o->transform_), sib.end());
+            }
+        }
+        objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return o->destroyed_; }),
+                       objects_.end());
+    }
+    auto finished = [](const std::unique_ptr<detail::RoutineTask>& t) { return t->finished && !t->running; };
+    tasks_.erase(std::remove_if(tasks_.begin(), tasks_.end(), finished), tasks_.end());
+    calls_.erase(std::remove_if(calls_.begin(), calls_.end(), [](auto& c) { return c->done; }), calls_.end());
+}
+
+// --- templates ---
+
+Object& World::instantiate(const Template& t, Vec3 position, Quat rotation, Transform* parent) {
+    BuildScope scope(*this);
+    Object& root = t.build(*this, parent);
+    root.transform().setPositionAndRotation(position, rotation);
+    return root;
+}
+
+// --- scenes ---
+
+void World::registerScene(std::string name, SceneBuilder builder) { scenes_[std::move(name)] = std::move(builder); }
+
+bool World::hasScene(std::string_view name) const { return scenes_.find(name) != scenes_.end(); }
+
+void World::loadScene(std::string_view name) {
+    if (!hasScene(name)) {
+        log::error("scene '{}' does not exist; staying in scene '{}'", name, sceneName_);
+        return;
+    }
+    pendingScene_ = std::string(name);
+}
+
+void World::loadSceneNow(std::string_view name) {
+    loadScene(name);
+    if (!pendingScene_.empty()) loadPendingScene();
+}
+
+void World::loadPendingScene() {
+    std::string name = std::exchange(pendingScene_, {});
+    auto it = scenes_.find(name);
+    if (it == scenes_.end()) return;
+    for (auto& o : objects_)
+        if (!o->parent() && !o->persistent_) markDestroyed(*o);
+    removeMarked();
+    sceneName_ = name;
+    {
+        BuildScope scope(*this);
+        it->second(*this);
+    }
+    if (onSceneLoaded) onSceneLoaded(sceneName_);
+}
+
+// --- app lifecycle ---
+
+void World::setPaused(bool paused) {
+    paused_ = paused;
+    for (Component* c : std::vector<Component*>(orderedSnapshot()))
+        if (c->enableCalled_ && !c->isDestroyed()) c->onApplicationPause(paused);
+    if (paused) prefs_->flush();
+}
+
+void World::quit() {
+    for (Component* c : std::vector<Component*>(orderedSnapshot()))
+        if (c->enableCalled_ && !c->isDestroyed()) c->onApplicationQuit();
+    prefs_->flush();
+    quit_ = true;
+}
+
+void World::post(std::function<void()> call) { queue_.push_back(std::move(call)); }
+
+void World::addSystem(WorldSystem* system) {
+    if (std::find(systems_.begin(), systems_.end(), system) != systems_.end()) return;
+    systems_.push_back(system);
+    std::stable_sort(systems_.begin(), systems_.end(),
+                     [](const WorldSystem* a, const WorldSystem* b) { return a->systemOrder() < b->systemOrder(); });
+}
+
+void World::removeSystem(WorldSystem* system) {
+    systems_.erase(std::remove(systems_.begin(), systems_.end(), system), systems_.end());
+}
+
+// --- the frame ---
+
+void World::frame(float dtSeconds) {
+    // 1. Callbacks and clicks queued since the last frame.
+    runQueue();
+    // 2. Advance the clock.
+    advanceClock(dtSeconds);
+    // 3. First frames of everything shown since the last pass.
+    runStartPass();
+    // 4. Physics steps: per-step hooks, then bodies move, then trigger reports.
+    runFixedSteps();
+    // 5. Per-frame hooks.
+    runPass(&Component::onUpdate);
+    // 6. Delayed calls that are due.
+    runDelayedCalls();
+    // 7. Timed routines that are due.
+    runRoutines();
+    // 8. After-frame hooks.
+    runPass(&Component::onLateUpdate);
+    // 9. Removals and the scene load wait until here, so no pass above lost an object under it.
+    endOfFrame();
+}
+
+void World::runQueue() {
+    // Calls posted while these run wait for the next frame.
+    std::deque<std::function<void()>> now;
+    now.swap(queue_);
+    for (auto& f : now) f();
+}
+
+void World::advanceClock(float dt) {
+    if (!(dt >= 0) || !std::isfinite(dt)) dt = 0;
+    ++time_.frame_;
+    double want = static_cast<double>(dt) * 1e6 * time_.timeScale_ + time_.carryMicros_;
+    int64_t step = static_cast<int64_t>(std::llround(want));
+    if (step < 0) step = 0;
+    time_.carryMicros_ = want - static_cast<double>(step);
+    time_.micros_ += step;
+    time_.deltaTime_ = static_cast<float>(static_cast<double>(step) * 1e-6);
+    time_.unscaledDeltaTime_ = dt;
+    time_.realSeconds_ += dt;
+    time_.fixedAccumulatorMicros_ += step;
+}
+
+void World::runStartPass() {
+    while (!pendingStart_.empty()) {
+        startBuffer_.swap(pendingStart_);
+        pendingStart_.clear();
+        std::sort(startBuffer_.begin(), startBuffer_.end(), orderLess);
+        for (Component* c : startBuffer_) {
+            c->pendingStart_ = false;
+            if (c->started_ || !c->enableCalled_ || c->isDestroyed()) continue;
+            c->started_ = true;
+            c->onStart();
+        }
+        startBuffer_.clear();
+    }
+}
+
+void World::runFixedSteps() {
+    int64_t stepMicros = toMicros(time_.fixedDeltaTime_);
+    if (stepMicros <= 0) stepMicros = 1;
+    while (time_.fixedAccumulatorMicros_ >= stepMicros) {
+        time_.fixedAccumulatorMicros_ -= stepMicros;
+        time_.inFixedStep_ = true;
+        runPass(&Component::onFixedUpdate);
+        for (WorldSystem* s : systems_) s->stepBodies(time_.fixedDeltaTime_);
+        for (WorldSystem* s : systems_) s->reportTriggers();
+        time_.inFixedStep_ = false;
+    }
+}
+
+void World::rebuildOrder() {
+    ordered_ = components_;
+    std::sort(ordered_.begin(), ordered_.end(), orderLess);
+    orderDirty_ = false;
+}
+
+const std::vector<Component*>& World::orderedSnapshot() {
+    if (orderDirty_) rebuildOrder();
+    return ordered_;
+}
+
+void World::runPass(void (Component::*hook)()) {
+    // Components added during the pass are not in the snapshot: they are called from the next pass on.
+    passBuffer_ = orderedSnapshot();
+    for (Component* c : passBuffer_)
+        if (c->started_ && c->enableCalled_ && !c->isDestroyed()) (c->*hook)();
+}
+
+void World::endOfFrame() {
+    int64_t now = time_.micros();
+    for (auto& [ref, due] : timedDestroys_)
+        if (due <= now) {
+            if (Object* o = ref.get()) markDestroyed(*o);
+            ref.reset();
+        }
+    timedDestroys_.erase(std::remove_if(timedDestroys_.begin(), timedDestroys_.end(),
+                                        [](auto& e) { return !e.first; }),
+                         timedDestroys_.end());
+    removeMarked();
+    if (!pendingScene_.empty()) loadPendingScene();
+    for (WorldSystem* s : systems_) s->endOfFrame();
+}
+
+// --- delayed calls ---
+
+void World::addDelayedCall(Component& owner, std::string_view name, float delay, float period,
+                           std::function<void()> f) {
+    if (owner.isDestroyed() || !f) return;
+    auto dc = std::make_unique<DelayedCall>();
+    dc->owner = &owner;
+    dc->name = std::string(name);
+    dc->dueMicros = time_.micros() + toMicros(delay);
+    dc->periodMicros = period > 0 ? std::max<int64_t>(toMicros(period), 1) : (period < 0 ? -1 : 1);
+    dc->seq = nextCallSeq_++;
+    dc->call = std::move(f);
+    calls_.push_back(std::move(dc));
+}
+
+void World::cancelDelayedCalls(Component& owner, std::string_view name, bool all) {
+    for (auto& dc : calls_)
+        if (dc->owner == &owner && (all || dc->name == name)) dc->done = true;
+}
+
+bool World::hasDelayedCall(const Component& owner, std::string_view name, bool any) const {
+    for (auto& dc : calls_)
+        if (!dc->done && dc->owner == &owner && (any || dc->name == name)) return true;
+    return false;
+}
+
+void World::runDelayedCalls() {
+    int64_t now = time_.micros();
+    dueCalls_.clear();
+    for (auto& dc : calls_)
+        if (!dc->done && dc->dueMicros <= now) dueCalls_.push_back(dc.get());
+    std::sort(dueCalls_.begin(), dueCalls_.end(), [](const DelayedCall* a, const DelayedCall* b) {
+        return a->dueMicros != b->dueMicros ? a->dueMicros < b->dueMicros : a->seq < b->seq;
+    });
+    for (DelayedCall* dc : dueCalls_) {
+        if (dc->done || dc->owner->isDestroyed()) continue;
+        if (dc->periodMicros < 0) {
+            dc->done = true;
+        } else {
+            dc->dueMicros += dc->periodMicros;
+            dc->seq = nextCallSeq_++;
+        }
+        // Copy: the call may cancel itself or add calls, which must not disturb what runs now.
+        std::function<void()> f = dc->call;
+        f();
+    }
+    dueCalls_.clear();
+    calls_.erase(std::remove_if(calls_.begin(), calls_.end(), [](auto& c) { return c->done; }), calls_.end());
+}
+
+size_t World::delayedCallCount() const {
+    size_t n = 0;
+    for (auto& dc : calls_) n += dc->done ? 0 : 1;
+    return n;
+}
+
+// --- routines ---
+
+size_t World::routineCount() const {
+    size_t n = 0;
+    for (auto& t : tasks_) n += t->finished ? 0 : 1;
+    return n;
+}
+
+RoutineHandle World::startRoutine(Component& owner, Routine routine, detail::RoutineTask* parent) {
+    auto task = std::make_unique<detail::RoutineTask>();
+    task->id = nextRoutineId_++;
+    task->owner = &owner;
+    task->handle = routine.release();
+    task->handle.promise().task = task.get();
+    task->parent = parent;
+    if (parent) parent->child = task.get();
+    detail::RoutineTask& t = *task;
+    tasks_.push_back(std::move(task));
+    resume(t);  // the first segment runs synchronously
+    return {t.id};
+}
+
+bool World::startChildRoutine(detail::RoutineTask& parent, Routine child) {
+    RoutineHandle h = startRoutine(*parent.owner, std::move(child), &parent);
+    // A parent stopped during the child's first segment stays suspended, so its own resume ends it.
+    if (parent.stopRequested) return true;
+    for (auto& t : tasks_)
+        if (t->id == h.id) return !t->finished;
+    return false;
+}
+
+void World::resume(detail::RoutineTask& t) {
+    t.running = true;
+    t.resumedFrame = time_.frameCount();
+    t.wait = detail::WaitKind::none;
+    t.predicate = nullptr;
+    t.handle.resume();
+    t.running = false;
+    if (t.handle.done())
+        finishTask(t);
+    else if (t.stopRequested)
+        killTask(t);
+}
+
+void World::finishTask(detail::RoutineTask& t) {
+    if (t.finished) return;
+    t.finished = true;
+    if (t.handle) {
+        if (auto e = t.handle.promise().error) {
+            try {
+                std::rethrow_exception(e);
+            } catch (const std::exception& ex) {
+                log::error("routine on {} ({}) ended with an error: {}", t.owner->object().name(),
+                           t.owner->typeName(), ex.what());
+            } catch (...) {
+                log::error("routine on {} ({}) ended with an unknown error", t.owner->object().name(),
+                           t.owner->typeName());
+            }
+        }
+        t.handle.destroy();
+        t.handle = {};
+    }
+    detail::RoutineTask* parent = std::exchange(t.parent, nullptr);
+    if (parent && !parent->finished && parent->child == &t) {
+        parent->child = nullptr;
+        if (parent->running) return;  // still inside its own await: it goes on when that returns false
+        // The awaiting routine goes on in the same frame unless it already ran in it.
+        if (parent->resumedFrame != time_.frameCount())
+            resume(*parent);
+        else
+            parent->wait = detail::WaitKind::nextFrame;
+    }
+}
+
+void World::killTask(detail::RoutineTask& t) {
+    if (t.finished) return;
+    if (t.running) {
+        // Stopped from inside its own segment: the frame is destroyed once the segment returns.
+        t.stopRequested = true;
+        return;
+    }
+    t.finished = true;
+    if (t.child) {
+        detail::RoutineTask* c = std::exchange(t.child, nullptr);
+        c->parent = nullptr;
+        killTask(*c);
+    }
+    if (t.parent) {
+        detail::RoutineTask* p = std::exchange(t.parent, nullptr);
+        if (p->child == &t) {
+            p->child = nullptr;
+            if (!p->finished) p->wait = detail::WaitKind::nextFrame;  // a stopped child counts as ended
+        }
+    }
+    if (t.handle) {
+        t.handle.destroy();
+        t.handle = {};
+    }
+}
+
+void World::stopRoutine(Component& owner, RoutineHandle h) {
+    if (!h) return;
+    for (auto& t : tasks_)
+        if (t->id == h.id && t->owner == &owner) killTask(*t);
+}
+
+void World::stopRoutinesOf(Component& owner) {
+    for (auto& t : tasks_)
+        if (t->owner == &owner && !t->finished) killTask(*t);
+}
+
+void World::runRoutines() {
+    int64_t frame = time_.frameCount();
+    int64_t now = time_.micros();
+    double real = time_.realtimeSinceStartup();
+    // Routines started during this pass are appended and wait for a later frame.
+    size_t n = tasks_.size();
+    for (size_t i = 0; i < n; ++i) {
+        detail::RoutineTask& t = *tasks_[i];
+        if (t.finished || t.running || t.resumedFrame == frame || t.suspendedFrame == frame) continue;
+        bool due = false;
+        switch (t.wait) {
+            case detail::WaitKind::gameTime: due = now >= t.dueMicros; break;
+            case detail::WaitKind::realTime: due = real >= t.dueRealSeconds; break;
+            case detail::WaitKind::nextFrame: due = true; break;
+            case detail::WaitKind::predicate: due = !t.predicate || t.predicate(); break;
+            case detail::WaitKind::child:
+            case detail::WaitKind::none: break;
+        }
+        if (due && !t.finished) resume(t);
+    }
+    auto finished = [](const std::unique_ptr<detail::RoutineTask>& t) { return t->finished && !t->running; };
+    tasks_.erase(std::remove_if(tasks_.begin(), tasks_.end(), finished), tasks_.end());
+}
+
+}  // namespace dw

@@ -1,0 +1,326 @@
+// The world: every object of the running game, its services and the frame loop.
+//
+// One frame, in this order (World::frame):
+//   1. queued service callbacks and button clicks (posted since the last frame)
+//   2. the clock advances (game time in integer microseconds, scaled by the time scale)
+//   3. the first-frame pass (onStart), repeated until no component is pending
+//   4. zero or more physics steps: onFixedUpdate, then the systems move bodies and agents, then report triggers
+//   5. onUpdate
+//   6. due delayed calls, by due time, then by scheduling
+//   7. due timed routines, each resumed at most once
+//   8. onLateUpdate
+//   9. end of frame: due timed destructions are marked, marked objects are removed (disable and destroy hooks,
+//      their routines and delayed calls dropped, references cleared), then a pending scene load runs.
+// Structural changes asked for during a frame (destroy, scene load) wait for step 9, so no pass sees an object
+// vanish under it.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/system/clock.hpp"
+#include "platform/core/component.hpp"
+#include "platform/system/device.hpp"
+#include "platform/system/input.hpp"
+#include "platform/core/object.hpp"
+#include "platform/system/prefs.hpp"
+#include "platform/math/random.hpp"
+#include "platform/core/routine.hpp"
+#include "platform/system/storage.hpp"
+#include "platform/core/time.hpp"
+
+namespace dw {
+
+class World;
+
+// A subsystem that one world owns (physics, navigation, audio...), made on first use by World::service<T>().
+// T is constructed as T(World&); services are destroyed after every object has been removed.
+class WorldService {
+public:
+    virtual ~WorldService() = default;
+};
+
+// An engine system that takes part in the physics phase (physics, navigation).
+class WorldSystem {
+public:
+    virtual ~WorldSystem() = default;
+    // Systems run in ascending order within each step (navigation moves agents before physics reports triggers).
+    virtual int systemOrder() const { return 0; }
+    // Moves bodies and agents by one physics step (seconds of game time).
+    virtual void stepBodies(float /*dt*/) {}
+    // Reports trigger exits and enters of the step just taken.
+    virtual void reportTriggers() {}
+    // Called once at the end of every frame, after removals.
+    virtual void endOfFrame() {}
+};
+
+// An object template: builds a copy of its objects. References inside the copy point into the copy because the
+// builder makes them so.
+class Template {
+public:
+    virtual ~Template() = default;
+    virtual const std::string& name() const = 0;
+    // Makes the copy's objects under `parent` (or as a root); hooks run when the world's build scope closes.
+    virtual Object& build(World& world, Transform* parent) const = 0;
+};
+
+// A template built by a function (tests and code-made content).
+class FunctionTemplate final : public Template {
+public:
+    using Builder = std::function<Object&(World&, Transform*)>;
+    FunctionTemplate(std::string name, Builder builder) : name_(std::move(name)), builder_(std::move(builder)) {}
+    const std::string& name() const override { return name_; }
+    Object& build(World& world, Transform* parent) const override { return builder_(world, parent); }
+
+private:
+    std::string name_;
+    Builder builder_;
+};
+
+struct WorldConfig {
+    std::string dataDir;                 // empty: the default data directory
+    uint64_t seed = 1;                   // random generator seed
+    std::unique_ptr<DeviceClock> clock;  // null: a ManualClock at its default start
+};
+
+class World {
+public:
+    explicit World(WorldConfig config = {});
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // --- services ---
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+    Input& input() { return input_; }
+    Random& random() { return random_; }
+    Device& device() { return device_; }
+    Storage& storage() { return *storage_; }
+    Prefs& prefs() { return *prefs_; }
+    DeviceClock& clock() { return *clock_; }
+    // The clock when it is a manual one (headless runs, tests), else null.
+    ManualClock* manualClock() { return dynamic_cast<ManualClock*>(clock_.get()); }
+
+    // --- objects ---
+    Object& createObject(std::string name = "Object", Transform* parent = nullptr);
+    // Marks the object and its subtree for removal at the end of the frame.
+    void destroy(Object& object);
+    // Marks it once `delaySeconds` of game time have passed (at the end of that frame).
+    void destroy(Object& object, float delaySeconds);
+    void destroy(Component& component);
+    // Every object not yet removed, in creation order (including ones marked for destruction).
+    std::vector<Object*> objects() const;
+    // The first object with this name that is active in the hierarchy and not destroyed.
+    Object* findObject(std::string_view name) const;
+    // The object with this content id (active or not), or null.
+    Object* findById(std::string_view id) const;
+    template <class T>
+    T* findObjectOfType(bool includeInactive = false) const;
+    // Components of type T on objects active in the hierarchy (or all, with includeInactive), in creation order.
+    template <class T>
+    std::vector<T*> findObjectsOfType(bool includeInactive = false) const;
+
+    // --- templates ---
+    Object& instantiate(const Template& t, Vec3 position, Quat rotation, Transform* parent = nullptr);
+    // Hooks of objects created inside a scope run, in creation order, when the outermost scope closes.
+    // A scope that discards hooks builds objects only to look at them (content checks): nothing made inside it is
+    // ever created, enabled or started.
+    class BuildScope {
+    public:
+        explicit BuildScope(World& w, bool runHooks = true) : w_(w) {
+            w_.beginBuild();
+            if (!runHooks) w_.discardHooks_ = true;
+        }
+        ~BuildScope() { w_.endBuild(); }
+        BuildScope(const BuildScope&) = delete;
+        BuildScope& operator=(const BuildScope&) = delete;
+
+    private:
+        World& w_;
+    };
+
+    // --- scenes ---
+    using SceneBuilder = std::function<void(World&)>;
+    void registerScene(std::string name, SceneBuilder builder);
+    bool hasScene(std::string_view name) const;
+    // Deferred to the end of the frame. An unknown name is logged and the current scene stays.
+    void loadScene(std::string_view name);
+    // Loads at once; for hosts before the first frame.
+    void loadSceneNow(std::string_view name);
+    const std::string& sceneName() const { return sceneName_; }
+    bool sceneLoadPending() const { return !pendingScene_.empty(); }
+    // Called after each scene has been built (hosts and tools).
+    std::function<void(const std::string&)> onSceneLoaded;
+
+    // --- app lifecycle ---
+    // Pausing or resuming the app; pausing also flushes the preference store.
+    void setPaused(bool paused);
+    bool paused() const { return paused_; }
+    // The app quits: quit hooks, then a flush of the preference store.
+    void quit();
+    bool quitRequested() const { return quit_; }
+
+    // --- the main thread's queue (service callbacks, clicks) ---
+    void post(std::function<void()> call);
+
+    // --- services and systems ---
+    template <class T>
+    T& service();
+    template <class T>
+    T* findService() const;
+    void addSystem(WorldSystem* system);
+    void removeSystem(WorldSystem* system);
+
+    // --- the frame ---
+    // Runs one frame of `dtSeconds` of real time.
+    void frame(float dtSeconds);
+
+    // Routines and delayed calls currently scheduled (tests).
+    size_t routineCount() const;
+    size_t delayedCallCount() const;
+
+private:
+    friend class Object;
+    friend class Transform;
+    friend class Component;
+    friend class Routine;
+    friend struct WaitSeconds;
+    friend struct WaitRealtime;
+    friend struct WaitNextFrame;
+    friend struct WaitUntil;
+
+    struct DelayedCall {
+        Component* owner;
+        std::string name;
+        int64_t dueMicros;
+        int64_t periodMicros;  // < 0: runs once
+        uint64_t seq;
+        std::function<void()> call;
+        bool done = false;
+    };
+
+    void beginBuild() { ++buildDepth_; }
+    void endBuild();
+    void registerComponent(Component& c);
+    void activateComponent(Component& c);
+    void queueStart(Component& c);
+    void propagateActive(Object& o, bool active);
+    void setComponentEnabled(Component& c, bool enabled);
+    void markDestroyed(Object& o);
+    void markDestroyed(Component& c);
+    void removeMarked();
+    void runQueue();
+    void advanceClock(float dt);
+    void runStartPass();
+    void runFixedSteps();
+    void runPass(void (Component::*hook)());
+    void runDelayedCalls();
+    void runRoutines();
+    void endOfFrame();
+    void loadPendingScene();
+    void rebuildOrder();
+    const std::vector<Component*>& orderedSnapshot();
+
+    RoutineHandle startRoutine(Component& owner, Routine routine, detail::RoutineTask* parent);
+    bool startChildRoutine(detail::RoutineTask& parent, Routine child);
+    void resume(detail::RoutineTask& t);
+    void finishTask(detail::RoutineTask& t);
+    void killTask(detail::RoutineTask& t);
+    void stopRoutine(Component& owner, RoutineHandle h);
+    void stopRoutinesOf(Component& owner);
+    void addDelayedCall(Component& owner, std::string_view name, float delay, float period, std::function<void()> f);
+    void cancelDelayedCalls(Component& owner, std::string_view name, bool all);
+    bool hasDelayedCall(const Component& owner, std::string_view name, bool any) const;
+
+    Time time_;
+    Input input_;
+    Random random_;
+    Device device_;
+    std::unique_ptr<DeviceClock> clock_;
+    std::unique_ptr<Storage> storage_;
+    std::unique_ptr<Prefs> prefs_;
+
+    std::vector<std::unique_ptr<Object>> objects_;  // creation order
+    std::vector<Component*> components_;            // creation order
+    std::vector<Component*> ordered_;               // execution order, then creation
+    bool orderDirty_ = true;
+    std::vector<Component*> passBuffer_;
+    std::vector<Component*> pendingStart_;
+    std::vector<Component*> startBuffer_;
+    std::vector<Component*> pendingCreate_;
+    int buildDepth_ = 0;
+    bool discardHooks_ = false;
+    uint64_t nextSerial_ = 1;
+    bool anyMarked_ = false;
+
+    std::vector<std::unique_ptr<detail::RoutineTask>> tasks_;
+    uint64_t nextRoutineId_ = 1;
+    std::vector<std::unique_ptr<DelayedCall>> calls_;
+    std::vector<DelayedCall*> dueCalls_;
+    uint64_t nextCallSeq_ = 1;
+    std::vector<std::pair<Ref<Object>, int64_t>> timedDestroys_;
+
+    std::map<std::string, SceneBuilder, std::less<>> scenes_;
+    std::string sceneName_;
+    std::string pendingScene_;
+    std::deque<std::function<void()>> queue_;
+    std::vector<WorldSystem*> systems_;
+    std::vector<std::pair<const void*, std::unique_ptr<WorldService>>> services_;  // key: a per-type tag
+    bool paused_ = false;
+    bool quit_ = false;
+};
+
+namespace detail {
+template <class T>
+const void* serviceKey() {
+    static const char key = 0;
+    return &key;
+}
+}  // namespace detail
+
+template <class T>
+T& World::service() {
+    static_assert(std::is_base_of_v<WorldService, T>, "services derive from dw::WorldService");
+    if (T* s = findService<T>()) return *s;
+    auto owned = std::make_unique<T>(*this);
+    T& ref = *owned;
+    services_.emplace_back(detail::serviceKey<T>(), std::move(owned));
+    return ref;
+}
+
+template <class T>
+T* World::findService() const {
+    for (auto& [key, s] : services_)
+        if (key == detail::serviceKey<T>()) return static_cast<T*>(s.get());
+    return nullptr;
+}
+
+template <class T>
+T* World::findObjectOfType(bool includeInactive) const {
+    for (Component* c : components_) {
+        if (c->isDestroyed()) continue;
+        if (!includeInactive && !c->object().activeInHierarchy()) continue;
+        if (auto* t = dynamic_cast<T*>(c)) return t;
+    }
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> World::findObjectsOfType(bool includeInactive) const {
+    std::vector<T*> out;
+    for (Component* c : components_) {
+        if (c->isDestroyed()) continue;
+        if (!includeInactive && !c->object().activeInHierarchy()) continue;
+        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    }
+    return out;
+}
+
+}  // namespace dw

@@ -1,0 +1,727 @@
+#include "platform/navigation/navigation.hpp"
+
+#include <DetourCommon.h>
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshBuilder.h>
+#include <DetourNavMeshQuery.h>
+#include <Recast.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string_view>
+#include <vector>
+
+#include "platform/system/log.hpp"
+#include "platform/physics/physics.hpp"
+
+namespace dw {
+
+namespace {
+
+constexpr unsigned short kWalkFlag = 1;  // every polygon: the default query filter rejects flag 0
+constexpr float kMaxAgentRadius = 2.0f;  // sizes the crowd's neighbour grid and its placement search
+constexpr float kTeleportDistance = 2.0f;
+constexpr float kArriveSlack = 0.3f;     // an arrived agent pushed this much beyond its stop distance walks back
+constexpr int kMaxPathPolys = 256;
+constexpr int kMaxCorners = 64;
+
+// Recast reports build problems through its context: they go to our log.
+class BuildContext : public rcContext {
+public:
+    BuildContext() : rcContext(true) {}
+
+protected:
+    void doLog(const rcLogCategory category, const char* msg, const int len) override {
+        if (category == RC_LOG_ERROR) log::warn("navigation mesh build: {}", std::string_view(msg, len));
+    }
+};
+
+float horizontalDistance(Vec3 a, Vec3 b) { return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z)); }
+
+// Avoidance priority 0..99 onto the crowd's eight avoidance settings: the more important an agent, the more it keeps
+// to its own course and the less it weighs the risk of meeting others; the less important, the earlier it gives way.
+int avoidanceBucket(int priority) { return std::clamp(priority, 0, 99) * DT_CROWD_MAX_OBSTAVOIDANCE_PARAMS / 100; }
+
+dtObstacleAvoidanceParams avoidanceParams(int bucket) {
+    float k = static_cast<float>(bucket) / (DT_CROWD_MAX_OBSTAVOIDANCE_PARAMS - 1);
+    dtObstacleAvoidanceParams p{};
+    p.velBias = 0.4f;
+    p.weightDesVel = 2.0f * (1.5f - k);
+    p.weightCurVel = 0.75f;
+    p.weightSide = 0.75f * (0.5f + k);
+    p.weightToi = 2.5f * (0.4f + 1.2f * k);
+    p.horizTime = 2.5f;
+    p.gridSize = 33;
+    p.adaptiveDivs = 7;
+    p.adaptiveRings = 2;
+    p.adaptiveDepth = 3;
+    return p;
+}
+
+dtCrowdAgentParams agentParams(const NavAgent& a) {
+    dtCrowdAgentParams p{};
+    p.radius = std::max(0.05f, a.radius);
+    p.height = std::max(0.1f, a.height);
+    p.maxAcceleration = std::max(0.0f, a.acceleration);
+    p.maxSpeed = std::max(0.0f, a.speed);
+    p.collisionQueryRange = p.radius * 12;
+    p.pathOptimizationRange = p.radius * 30;
+    int bucket = avoidanceBucket(a.avoidancePriority);
+    p.separationWeight = 1.0f + 2.0f * static_cast<float>(bucket) / (DT_CROWD_MAX_OBSTAVOIDANCE_PARAMS - 1);
+    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
+                    DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    p.obstacleAvoidanceType = static_cast<unsigned char>(bucket);
+    p.queryFilterType = 0;
+    return p;
+}
+
+// Walking distance left along the agent's path when its end is in sight, else the straight-line distance to its
+// target (always at most the walking distance).
+float remainingPath(const dtCrowdAgent& ag) {
+    if (ag.ncorners == 0 || !(ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_END)) {
+        const float* t = ag.targetPos;
+        return horizontalDistance({ag.npos[0], 0, ag.npos[2]}, {t[0], 0, t[2]});
+    }
+    float len = horizontalDistance({ag.npos[0], 0, ag.npos[2]}, {ag.cornerVerts[0], 0, ag.cornerVerts[2]});
+    for (int i = 1; i < ag.ncorners; ++i)
+        len += horizontalDistance({ag.cornerVerts[i * 3 - 3], 0, ag.cornerVerts[i * 3 - 1]},
+                                  {ag.cornerVerts[i * 3], 0, ag.cornerVerts[i * 3 + 2]});
+    return len;
+}
+
+bool carves(const Collider& c) {
+    if (!c.carvesNavMesh || c.isTrigger) return false;
+    if (c.object().getComponent<NavSurface>()) return false;
+    for (const Object* o = &c.object(); o; o = o->parent())
+        if (o->getComponent<NavAgent>()) return false;
+    return true;
+}
+
+// Convex hull on the floor plane (x, z) of up to 32 points, counter-clockwise; returns the count.
+int hull2d(Vec2* pts, int n, Vec2* out) {
+    std::sort(pts, pts + n, [](Vec2 a, Vec2 b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+    auto turn = [](Vec2 o, Vec2 a, Vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+    int k = 0;
+    for (int i = 0; i < n; ++i) {
+        while (k >= 2 && turn(out[k - 2], out[k - 1], pts[i]) <= 0) --k;
+        out[k++] = pts[i];
+    }
+    for (int i = n - 2, lower = k + 1; i >= 0; --i) {
+        while (k >= lower && turn(out[k - 2], out[k - 1], pts[i]) <= 0) --k;
+        out[k++] = pts[i];
+    }
+    return k > 1 ? k - 1 : k;
+}
+
+// The obstacle's footprint on the floor, grown by `grow`, as Recast vertices (x, 0, z); returns the count.
+int footprint(const WorldShape& s, float grow, float* verts) {
+    Vec2 pts[32];
+    int n = 0;
+    if (s.rounded()) {
+        constexpr int kSides = 12;
+        // Circumscribed, so the polygon covers the circle.
+        float r = (s.radius + grow) / std::cos(kPi / kSides);
+        for (Vec3 c : {s.center - s.axis[1] * s.halfSegment, s.center + s.axis[1] * s.halfSegment})
+            for (int i = 0; i < kSides; ++i) {
+                float a = 2 * kPi * static_cast<float>(i) / kSides;
+                pts[n++] = {c.x + r * std::cos(a), c.z + r * std::sin(a)};
+            }
+    } else {
+        Vec3 h{s.half.x + grow, s.half.y, s.half.z + grow};
+        for (int i = 0; i < 8; ++i) {
+            Vec3 p = s.center + s.axis[0] * ((i & 1) ? h.x : -h.x) + s.axis[1] * ((i & 2) ? h.y : -h.y) +
+                     s.axis[2] * ((i & 4) ? h.z : -h.z);
+            pts[n++] = {p.x, p.z};
+        }
+    }
+    Vec2 hull[34];
+    int m = hull2d(pts, n, hull);
+    for (int i = 0; i < m; ++i) {
+        verts[i * 3 + 0] = hull[i].x;
+        verts[i * 3 + 1] = 0;
+        verts[i * 3 + 2] = hull[i].y;
+    }
+    return m;
+}
+
+}  // namespace
+
+// --- the adapter: Detour's objects, refs and status codes stay in here ---
+
+struct Navigation::Detour {
+    dtNavMesh* mesh = nullptr;
+    dtNavMeshQuery* query = nullptr;
+    dtCrowd* crowd = nullptr;
+    dtQueryFilter filter;
+    Vec3 bmin, bmax;  // of the floors
+
+    // Half extents of a box around p that holds the whole mesh, so the nearest point is always found.
+    Vec3 covering(Vec3 p) const {
+        return {std::max(std::fabs(p.x - bmin.x), std::fabs(p.x - bmax.x)) + 1,
+                std::max(std::fabs(p.y - bmin.y), std::fabs(p.y - bmax.y)) + 4,
+                std::max(std::fabs(p.z - bmin.z), std::fabs(p.z - bmax.z)) + 1};
+    }
+
+    ~Detour() { release(); }
+    void release() {
+        dtFreeCrowd(crowd);
+        dtFreeNavMeshQuery(query);
+        dtFreeNavMesh(mesh);
+        crowd = nullptr;
+        query = nullptr;
+        mesh = nullptr;
+    }
+    std::vector<int> island;  // per polygon of the single tile: which connected piece of the mesh it lies in
+
+    // Connected pieces of the mesh, found once per build by following the polygons' links.
+    void findIslands() {
+        island.clear();
+        const dtNavMesh& m = *mesh;
+        const dtMeshTile* tile = m.getTile(0);
+        if (!tile || !tile->header) return;
+        int n = tile->header->polyCount;
+        island.assign(n, -1);
+        std::vector<int> stack;
+        int next = 0;
+        for (int start = 0; start < n; ++start) {
+            if (island[start] >= 0) continue;
+            island[start] = next;
+            stack.assign(1, start);
+            while (!stack.empty()) {
+                int p = stack.back();
+                stack.pop_back();
+                for (unsigned k = tile->polys[p].firstLink; k != DT_NULL_LINK; k = tile->links[k].next) {
+                    int q = static_cast<int>(m.decodePolyIdPoly(tile->links[k].ref));
+                    if (q >= 0 && q < n && island[q] < 0) island[q] = next, stack.push_back(q);
+                }
+            }
+            ++next;
+        }
+    }
+    int islandOf(dtPolyRef ref) const {
+        if (!mesh || !ref) return -1;
+        unsigned p = mesh->decodePolyIdPoly(ref);
+        return p < island.size() ? island[p] : -1;
+    }
+    // The point nearest to p on the piece of mesh `which`.
+    bool nearestOnIsland(Vec3 p, int which, dtPolyRef& ref, Vec3& out) const {
+        const dtMeshTile* tile = mesh ? static_cast<const dtNavMesh*>(mesh)->getTile(0) : nullptr;
+        if (!tile || !tile->header) return false;
+        dtPolyRef base = mesh->getPolyRefBase(tile);
+        float c[3] = {p.x, p.y, p.z}, q[3];
+        float best = std::numeric_limits<float>::infinity();
+        for (int i = 0; i < tile->header->polyCount; ++i) {
+            if (island[i] != which) continue;
+            if (dtStatusFailed(query->closestPointOnPoly(base | static_cast<dtPolyRef>(i), c, q, nullptr))) continue;
+            float d = dtVdistSqr(c, q);
+            if (d < best) best = d, ref = base | static_cast<dtPolyRef>(i), out = {q[0], q[1], q[2]};
+        }
+        return best < std::numeric_limits<float>::infinity();
+    }
+    // The nearest mesh point within the box of half extents `half` around p.
+    bool nearest(Vec3 p, Vec3 half, dtPolyRef& ref, Vec3& out) const {
+        if (!query) return false;
+        float c[3] = {p.x, p.y, p.z}, e[3] = {half.x, half.y, half.z}, r[3];
+        ref = 0;
+        if (dtStatusFailed(query->findNearestPoly(c, e, &filter, &ref, r)) || !ref) return false;
+        out = {r[0], r[1], r[2]};
+        return true;
+    }
+};
+
+// --- components ---
+
+void NavSurface::onEnable() { world().service<Navigation>().addSurface(*this); }
+
+void NavSurface::onDisable() {
+    if (auto* nav = world().findService<Navigation>()) nav->removeSurface(*this);
+}
+
+NavAgent::~NavAgent() {
+    if (nav_) nav_->removeAgent(*this);
+}
+
+void NavAgent::onEnable() { world().service<Navigation>().addAgent(*this); }
+
+void NavAgent::onDisable() {
+    if (nav_) nav_->removeAgent(*this);
+}
+
+bool NavAgent::setDestination(Vec3 target) {
+    if (!nav_) return false;  // disabled or hidden
+    if (hasDestination_ && (target - target_).sqrLength() < 1e-8f) return true;  // re-sent every step: nothing new
+    Vec3 onMesh = target;
+    if (nav_->hasMesh()) {
+        dtPolyRef ref;
+        if (!nav_->dt_->nearest(target, nav_->dt_->covering(target), ref, onMesh)) return false;
+    }
+    target_ = target;
+    destination_ = onMesh;
+    hasDestination_ = true;
+    requestPending_ = true;
+    arrived_ = false;
+    return true;
+}
+
+void NavAgent::resetPath() {
+    hasDestination_ = false;
+    requestPending_ = false;
+    arrived_ = false;
+    if (nav_ && slot_ >= 0 && nav_->dt_->crowd) nav_->dt_->crowd->resetMoveTarget(slot_);
+}
+
+float NavAgent::distanceToDestination() const {
+    return hasDestination_ ? horizontalDistance(transform().position(), destination_) : 0.0f;
+}
+
+void NavAgent::warp(Vec3 position) {
+    transform().setPosition(position);
+    warpPending_ = true;
+}
+
+// --- the service ---
+
+Navigation::Navigation(World& world) : world_(world), dt_(std::make_unique<Detour>()) { world_.addSystem(this); }
+
+Navigation::~Navigation() {
+    world_.removeSystem(this);
+    for (NavAgent* a : agents_) a->nav_ = nullptr, a->slot_ = -1;
+}
+
+void Navigation::setSettings(const NavBuildSettings& s) {
+    settings_ = s;
+    dirty_ = true;
+}
+
+bool Navigation::hasMesh() const { return dt_->crowd != nullptr; }
+
+void Navigation::addSurface(NavSurface& s) {
+    auto at = std::lower_bound(surfaces_.begin(), surfaces_.end(), &s,
+                               [](const NavSurface* a, const NavSurface* b) { return a->serial() < b->serial(); });
+    if (at != surfaces_.end() && *at == &s) return;
+    surfaces_.insert(at, &s);
+    surfacesChanged_ = true;
+}
+
+void Navigation::removeSurface(NavSurface& s) {
+    surfaces_.erase(std::remove(surfaces_.begin(), surfaces_.end(), &s), surfaces_.end());
+    surfacesChanged_ = true;
+}
+
+void Navigation::addAgent(NavAgent& a) {
+    if (a.nav_) return;
+    auto at = std::lower_bound(agents_.begin(), agents_.end(), &a,
+                               [](const NavAgent* x, const NavAgent* y) { return x->serial() < y->serial(); });
+    agents_.insert(at, &a);
+    a.nav_ = this;
+    a.slot_ = -1;
+    a.velocity_ = {};
+    // Like a fresh agent: it goes nowhere until told.
+    a.hasDestination_ = a.requestPending_ = a.arrived_ = a.warpPending_ = false;
+    placeAgent(a);
+}
+
+void Navigation::removeAgent(NavAgent& a) {
+    if (!a.nav_) return;
+    if (a.slot_ >= 0 && dt_->crowd) dt_->crowd->removeAgent(a.slot_);
+    a.slot_ = -1;
+    a.nav_ = nullptr;
+    a.velocity_ = {};
+    agents_.erase(std::remove(agents_.begin(), agents_.end(), &a), agents_.end());
+}
+
+void Navigation::placeAgent(NavAgent& a) {
+    a.slot_ = -1;
+    if (!dt_->crowd || a.isDestroyed()) return;
+    Vec3 pos = a.transform().position() - Vec3{0, a.baseOffset, 0};
+    dtPolyRef ref;
+    Vec3 onMesh;
+    float reach = kTeleportDistance + settings_.agentRadius;
+    if (!dt_->nearest(pos, {reach, settings_.agentHeight + 1, reach}, ref, onMesh)) return;  // tried again next step
+    dtCrowdAgentParams p = agentParams(a);
+    float at[3] = {onMesh.x, onMesh.y, onMesh.z};
+    int slot = dt_->crowd->addAgent(at, &p);
+    if (slot < 0) {
+        log::warn("object {}: navigation agent left off the mesh, more than {} agents; raise "
+                  "NavBuildSettings::maxAgents",
+                  a.object().name(), settings_.maxAgents);
+        return;
+    }
+    a.slot_ = slot;
+    a.sentSpeed_ = a.speed;
+    a.sentAcceleration_ = a.acceleration;
+    a.sentRadius_ = a.radius;
+    a.sentHeight_ = a.height;
+    a.sentPriority_ = a.avoidancePriority;
+    a.lastPlaced_ = a.transform().position();
+    a.warpPending_ = false;
+    if (a.hasDestination_) {
+        // Destinations are placed on the mesh again: a rebuild may have moved its nearest point.
+        Vec3 d;
+        if (dt_->nearest(a.target_, dt_->covering(a.target_), ref, d)) a.destination_ = d;
+        a.requestPending_ = true;
+        a.arrived_ = false;
+    }
+}
+
+void Navigation::requestDestination(NavAgent& a) {
+    a.requestPending_ = false;
+    dtPolyRef ref;
+    Vec3 p;
+    if (!dt_->nearest(a.destination_, {0.5f, settings_.agentHeight, 0.5f}, ref, p)) return;
+    // A point on a piece of mesh the agent cannot walk to: the nearest point of its own piece instead.
+    int mine = dt_->islandOf(dt_->crowd->getAgent(a.slot_)->corridor.getFirstPoly());
+    if (mine >= 0 && dt_->islandOf(ref) != mine && dt_->nearestOnIsland(a.target_, mine, ref, p)) a.destination_ = p;
+    float at[3] = {p.x, p.y, p.z};
+    dt_->crowd->requestMoveTarget(a.slot_, ref, at);
+    a.arrived_ = false;
+}
+
+bool Navigation::needsRebuild() {
+    Physics* physics = world_.findService<Physics>();
+    uint64_t generation = physics ? physics->staticSolidGeneration() : 0;
+    if (!dirty_ && !surfacesChanged_ && generation == seenGeneration_) return false;
+    bool forced = dirty_;
+    dirty_ = surfacesChanged_ = false;
+    seenGeneration_ = generation;
+    // Only a change in what carves the mesh matters (a body's collider coming and going does not).
+    candidate_.clear();
+    for (NavSurface* s : surfaces_)
+        if (!s->isDestroyed()) candidate_.push_back(s->serial());
+    if (physics) {
+        std::vector<Collider*> solids;
+        physics->staticSolids(solids);
+        for (Collider* c : solids)
+            if (carves(*c)) candidate_.push_back(c->serial());
+    }
+    if (!forced && candidate_ == builtFrom_) return false;
+    builtFrom_.swap(candidate_);
+    return true;
+}
+
+void Navigation::rebuildNow() {
+    dirty_ = true;
+    needsRebuild();
+    build();
+}
+
+void Navigation::build() {
+    for (NavAgent* a : agents_) a->slot_ = -1, a->velocity_ = {};
+    dt_->release();
+
+    // Floors, as walkable triangles wound counter-clockwise seen from above.
+    std::vector<float> verts;
+    std::vector<int> tris;
+    Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+    for (NavSurface* s : surfaces_) {
+        if (s->isDestroyed()) continue;
+        const Transform& t = s->transform();
+        Vec3 c[4];
+        bool finite = true;
+        for (int i = 0; i < 4; ++i) {
+            float dx = (i == 1 || i == 2) ? 0.5f : -0.5f, dz = (i >= 2) ? 0.5f : -0.5f;
+            c[i] = t.transformPoint(s->center + Vec3{dx * s->size.x, 0, dz * s->size.y});
+            finite = finite && std::isfinite(c[i].x) && std::isfinite(c[i].y) && std::isfinite(c[i].z);
+        }
+        if (!finite) {
+            log::warn("object {}: floor at a non-finite place or size; left out of the walkable mesh",
+                      s->object().name());
+            continue;
+        }
+        for (const Vec3& v : c) {
+            lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+            hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+        }
+        int base = static_cast<int>(verts.size() / 3);
+        for (Vec3 v : c) verts.insert(verts.end(), {v.x, v.y, v.z});
+        bool up = cross(c[1] - c[0], c[2] - c[0]).y > 0;
+        if (up)
+            tris.insert(tris.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+        else
+            tris.insert(tris.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+    }
+    if (tris.empty()) return;
+    if (!(hi.x - lo.x > 0.01f && hi.z - lo.z > 0.01f)) {
+        log::warn("navigation: the floors cover no area; no walkable mesh");
+        return;
+    }
+    const NavBuildSettings& st = settings_;
+    // One tile of 16-bit vertices, built in memory at once: keep the grid modest (400 x 400 units at 0.2).
+    constexpr double kMaxCells = 2048;
+    double cellsX = (hi.x - lo.x) / std::max(0.02f, st.cellSize), cellsZ = (hi.z - lo.z) / std::max(0.02f, st.cellSize);
+    if (cellsX > kMaxCells || cellsZ > kMaxCells) {
+        log::warn("navigation: the floors span {:.0f} x {:.0f} units, too large at cell size {}; raise "
+                  "NavBuildSettings::cellSize or make the floors smaller",
+                  hi.x - lo.x, hi.z - lo.z, st.cellSize);
+        return;
+    }
+    ++buildCount_;
+
+    rcConfig cfg{};
+    cfg.cs = std::max(0.02f, st.cellSize);
+    cfg.ch = std::max(0.01f, st.cellHeight);
+    cfg.walkableSlopeAngle = std::clamp(st.maxSlope, 0.0f, 89.0f);
+    cfg.walkableHeight = std::max(3, static_cast<int>(std::ceil(st.agentHeight / cfg.ch)));
+    cfg.walkableClimb = std::max(0, static_cast<int>(std::floor(st.maxClimb / cfg.ch)));
+    cfg.walkableRadius = std::max(0, static_cast<int>(std::ceil(st.agentRadius / cfg.cs)));
+    cfg.maxEdgeLen = static_cast<int>(12 / cfg.cs);
+    cfg.maxSimplificationError = 1.3f;
+    cfg.minRegionArea = 8 * 8;
+    cfg.mergeRegionArea = 20 * 20;
+    cfg.maxVertsPerPoly = 6;
+    cfg.detailSampleDist = cfg.cs * 6;
+    cfg.detailSampleMaxError = cfg.ch;
+    float margin = std::max(0.0f, st.agentHeight) + 1;
+    cfg.bmin[0] = lo.x - cfg.cs;
+    cfg.bmin[1] = lo.y - margin;
+    cfg.bmin[2] = lo.z - cfg.cs;
+    cfg.bmax[0] = hi.x + cfg.cs;
+    cfg.bmax[1] = hi.y + margin;
+    cfg.bmax[2] = hi.z + cfg.cs;
+    rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+
+    BuildContext ctx;
+    rcHeightfield* hf = rcAllocHeightfield();
+    rcCompactHeightfield* chf = rcAllocCompactHeightfield();
+    rcContourSet* cset = rcAllocContourSet();
+    rcPolyMesh* pmesh = rcAllocPolyMesh();
+    rcPolyMeshDetail* dmesh = rcAllocPolyMeshDetail();
+    auto cleanup = [&] {
+        rcFreeHeightField(hf);
+        rcFreeCompactHeightfield(chf);
+        rcFreeContourSet(cset);
+        rcFreePolyMesh(pmesh);
+        rcFreePolyMeshDetail(dmesh);
+    };
+    auto fail = [&](const char* stage) {
+        log::warn("navigation: building the walkable mesh failed at {}; agents stand still", stage);
+        cleanup();
+    };
+    if (!hf || !chf || !cset || !pmesh || !dmesh) return fail("allocation");
+    if (!rcCreateHeightfield(&ctx, *hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
+        return fail("the height field");
+    int ntris = static_cast<int>(tris.size() / 3);
+    std::vector<unsigned char> areas(ntris, 0);
+    rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts.data(), static_cast<int>(verts.size() / 3),
+                            tris.data(), ntris, areas.data());
+    if (!rcRasterizeTriangles(&ctx, verts.data(), static_cast<int>(verts.size() / 3), tris.data(), areas.data(),
+                              ntris, *hf, cfg.walkableClimb))
+        return fail("rasterising the floors");
+    rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *hf);
+    rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf);
+    rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *hf);
+    if (!rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf, *chf))
+        return fail("the compact height field");
+
+    // Obstacles are cut out of the floor rather than rasterised, so their tops never become walkable; the cut is
+    // grown by half a cell so thin walls cannot fall between cell centres. Erosion then keeps the radius off them.
+    if (Physics* physics = world_.findService<Physics>()) {
+        std::vector<Collider*> solids;
+        physics->staticSolids(solids);
+        float fp[32 * 3];
+        for (Collider* c : solids) {
+            if (!carves(*c)) continue;
+            WorldShape s = c->worldShape();
+            Aabb b = s.bounds();
+            if (!std::isfinite(b.min.x + b.min.y + b.min.z + b.max.x + b.max.y + b.max.z)) continue;
+            if (b.max.x < cfg.bmin[0] || b.min.x > cfg.bmax[0] || b.max.z < cfg.bmin[2] || b.min.z > cfg.bmax[2])
+                continue;  // off the floors
+            int n = footprint(s, cfg.cs * 0.5f, fp);
+            if (n < 3) continue;
+            for (int i = 0; i < n; ++i) {  // a huge obstacle: only the part over the floors matters
+                fp[i * 3] = std::clamp(fp[i * 3], cfg.bmin[0] - 1, cfg.bmax[0] + 1);
+                fp[i * 3 + 2] = std::clamp(fp[i * 3 + 2], cfg.bmin[2] - 1, cfg.bmax[2] + 1);
+            }
+            // A floor cell is blocked when the obstacle rises above it by more than the climb and starts below head
+            // height.
+            rcMarkConvexPolyArea(&ctx, fp, n, b.min.y - st.agentHeight, b.max.y - st.maxClimb, RC_NULL_AREA, *chf);
+        }
+    }
+    if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return fail("keeping the radius off the walls");
+    if (!rcBuildDistanceField(&ctx, *chf)) return fail("the distance field");
+    if (!rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) return fail("the regions");
+    if (!rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset)) return fail("the contours");
+    if (!rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) return fail("the polygons");
+    if (!rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
+        return fail("the detail mesh");
+    if (pmesh->npolys == 0) {
+        log::warn("navigation: nothing is walkable (floors too small or fully covered); agents stand still");
+        cleanup();
+        return;
+    }
+    for (int i = 0; i < pmesh->npolys; ++i) pmesh->flags[i] = kWalkFlag;
+
+    dtNavMeshCreateParams params{};
+    params.verts = pmesh->verts;
+    params.vertCount = pmesh->nverts;
+    params.polys = pmesh->polys;
+    params.polyAreas = pmesh->areas;
+    params.polyFlags = pmesh->flags;
+    params.polyCount = pmesh->npolys;
+    params.nvp = pmesh->nvp;
+    params.detailMeshes = dmesh->meshes;
+    params.detailVerts = dmesh->verts;
+    params.detailVertsCount = dmesh->nverts;
+    params.detailTris = dmesh->tris;
+    params.detailTriCount = dmesh->ntris;
+    params.walkableHeight = st.agentHeight;
+    params.walkableRadius = st.agentRadius;
+    params.walkableClimb = st.maxClimb;
+    rcVcopy(params.bmin, pmesh->bmin);
+    rcVcopy(params.bmax, pmesh->bmax);
+    params.cs = cfg.cs;
+    params.ch = cfg.ch;
+    params.buildBvTree = true;
+    unsigned char* data = nullptr;
+    int size = 0;
+    if (!dtCreateNavMeshData(&params, &data, &size)) return fail("the navigation data");
+    cleanup();
+
+    dt_->mesh = dtAllocNavMesh();
+    if (!dt_->mesh || dtStatusFailed(dt_->mesh->init(data, size, DT_TILE_FREE_DATA))) {
+        if (dt_->mesh) dtFreeNavMesh(dt_->mesh), dt_->mesh = nullptr;
+        dtFree(data);
+        log::warn("navigation: the walkable mesh could not be loaded; agents stand still");
+        return;
+    }
+    dt_->query = dtAllocNavMeshQuery();
+    dt_->crowd = dtAllocCrowd();
+    if (!dt_->query || dtStatusFailed(dt_->query->init(dt_->mesh, 2048)) || !dt_->crowd ||
+        !dt_->crowd->init(std::max(1, st.maxAgents), kMaxAgentRadius, dt_->mesh)) {
+        dt_->release();
+        log::warn("navigation: the crowd could not be set up; agents stand still");
+        return;
+    }
+    dt_->findIslands();
+    for (int i = 0; i < DT_CROWD_MAX_OBSTAVOIDANCE_PARAMS; ++i) {
+        dtObstacleAvoidanceParams p = avoidanceParams(i);
+        dt_->crowd->setObstacleAvoidanceParams(i, &p);
+    }
+    dt_->bmin = lo;
+    dt_->bmax = hi;
+
+    for (NavAgent* a : agents_) placeAgent(*a);
+}
+
+void Navigation::syncAgent(NavAgent& a, float dt) {
+    (void)dt;
+    dtCrowd& crowd = *dt_->crowd;
+    // Moved by other code since we placed it: slide along the mesh, or place it anew after a long move.
+    Vec3 now = a.transform().position();
+    if (a.warpPending_ || (now - a.lastPlaced_).sqrLength() > 1e-8f) {
+        dtCrowdAgent* ag = crowd.getEditableAgent(a.slot_);
+        Vec3 want = now - Vec3{0, a.baseOffset, 0};
+        Vec3 at{ag->npos[0], ag->npos[1], ag->npos[2]};
+        if (a.warpPending_ || horizontalDistance(want, at) > kTeleportDistance) {
+            crowd.removeAgent(a.slot_);
+            placeAgent(a);
+            if (a.slot_ < 0) return;
+        } else {
+            float w[3] = {want.x, want.y, want.z};
+            ag->corridor.movePosition(w, dt_->query, &dt_->filter);
+            dtVcopy(ag->npos, ag->corridor.getPos());
+            a.lastPlaced_ = now;
+        }
+    }
+    // Braking: with a stop distance the agent slows so as to stand at that distance, not beyond it.
+    float speed = a.speed;
+    if (a.hasDestination_ && !a.arrived_ && a.stoppingDistance > 0) {
+        float left = remainingPath(*crowd.getAgent(a.slot_)) - a.stoppingDistance;
+        speed = std::min(speed, std::sqrt(2 * std::max(0.0f, a.acceleration) * std::max(0.0f, left)) + 0.05f);
+    }
+    // Parameters changed by the game (speed every step, priority at start).
+    if (speed != a.sentSpeed_ || a.acceleration != a.sentAcceleration_ || a.radius != a.sentRadius_ ||
+        a.height != a.sentHeight_ || a.avoidancePriority != a.sentPriority_) {
+        dtCrowdAgentParams p = agentParams(a);
+        p.maxSpeed = std::max(0.0f, speed);
+        crowd.updateAgentParameters(a.slot_, &p);
+        a.sentSpeed_ = speed;
+        a.sentAcceleration_ = a.acceleration;
+        a.sentRadius_ = a.radius;
+        a.sentHeight_ = a.height;
+        a.sentPriority_ = a.avoidancePriority;
+    }
+    if (!a.hasDestination_) return;
+    if (a.requestPending_) requestDestination(a);
+    // Stopping: within the stop distance the agent gives up its target and slows to a stand.
+    const dtCrowdAgent* ag = crowd.getAgent(a.slot_);
+    float d = horizontalDistance({ag->npos[0], ag->npos[1], ag->npos[2]}, a.destination_);
+    float stop = std::max(a.stoppingDistance, 0.05f);
+    if (!a.arrived_ && d <= stop + 0.02f && remainingPath(*ag) <= stop + 0.02f) {
+        crowd.resetMoveTarget(a.slot_);
+        a.arrived_ = true;
+    } else if (a.arrived_ && d > stop + kArriveSlack) {
+        requestDestination(a);
+    }
+}
+
+void Navigation::writeBack(NavAgent& a, float dt) {
+    const dtCrowdAgent* ag = dt_->crowd->getAgent(a.slot_);
+    a.velocity_ = {ag->vel[0], ag->vel[1], ag->vel[2]};
+    Transform& t = a.transform();
+    t.setPosition({ag->npos[0], ag->npos[1] + a.baseOffset, ag->npos[2]});
+    a.lastPlaced_ = t.position();
+    if (a.updateRotation) {
+        Vec3 flat{a.velocity_.x, 0, a.velocity_.z};
+        if (flat.sqrLength() > 1e-4f)
+            t.setRotation(rotateTowards(t.rotation(), Quat::lookRotation(flat), std::max(0.0f, a.angularSpeed) * dt));
+    }
+}
+
+void Navigation::stepBodies(float dt) {
+    // 1. A changed set of floors or obstacles: build the mesh again.
+    if (needsRebuild()) build();
+    if (!dt_->crowd) return;
+    // 2. Agents follow outside moves and take up new parameters and destinations; marked ones leave the crowd.
+    for (NavAgent* a : agents_) {
+        if (a->isDestroyed()) {
+            if (a->slot_ >= 0) dt_->crowd->removeAgent(a->slot_), a->slot_ = -1, a->velocity_ = {};
+            continue;
+        }
+        if (a->slot_ < 0) placeAgent(*a);
+        if (a->slot_ >= 0) syncAgent(*a, dt);
+    }
+    // 3. The crowd plans, steers, avoids and moves.
+    dt_->crowd->update(dt, nullptr);
+    // 4. Objects stand where their agents are.
+    for (NavAgent* a : agents_)
+        if (a->slot_ >= 0 && !a->isDestroyed()) writeBack(*a, dt);
+}
+
+bool Navigation::samplePosition(Vec3 p, float maxDistance, Vec3& out) const {
+    if (!dt_->query || !(maxDistance >= 0)) return false;
+    dtPolyRef ref;
+    Vec3 q;
+    if (!dt_->nearest(p, {maxDistance, settings_.agentHeight + maxDistance, maxDistance}, ref, q)) return false;
+    // Detour may answer with a point outside the search box.
+    if (horizontalDistance(p, q) > maxDistance) return false;
+    out = q;
+    return true;
+}
+
+bool Navigation::findPath(Vec3 from, Vec3 to, std::vector<Vec3>& corners) const {
+    corners.clear();
+    if (!dt_->query) return false;
+    dtPolyRef startRef, endRef;
+    Vec3 s, e;
+    if (!dt_->nearest(from, dt_->covering(from), startRef, s) || !dt_->nearest(to, dt_->covering(to), endRef, e))
+        return false;
+    dtPolyRef path[kMaxPathPolys];
+    int npath = 0;
+    float sp[3] = {s.x, s.y, s.z}, ep[3] = {e.x, e.y, e.z};
+    if (dtStatusFailed(dt_->query->findPath(startRef, endRef, sp, ep, &dt_->filter, path, &npath, kMaxPathPolys)) ||
+        npath == 0)
+        return false;
+    // A partial path ends at its last polygon's point nearest the goal.
+    if (path[npath - 1] != endRef) dt_->query->closestPointOnPoly(path[npath - 1], ep, ep, nullptr);
+    float straight[kMaxCorners * 3];
+    int n = 0;
+    if (dtStatusFailed(dt_->query->findStraightPath(sp, ep, path, npath, straight, nullptr, nullptr, &n, kMaxCorners)))
+        return false;
+    for (int i = 0; i < n; ++i) corners.push_back({straight[i * 3], straight[i * 3 + 1], straight[i * 3 + 2]});
+    return true;
+}
+
+}  // namespace dw

@@ -1,0 +1,577 @@
+#include "platform/physics/physics.hpp"
+
+#include "platform/render/camera.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/physics/collision.hpp"
+
+namespace dw {
+
+namespace {
+
+constexpr int kMaxCellsPerProxy = 64;  // larger colliders skip the grid and are tested against everything
+constexpr int kPushPasses = 4;
+
+float maxAbs3(Vec3 v) { return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}); }
+
+bool finite(const Aabb& b) {
+    return std::isfinite(b.min.x) && std::isfinite(b.min.y) && std::isfinite(b.min.z) && std::isfinite(b.max.x) &&
+           std::isfinite(b.max.y) && std::isfinite(b.max.z);
+}
+
+int64_t cellIndex(float v, float size) {
+    double c = std::floor(static_cast<double>(v) / size);
+    return static_cast<int64_t>(std::clamp(c, -1.0e9, 1.0e9));
+}
+
+uint64_t cellKey(int64_t x, int64_t z) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(z);
+}
+
+// The product's top bits depend on every bit of the key (its low bits would ignore x).
+uint64_t cellHash(uint64_t key) { return (key * 0x9E3779B97F4A7C15ull) >> 32; }
+
+void fillFrame(const Transform& t, WorldShape& s) {
+    Quat q = t.rotation();
+    s.axis[0] = q * Vec3::right();
+    s.axis[1] = q * Vec3::up();
+    s.axis[2] = q * Vec3::forward();
+}
+
+}  // namespace
+
+// --- colliders ---
+
+const std::string& Collider::tag() const { return object().tag(); }
+bool Collider::compareTag(std::string_view t) const { return object().compareTag(t); }
+Rigidbody* Collider::attachedRigidbody() const { return physics_ ? body_ : nullptr; }
+
+Collider::~Collider() {
+    if (physics_) physics_->forget(*this);
+}
+
+void Collider::onEnable() { world().service<Physics>().addCollider(*this); }
+
+void Collider::onDisable() {
+    if (physics_) physics_->removeCollider(*this);
+}
+
+WorldShape BoxCollider::worldShape() const {
+    WorldShape s;
+    s.kind = ColliderShape::box;
+    const Transform& t = transform();
+    s.center = t.transformPoint(center);
+    fillFrame(t, s);
+    Vec3 sc = t.lossyScale();
+    s.half = {std::fabs(sc.x * size.x) * 0.5f, std::fabs(sc.y * size.y) * 0.5f, std::fabs(sc.z * size.z) * 0.5f};
+    return s;
+}
+
+WorldShape SphereCollider::worldShape() const {
+    WorldShape s;
+    s.kind = ColliderShape::sphere;
+    const Transform& t = transform();
+    s.center = t.transformPoint(center);
+    s.radius = std::fabs(radius) * maxAbs3(t.lossyScale());
+    return s;
+}
+
+WorldShape CapsuleCollider::worldShape() const {
+    WorldShape s;
+    s.kind = ColliderShape::capsule;
+    const Transform& t = transform();
+    s.center = t.transformPoint(center);
+    fillFrame(t, s);
+    Vec3 sc = t.lossyScale();
+    s.radius = std::fabs(radius) * std::max(std::fabs(sc.x), std::fabs(sc.z));
+    float total = std::max(std::fabs(height * sc.y), 2 * s.radius);
+    s.halfSegment = total * 0.5f - s.radius;
+    return s;
+}
+
+// --- rigid bodies ---
+
+void Rigidbody::addForce(Vec3 f, ForceMode mode) {
+    if (isKinematic) return;
+    float m = std::max(mass, 1e-6f);
+    switch (mode) {
+        case ForceMode::force: acceleration_ += f / m; break;
+        case ForceMode::acceleration: acceleration_ += f; break;
+        case ForceMode::impulse: velocityChange_ += f / m; break;
+        case ForceMode::velocityChange: velocityChange_ += f; break;
+    }
+}
+
+Rigidbody::~Rigidbody() {
+    if (physics_) physics_->forget(*this);
+}
+
+void Rigidbody::onEnable() { world().service<Physics>().addBody(*this); }
+
+void Rigidbody::onDisable() {
+    if (physics_) physics_->removeBody(*this);
+}
+
+// --- the physics world ---
+
+Physics::Physics(World& world) : world_(world) {
+    world_.addSystem(this);
+    // Sized for a busy level up front; beyond that they grow to the level's peak and then stay.
+    proxies_.reserve(512);
+    boxes_.reserve(512);
+    cellScratch_.reserve(2048);
+    cells_.reserve(2048);
+    bucketStart_.reserve(4097);
+    pairs_.reserve(1024);
+    nextPairs_.reserve(1024);
+    events_.reserve(256);
+    removalEvents_.reserve(64);
+    stamp_.reserve(512);
+}
+
+Physics::~Physics() {
+    world_.removeSystem(this);
+    for (Collider* c : colliders_) c->physics_ = nullptr, c->body_ = nullptr;
+    for (Rigidbody* b : bodies_) b->physics_ = nullptr;
+}
+
+bool Physics::isStaticSolid(const Collider& c) const { return !c.isTrigger && !c.body_; }
+
+void Physics::staticSolids(std::vector<Collider*>& out) const {
+    out.clear();
+    for (Collider* c : colliders_)
+        if (isStaticSolid(*c) && !c->isDestroyed()) out.push_back(c);
+}
+
+void Physics::addCollider(Collider& c) {
+    if (c.physics_) return;
+    auto at = std::lower_bound(colliders_.begin(), colliders_.end(), &c,
+                               [](const Collider* a, const Collider* b) { return a->serial() < b->serial(); });
+    colliders_.insert(at, &c);
+    c.physics_ = this;
+    c.body_ = nullptr;
+    for (Object* o = &c.object(); o && !c.body_; o = o->parent())
+        for (auto& comp : o->components())
+            if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->physics_ == this) {
+                c.body_ = rb;
+                break;
+            }
+    if (isStaticSolid(c)) ++staticGeneration_;
+}
+
+void Physics::removeCollider(Collider& c) {
+    if (!c.physics_) return;
+    bool wasStatic = isStaticSolid(c);
+    colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), &c), colliders_.end());
+    c.physics_ = nullptr;
+    c.body_ = nullptr;
+    if (wasStatic) ++staticGeneration_;
+
+    // The exits it causes are reported now, once: as a volume, for each object it held; as another object's
+    // collider, for each volume of which it was the last one inside.
+    std::vector<Event> nested;
+    std::vector<Event>& out = removalDepth_ == 0 ? removalEvents_ : nested;
+    out.clear();
+    for (size_t i = 0; i < pairs_.size();) {
+        const Pair& p = pairs_[i];
+        size_t end = i;
+        while (end < pairs_.size() && pairs_[end].volumeSerial == p.volumeSerial &&
+               pairs_[end].objectSerial == p.objectSerial)
+            ++end;
+        bool reported = p.reported;
+        if (p.volume == &c) {
+            if (reported) out.push_back({&c, p.other, p.volumeSerial, p.objectSerial, p.colliderSerial, false});
+        } else {
+            size_t mine = 0;
+            for (size_t k = i; k < end; ++k) mine += pairs_[k].other == &c ? 1 : 0;
+            if (mine > 0 && mine == end - i && reported)
+                out.push_back({p.volume, &c, p.volumeSerial, p.objectSerial, c.serial(), false});
+        }
+        i = end;
+    }
+    pairs_.erase(std::remove_if(pairs_.begin(), pairs_.end(),
+                                [&](const Pair& p) { return p.volume == &c || p.other == &c; }),
+                 pairs_.end());
+    if (out.empty()) return;
+    std::sort(out.begin(), out.end(), eventLess);
+    ++removalDepth_;
+    for (const Event& e : out) deliver(*e.volume, *e.other, false, e.volumeSerial, e.objectSerial);
+    --removalDepth_;
+    out.clear();
+}
+
+// A component freed while still registered (never through the lifecycle): dropped without reports.
+void Physics::forget(Collider& c) {
+    colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), &c), colliders_.end());
+    pairs_.erase(std::remove_if(pairs_.begin(), pairs_.end(),
+                                [&](const Pair& p) { return p.volume == &c || p.other == &c; }),
+                 pairs_.end());
+    c.physics_ = nullptr;
+    ++staticGeneration_;
+}
+
+void Physics::forget(Rigidbody& b) {
+    bodies_.erase(std::remove(bodies_.begin(), bodies_.end(), &b), bodies_.end());
+    b.physics_ = nullptr;
+    refreshAttachments();
+}
+
+void Physics::addBody(Rigidbody& b) {
+    if (b.physics_) return;
+    auto at = std::lower_bound(bodies_.begin(), bodies_.end(), &b,
+                               [](const Rigidbody* x, const Rigidbody* y) { return x->serial() < y->serial(); });
+    bodies_.insert(at, &b);
+    b.physics_ = this;
+    refreshAttachments();
+}
+
+void Physics::removeBody(Rigidbody& b) {
+    if (!b.physics_) return;
+    bodies_.erase(std::remove(bodies_.begin(), bodies_.end(), &b), bodies_.end());
+    b.physics_ = nullptr;
+    refreshAttachments();
+}
+
+void Physics::refreshAttachments() {
+    for (Collider* c : colliders_) {
+        bool wasStatic = isStaticSolid(*c);
+        c->body_ = nullptr;
+        for (Object* o = &c->object(); o && !c->body_; o = o->parent())
+            for (auto& comp : o->components())
+                if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->physics_ == this) {
+                    c->body_ = rb;
+                    break;
+                }
+        if (wasStatic != isStaticSolid(*c)) ++staticGeneration_;
+    }
+}
+
+bool Physics::overlaps(const Collider& a, const Collider& b) {
+    return collision::overlap(a.worldShape(), b.worldShape());
+}
+
+bool Physics::isInside(const Collider& volume, const Object& other) const {
+    return findGroup(volume.serial(), other.serial()) != nullptr;
+}
+
+// --- the step ---
+
+void Physics::stepBodies(float dt) {
+    // 1. Forces, gravity and drag move the free bodies.
+    integrate(dt);
+    // 2. Free bodies leave the solids they moved into.
+    pushOut();
+}
+
+void Physics::integrate(float dt) {
+    for (Rigidbody* b : bodies_) {
+        Vec3 acc = b->acceleration_, dv = b->velocityChange_;
+        b->acceleration_ = {};
+        b->velocityChange_ = {};
+        if (b->isKinematic || b->isDestroyed()) continue;
+        if (b->useGravity) acc += gravity;
+        b->velocity += acc * dt + dv;
+        b->velocity *= std::max(0.0f, 1.0f - std::max(0.0f, b->drag) * dt);
+        if (b->velocity.sqrLength() > 0) b->transform().setPosition(b->transform().position() + b->velocity * dt);
+    }
+}
+
+void Physics::buildProxies(bool solidsOnly) {
+    proxies_.clear();
+    for (Collider* c : colliders_) {
+        if (c->isDestroyed() || (solidsOnly && c->isTrigger)) continue;
+        Proxy p;
+        p.collider = c;
+        p.body = c->body_;
+        p.shape = c->worldShape();
+        p.bounds = p.shape.bounds();
+        if (!finite(p.bounds)) continue;  // a collider at a non-finite place touches nothing
+        p.dynamic = !c->isTrigger && p.body && !p.body->isKinematic && !p.body->isDestroyed();
+        proxies_.push_back(p);
+    }
+    buildGrid();
+}
+
+// A spatial hash of floor-plane cells, grouped by a counting sort on the hash bucket: no sorting, no allocation once
+// the buffers have grown to the level's size.
+void Physics::buildGrid() {
+    boxes_.clear();
+    for (const Proxy& p : proxies_) boxes_.push_back(p.bounds);
+    cellScratch_.clear();
+    oversized_.clear();
+    float cs = cellSize > 0.01f ? cellSize : 0.01f;
+    for (uint32_t i = 0; i < proxies_.size(); ++i) {
+        const Aabb& b = proxies_[i].bounds;
+        int64_t x0 = cellIndex(b.min.x, cs), x1 = cellIndex(b.max.x, cs);
+        int64_t z0 = cellIndex(b.min.z, cs), z1 = cellIndex(b.max.z, cs);
+        if ((x1 - x0 + 1) * (z1 - z0 + 1) > kMaxCellsPerProxy) {
+            oversized_.push_back(i);
+            continue;
+        }
+        for (int64_t x = x0; x <= x1; ++x)
+            for (int64_t z = z0; z <= z1; ++z) cellScratch_.push_back({cellKey(x, z), i});
+    }
+    size_t buckets = 64;
+    while (buckets < cellScratch_.size() * 2) buckets *= 2;
+    bucketMask_ = buckets - 1;
+    bucketStart_.assign(buckets + 1, 0);
+    for (const CellEntry& e : cellScratch_) ++bucketStart_[(cellHash(e.cell) & bucketMask_) + 1];
+    for (size_t b = 0; b < buckets; ++b) bucketStart_[b + 1] += bucketStart_[b];
+    cells_.resize(cellScratch_.size());
+    // Placing in proxy order keeps each bucket in proxy order, so visits come in a fixed order.
+    for (const CellEntry& e : cellScratch_) {
+        uint32_t& at = bucketStart_[cellHash(e.cell) & bucketMask_];
+        cells_[at++] = e;
+    }
+    // The placing loop advanced every start to the next bucket's start: shift back.
+    for (size_t b = buckets; b > 0; --b) bucketStart_[b] = bucketStart_[b - 1];
+    bucketStart_[0] = 0;
+    if (stamp_.size() < proxies_.size()) stamp_.resize(proxies_.size(), 0);
+}
+
+template <class F>
+void Physics::query(const Aabb& box, F&& visit) {
+    if (++stampNow_ == 0) {
+        std::fill(stamp_.begin(), stamp_.end(), 0);
+        stampNow_ = 1;
+    }
+    auto consider = [&](uint32_t i) {
+        if (stamp_[i] == stampNow_) return;
+        stamp_[i] = stampNow_;
+        if (boxes_[i].overlaps(box)) visit(i);
+    };
+    float cs = cellSize > 0.01f ? cellSize : 0.01f;
+    int64_t x0 = cellIndex(box.min.x, cs), x1 = cellIndex(box.max.x, cs);
+    int64_t z0 = cellIndex(box.min.z, cs), z1 = cellIndex(box.max.z, cs);
+    if ((x1 - x0 + 1) * (z1 - z0 + 1) > kMaxCellsPerProxy || bucketStart_.empty()) {
+        for (uint32_t i = 0; i < proxies_.size(); ++i) consider(i);
+        return;
+    }
+    for (int64_t x = x0; x <= x1; ++x)
+        for (int64_t z = z0; z <= z1; ++z) {
+            uint64_t key = cellKey(x, z);
+            uint64_t b = cellHash(key) & bucketMask_;
+            for (uint32_t k = bucketStart_[b]; k < bucketStart_[b + 1]; ++k)
+                if (cells_[k].cell == key) consider(cells_[k].proxy);
+        }
+    for (uint32_t i : oversized_) consider(i);
+}
+
+void Physics::pushOut() {
+    bool anyDynamic = false;
+    for (Rigidbody* b : bodies_) anyDynamic |= !b->isKinematic && !b->isDestroyed();
+    if (!anyDynamic) return;
+    buildProxies(true);
+
+    auto move = [](Rigidbody& b, Vec3 delta) { b.transform().setPosition(b.transform().position() + delta); };
+    auto stopInto = [](Rigidbody& b, Vec3 n) {  // n: unit direction the body was pushed
+        float vn = dot(b.velocity, n);
+        if (vn < 0) b.velocity -= n * vn;
+    };
+
+    // Free bodies against each other first, so that walls have the last word.
+    for (uint32_t i = 0; i < proxies_.size(); ++i) {
+        if (!proxies_[i].dynamic) continue;
+        query(proxies_[i].bounds, [&](uint32_t j) {
+            Proxy& a = proxies_[i];
+            Proxy& b = proxies_[j];
+            if (!b.dynamic || b.body == a.body || j <= i) return;
+            Vec3 push;
+            if (!collision::penetration(a.shape, b.shape, push)) return;
+            float ia = 1 / std::max(a.body->mass, 1e-6f), ib = 1 / std::max(b.body->mass, 1e-6f);
+            float share = ia / (ia + ib);
+            move(*a.body, push * share);
+            move(*b.body, push * (share - 1));
+            a.shape.center += push * share;
+            b.shape.center += push * (share - 1);
+            Vec3 n = push.normalized();
+            float vrel = dot(a.body->velocity - b.body->velocity, n);
+            if (vrel < 0) {
+                float j2 = -vrel / (ia + ib);
+                a.body->velocity += n * (j2 * ia);
+                b.body->velocity -= n * (j2 * ib);
+            }
+        });
+    }
+
+    // Then each free body's solids leave the obstacles (walls, desks, kinematic bodies).
+    for (uint32_t i = 0; i < proxies_.size(); ++i) {
+        if (!proxies_[i].dynamic) continue;
+        proxies_[i].shape = proxies_[i].collider->worldShape();  // its body may have been moved since
+        for (int pass = 0; pass < kPushPasses; ++pass) {
+            bool moved = false;
+            proxies_[i].bounds = proxies_[i].shape.bounds();
+            query(proxies_[i].bounds, [&](uint32_t j) {
+                Proxy& a = proxies_[i];
+                const Proxy& b = proxies_[j];
+                if (b.dynamic || (b.body && b.body == a.body)) return;
+                Vec3 push;
+                if (!collision::penetration(a.shape, b.shape, push)) return;
+                move(*a.body, push);
+                a.shape.center += push;
+                stopInto(*a.body, push.normalized());
+                moved = true;
+            });
+            if (!moved) break;
+        }
+    }
+}
+
+bool Physics::eventLess(const Event& a, const Event& b) {
+    if (a.enter != b.enter) return !a.enter;  // exits first
+    if (a.volumeSerial != b.volumeSerial) return a.volumeSerial < b.volumeSerial;
+    return a.colliderSerial < b.colliderSerial;
+}
+
+const Physics::Pair* Physics::findGroup(uint64_t volumeSerial, uint64_t objectSerial) const {
+    auto it = std::lower_bound(pairs_.begin(), pairs_.end(), std::make_pair(volumeSerial, objectSerial),
+                               [](const Pair& p, const std::pair<uint64_t, uint64_t>& k) {
+                                   return p.volumeSerial != k.first ? p.volumeSerial < k.first
+                                                                    : p.objectSerial < k.second;
+                               });
+    if (it == pairs_.end() || it->volumeSerial != volumeSerial || it->objectSerial != objectSerial) return nullptr;
+    return &*it;
+}
+
+void Physics::reportTriggers() {
+    // 1. Every volume against everything near it, as things stand after this step's moves.
+    nextPairs_.clear();
+    bool anyVolume = false;
+    for (Collider* c : colliders_) anyVolume |= c->isTrigger && !c->isDestroyed();
+    if (anyVolume) {
+        buildProxies(false);
+        for (uint32_t i = 0; i < proxies_.size(); ++i) {
+            if (!proxies_[i].collider->isTrigger) continue;
+            query(proxies_[i].bounds, [&](uint32_t j) {
+                const Proxy& v = proxies_[i];
+                const Proxy& o = proxies_[j];
+                if (i == j || &o.collider->object() == &v.collider->object()) return;
+                if (v.body && v.body == o.body) return;  // parts of one body do not enter each other
+                if (!collision::overlap(v.shape, o.shape)) return;
+                Object& other = o.collider->object();
+                nextPairs_.push_back({v.collider, o.collider, &other, v.collider->serial(), other.serial(),
+                                      o.collider->serial(), false});
+            });
+        }
+        std::sort(nextPairs_.begin(), nextPairs_.end(), [](const Pair& a, const Pair& b) {
+            if (a.volumeSerial != b.volumeSerial) return a.volumeSerial < b.volumeSerial;
+            if (a.objectSerial != b.objectSerial) return a.objectSerial < b.objectSerial;
+            return a.colliderSerial < b.colliderSerial;
+        });
+    }
+
+    // 2. Groups (volume, other object) that ended or began since the last report.
+    events_.clear();
+    size_t i = 0, j = 0;
+    auto groupEnd = [](const std::vector<Pair>& v, size_t at) {
+        size_t e = at;
+        while (e < v.size() && v[e].volumeSerial == v[at].volumeSerial && v[e].objectSerial == v[at].objectSerial)
+            ++e;
+        return e;
+    };
+    while (i < pairs_.size() || j < nextPairs_.size()) {
+        int order;
+        if (i >= pairs_.size())
+            order = 1;
+        else if (j >= nextPairs_.size())
+            order = -1;
+        else if (pairs_[i].volumeSerial != nextPairs_[j].volumeSerial)
+            order = pairs_[i].volumeSerial < nextPairs_[j].volumeSerial ? -1 : 1;
+        else if (pairs_[i].objectSerial != nextPairs_[j].objectSerial)
+            order = pairs_[i].objectSerial < nextPairs_[j].objectSerial ? -1 : 1;
+        else
+            order = 0;
+        size_t ie = order <= 0 ? groupEnd(pairs_, i) : i;
+        size_t je = order >= 0 ? groupEnd(nextPairs_, j) : j;
+        if (order < 0) {
+            const Pair& p = pairs_[i];
+            if (p.reported)
+                events_.push_back({p.volume, p.other, p.volumeSerial, p.objectSerial, p.colliderSerial, false});
+        } else if (order > 0) {
+            const Pair& p = nextPairs_[j];
+            events_.push_back({p.volume, p.other, p.volumeSerial, p.objectSerial, p.colliderSerial, true});
+        } else {
+            for (size_t k = j; k < je; ++k) nextPairs_[k].reported = pairs_[i].reported;
+        }
+        i = ie;
+        j = je;
+    }
+    pairs_.swap(nextPairs_);
+    if (events_.empty()) return;
+
+    // 3. Exits, then enters, in the fixed order. Hooks may disable or destroy things as they go; `pairs_` is then
+    // already updated by removeCollider, which has reported the exits of pairs it ended.
+    std::sort(events_.begin(), events_.end(), eventLess);
+    for (const Event& e : events_) {
+        if (!e.enter) {
+            deliver(*e.volume, *e.other, false, e.volumeSerial, e.objectSerial);
+            continue;
+        }
+        auto first = std::lower_bound(pairs_.begin(), pairs_.end(), std::make_pair(e.volumeSerial, e.objectSerial),
+                                      [](const Pair& p, const std::pair<uint64_t, uint64_t>& k) {
+                                          return p.volumeSerial != k.first ? p.volumeSerial < k.first
+                                                                           : p.objectSerial < k.second;
+                                      });
+        if (first == pairs_.end() || first->volumeSerial != e.volumeSerial || first->objectSerial != e.objectSerial)
+            continue;  // ended before its enter could be told: nothing to report either way
+        for (auto it = first; it != pairs_.end() && it->volumeSerial == e.volumeSerial &&
+                              it->objectSerial == e.objectSerial;
+             ++it)
+            it->reported = true;
+        deliver(*first->volume, *first->other, true, e.volumeSerial, e.objectSerial);
+    }
+}
+
+void Physics::deliver(Collider& volume, Collider& other, bool enter, uint64_t volumeSerial, uint64_t objectSerial) {
+    Object& o = volume.object();
+    auto live = [&o] { return !o.isDestroyed() && o.activeInHierarchy(); };
+    if (!live()) return;
+    // Components added by a hook are told from the next report on.
+    size_t n = o.components().size();
+    for (size_t k = 0; k < n && k < o.components().size(); ++k) {
+        Component& c = *o.components()[k];
+        if (!c.isActiveAndEnabled()) continue;
+        if (enter)
+            detail::Hooks::triggerEnter(c, other);
+        else
+            detail::Hooks::triggerExit(c, other);
+        if (!live()) return;  // a hook hid or destroyed the volume's object
+        // A hook ended the pair (and its exit went out to every component): the rest are not told it began.
+        if (enter && !findGroup(volumeSerial, objectSerial)) return;
+    }
+}
+
+// --- queries ---
+
+bool Physics::raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, bool hitTriggers) const {
+    Vec3 d = direction.normalized();
+    if (d.sqrLength() == 0 || !(maxDistance >= 0)) return false;
+    if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z)) return false;
+    bool found = false;
+    float best = maxDistance;
+    for (Collider* c : colliders_) {
+        if (c->isDestroyed() || (!hitTriggers && c->isTrigger)) continue;
+        WorldShape s = c->worldShape();
+        float t;
+        Vec3 n;
+        if (!collision::raycast(s, origin, d, best, t, n)) continue;
+        if (found && t >= best) continue;  // ties go to the earlier collider
+        found = true;
+        best = t;
+        hit.collider = c;
+        hit.distance = t;
+        hit.point = origin + d * t;
+        hit.normal = n;
+    }
+    return found;
+}
+
+bool Physics::raycastFromScreen(const Camera& camera, Vec2 screenPoint, RaycastHit& hit, float maxDistance,
+                                bool hitTriggers) const {
+    Ray ray = camera.screenPointToRay(screenPoint);
+    return raycast(ray.origin, ray.direction, hit, maxDistance, hitTriggers);
+}
+
+}  // namespace dw

@@ -1,0 +1,326 @@
+// Colliders, rigid bodies and the physics world: trigger volumes that report what enters and leaves them, solid
+// obstacles that bodies are pushed out of, bodies moved by forces, gravity and drag, and a ray cast.
+//
+// One physics step (the world's phase 4, after every onFixedUpdate of the step and after navigation moved its
+// agents):
+//   1. bodies: every enabled, non-kinematic rigid body integrates
+//        velocity += (continuous forces ÷ mass + gravity) × step, plus impulses ÷ mass and velocity changes;
+//        velocity ×= max(0, 1 − drag × step);  position += velocity × step.
+//      Forces added with addForce are used by one step and then cleared.
+//   2. push-out: every non-kinematic body with solid colliders is moved out of the solid colliders that are not
+//      part of a non-kinematic body (walls, desks, kinematic bodies), up to four passes, and loses the part of its
+//      velocity that points into them; two non-kinematic bodies that overlap are pushed apart in inverse proportion
+//      to their masses. This is what keeps a character whose root is translated every step out of walls.
+//   3. trigger reports, described below.
+//
+// Trigger reports. The bookkeeping is per (trigger volume, other object) with a count of that object's colliders
+// that overlap the volume: the first overlapping collider makes an enter, the last one leaving makes an exit. A pair
+// is only formed by colliders on different objects that are not parts of the same rigid body, both enabled on
+// active, not-destroyed objects; a volume meeting another volume forms a pair on each side, so both are told.
+// Reports go to every enabled component of the volume's object (while that object is active and not destroyed)
+// through onTriggerEnter / onTriggerExit, with the other collider as argument: on enter the other object's first
+// overlapping collider in creation order, on exit the last one that was inside.
+//   - After each step, exits are reported first, then enters, each in a fixed order: by the volume's creation, then
+//     by the other collider's creation.
+//   - A collider that stops being registered (its component disabled, its object hidden, or its object or
+//     component destroyed, which takes effect at the end of the frame, before anything is freed) reports the exits
+//     it causes at once, from inside that call, exactly once: exits of the pairs of which it was the last overlapping
+//     collider, to the volumes' objects; and, when it is a volume itself, exits of its pairs to its own object's
+//     components, if they still qualify (a hidden or destroyed object receives nothing).
+//   - A marked-for-destruction collider stops overlapping, blocking and being hit from the moment it is marked; its
+//     exits come at the next step's reports or, if no step comes first, when it is removed at the end of the frame.
+//   - Enabling a volume or showing its object starts it with no pairs, so the bodies already inside are reported as
+//     entering at the next step (the stations' collider refresh relies on this); the same holds for a body shown
+//     or enabled inside a volume.
+//   - A destroyed object receives no further reports; reports stop for an object that a report hid or destroyed.
+//
+// Collider shapes and sizes are read every step, so a moved, resized or re-parented collider is simply where it is
+// now. Which rigid body a collider belongs to (its own object's or its nearest parent's enabled body) is worked out
+// again whenever a collider or a body is enabled or disabled.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "platform/core/component.hpp"
+#include "platform/content/reflect.hpp"
+#include "platform/math/math.hpp"
+#include "platform/core/world.hpp"
+
+namespace dw {
+
+class Physics;
+class Camera;
+class Rigidbody;
+
+// Axis-aligned box in world units.
+struct Aabb {
+    Vec3 min, max;
+    bool overlaps(const Aabb& o) const {
+        return min.x <= o.max.x && max.x >= o.min.x && min.y <= o.max.y && max.y >= o.min.y && min.z <= o.max.z &&
+               max.z >= o.min.z;
+    }
+};
+
+enum class ColliderShape { sphere, box, capsule };
+
+// A collider's shape placed in the world at this moment. Spheres and capsules are "rounded": the points within
+// `radius` of the segment centre ± axis[1] × halfSegment (halfSegment 0 for a sphere). Boxes: centre, three unit
+// axes and the half extents along them.
+struct WorldShape {
+    ColliderShape kind = ColliderShape::sphere;
+    Vec3 center;
+    Vec3 axis[3] = {Vec3::right(), Vec3::up(), Vec3::forward()};
+    Vec3 half;               // box only, world units
+    float radius = 0;        // sphere and capsule, world units
+    float halfSegment = 0;   // capsule only: half the distance between the centres of its end spheres
+    bool rounded() const { return kind != ColliderShape::box; }
+    Aabb bounds() const;
+};
+
+// Base of the three collider kinds. A collider sits on a scene object; its shape follows the object's transform
+// (position, rotation and scale).
+class Collider : public Component {
+    DW_COMPONENT(Collider)
+public:
+    // A trigger volume reports what enters and leaves it and blocks nothing; a solid collider blocks bodies.
+    bool isTrigger = false;
+    // Centre of the shape in the object's own axes and units.
+    Vec3 center;
+    // A solid collider without a moving body cuts the walkable navigation mesh; off for obstacles agents may cross.
+    bool carvesNavMesh = true;
+
+    virtual ColliderShape shape() const = 0;
+    // The shape in world space now.
+    virtual WorldShape worldShape() const = 0;
+    Aabb bounds() const { return worldShape().bounds(); }
+    // The tag of the collider's object ("Player", "Helper_NPC", "Item", ...).
+    const std::string& tag() const;
+    bool compareTag(std::string_view t) const;
+    ~Collider() override;
+    // The enabled rigid body this collider moves with (on its object or the nearest parent), or null.
+    Rigidbody* attachedRigidbody() const;
+
+    template <class T>
+    static void describeCollider(Fields<T>& f) {
+        f.field("isTrigger", &Collider::isTrigger);
+        f.field("center", &Collider::center);
+        f.field("carvesNavMesh", &Collider::carvesNavMesh);
+    }
+
+protected:
+    void onEnable() override;
+    void onDisable() override;
+
+private:
+    friend class Physics;
+    Physics* physics_ = nullptr;  // set while registered
+    Rigidbody* body_ = nullptr;   // attachment worked out by the physics world
+};
+
+class BoxCollider : public Collider {
+    DW_COMPONENT(BoxCollider)
+public:
+    Vec3 size = Vec3::one();  // full extents in the object's own axes and units
+    ColliderShape shape() const override { return ColliderShape::box; }
+    static void describe(Fields<BoxCollider>& f) {
+        describeCollider(f);
+        f.field("size", &BoxCollider::size);
+    }
+    WorldShape worldShape() const override;
+};
+
+class SphereCollider : public Collider {
+    DW_COMPONENT(SphereCollider)
+public:
+    float radius = 0.5f;  // in the object's units; scaled by its largest axis scale
+    ColliderShape shape() const override { return ColliderShape::sphere; }
+    static void describe(Fields<SphereCollider>& f) {
+        describeCollider(f);
+        f.field("radius", &SphereCollider::radius);
+    }
+    WorldShape worldShape() const override;
+};
+
+// A capsule along the object's up axis (vertical for an upright object).
+class CapsuleCollider : public Collider {
+    DW_COMPONENT(CapsuleCollider)
+public:
+    float radius = 0.5f;  // scaled by the larger of the object's x and z scales
+    float height = 2.0f;  // total height including both caps, scaled by the y scale; never less than 2 × radius
+    ColliderShape shape() const override { return ColliderShape::capsule; }
+    static void describe(Fields<CapsuleCollider>& f) {
+        describeCollider(f);
+        f.field("radius", &CapsuleCollider::radius);
+        f.field("height", &CapsuleCollider::height);
+    }
+    WorldShape worldShape() const override;
+};
+
+enum class ForceMode {
+    force,           // continuous: force × step ÷ mass added to the velocity, this step only
+    acceleration,    // continuous, ignoring mass
+    impulse,         // once: force ÷ mass added to the velocity
+    velocityChange,  // once, ignoring mass
+};
+
+// A body moved by the physics world. Its colliders are those on its object and on children without a body of their
+// own. Kinematic bodies are moved only by code (and block non-kinematic ones like walls do). A walked character is a
+// non-kinematic body without gravity whose root the game translates: the step pushes it back out of solids. A
+// navigation agent's body is best kinematic (or gravity-free), so that the agent alone moves it.
+class Rigidbody : public Component {
+    DW_COMPONENT(Rigidbody)
+public:
+    float mass = 1;            // kilograms; values below 1e-6 count as 1e-6
+    float drag = 0;            // linear damping per second, >= 0
+    bool useGravity = true;
+    bool isKinematic = false;
+    Vec3 velocity;             // world units per second
+
+    static void describe(Fields<Rigidbody>& f) {
+        f.field("mass", &Rigidbody::mass);
+        f.field("drag", &Rigidbody::drag);
+        f.field("useGravity", &Rigidbody::useGravity);
+        f.field("isKinematic", &Rigidbody::isKinematic);
+        f.state("velocity", &Rigidbody::velocity);
+    }
+
+    // Forces added outside a physics step apply at the next one. Ignored by kinematic bodies.
+    void addForce(Vec3 force, ForceMode mode = ForceMode::force);
+    // What the next step will add to the velocity from continuous forces, per second (force ÷ mass).
+    Vec3 pendingAcceleration() const { return acceleration_; }
+    ~Rigidbody() override;
+
+protected:
+    void onEnable() override;
+    void onDisable() override;
+
+private:
+    friend class Physics;
+    Physics* physics_ = nullptr;
+    Vec3 acceleration_;    // continuous forces of the coming step, already divided by the mass
+    Vec3 velocityChange_;  // impulses and velocity changes of the coming step
+};
+
+struct RaycastHit {
+    Collider* collider = nullptr;
+    Vec3 point;          // where the ray enters the collider, world space
+    Vec3 normal;         // surface normal there, unit length
+    float distance = 0;  // from the origin, world units
+};
+
+// The physics world of one World: reached with world.service<Physics>().
+class Physics final : public WorldService, public WorldSystem {
+public:
+    explicit Physics(World& world);
+    ~Physics() override;
+    Physics(const Physics&) = delete;
+    Physics& operator=(const Physics&) = delete;
+
+    // Applied to bodies with useGravity, world units per second squared.
+    Vec3 gravity{0, -9.81f, 0};
+    // Side of the broad phase's grid cells on the floor plane, world units; about the size of a station's volume.
+    float cellSize = 2.0f;
+
+    // The first collider that the ray from `origin` along `direction` enters within `maxDistance` (world units).
+    // Colliders that contain the origin are not hit. Volumes are hit unless `hitTriggers` is false. A zero
+    // direction hits nothing.
+    bool raycast(Vec3 origin, Vec3 direction, RaycastHit& hit,
+                 float maxDistance = std::numeric_limits<float>::infinity(), bool hitTriggers = true) const;
+    // The same along the ray from a camera through a screen point, in pixels (the development camera's picking).
+    bool raycastFromScreen(const Camera& camera, Vec2 screenPoint, RaycastHit& hit,
+                           float maxDistance = std::numeric_limits<float>::infinity(), bool hitTriggers = true) const;
+
+    // Whether the two colliders overlap now (both registered or not).
+    static bool overlaps(const Collider& a, const Collider& b);
+
+    // Registered colliders (enabled on active objects), in creation order.
+    const std::vector<Collider*>& colliders() const { return colliders_; }
+    size_t bodyCount() const { return bodies_.size(); }
+    // Solid colliders that are part of no body, not marked for destruction: what the walkable mesh is cut by.
+    void staticSolids(std::vector<Collider*>& out) const;
+    // Changes whenever a solid collider without a body is registered or unregistered, or gains or loses a body
+    // (navigation rebuilds on it). Turning isTrigger on or off does not count: disable and enable the collider.
+    uint64_t staticSolidGeneration() const { return staticGeneration_; }
+    // Whether a volume counts `other` as inside it (tests and tools).
+    bool isInside(const Collider& volume, const Object& other) const;
+
+    // --- WorldSystem ---
+    int systemOrder() const override { return 100; }  // after navigation has moved its agents
+    void stepBodies(float dt) override;
+    void reportTriggers() override;
+
+private:
+    friend class Collider;
+    friend class Rigidbody;
+
+    // One registered collider's state during a step.
+    struct Proxy {
+        Collider* collider;
+        Rigidbody* body;
+        WorldShape shape;
+        Aabb bounds;
+        bool dynamic;  // solid and part of a non-kinematic body
+    };
+    // One overlapping (volume, other collider) pair; pairs are kept sorted by (volume, other object, collider).
+    struct Pair {
+        Collider* volume;
+        Collider* other;
+        Object* otherObject;
+        uint64_t volumeSerial, objectSerial, colliderSerial;
+        bool reported;  // the enter of its group has been delivered
+    };
+    struct Event {
+        Collider* volume;
+        Collider* other;
+        uint64_t volumeSerial, objectSerial, colliderSerial;
+        bool enter;
+    };
+    struct CellEntry {
+        uint64_t cell;
+        uint32_t proxy;
+    };
+
+    void addCollider(Collider& c);
+    void removeCollider(Collider& c);
+    void addBody(Rigidbody& b);
+    void removeBody(Rigidbody& b);
+    void refreshAttachments();
+    bool isStaticSolid(const Collider& c) const;
+
+    void integrate(float dt);
+    void pushOut();
+    void buildProxies(bool solidsOnly);
+    void buildGrid();
+    template <class F>
+    void query(const Aabb& box, F&& visit);
+    void deliver(Collider& volume, Collider& other, bool enter, uint64_t volumeSerial, uint64_t objectSerial);
+    void forget(Collider& c);
+    void forget(Rigidbody& b);
+    const Pair* findGroup(uint64_t volumeSerial, uint64_t objectSerial) const;
+    static bool eventLess(const Event& a, const Event& b);
+
+    World& world_;
+    std::vector<Collider*> colliders_;  // registered, by creation
+    std::vector<Rigidbody*> bodies_;    // registered, by creation
+    uint64_t staticGeneration_ = 1;
+
+    // Step buffers, reused so that steady steps allocate nothing.
+    std::vector<Proxy> proxies_;
+    std::vector<Aabb> boxes_;  // proxies' bounds, packed for the broad phase's tests
+    std::vector<CellEntry> cellScratch_;  // entries as made
+    std::vector<CellEntry> cells_;        // entries grouped by hash bucket
+    std::vector<uint32_t> bucketStart_;   // bucket b holds cells_[bucketStart_[b] .. bucketStart_[b + 1])
+    uint64_t bucketMask_ = 0;
+    std::vector<uint32_t> oversized_;  // proxies spanning too many cells: tested against everything
+    std::vector<uint32_t> stamp_;
+    uint32_t stampNow_ = 0;
+    std::vector<Pair> pairs_;      // as of the last report
+    std::vector<Pair> nextPairs_;  // being built
+    std::vector<Event> events_;
+    std::vector<Event> removalEvents_;
+    int removalDepth_ = 0;
+};
+
+}  // namespace dw
