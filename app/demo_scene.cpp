@@ -1,8 +1,8 @@
 #include "demo_scene.hpp"
 
-#include "platform/services/ads.hpp"
 #include "platform/content/reflect.hpp"
 #include "platform/core/world.hpp"
+#include "platform/services/ads.hpp"
 
 namespace demo {
 namespace {

@@ -9,13 +9,13 @@
 
 #include "demo_scene.hpp"
 #include "game_components.hpp"
-#include "platform/services/ads_commands.hpp"
 #include "platform/content/content.hpp"
-#include "platform/ui/font.hpp"
-#include "platform/system/log.hpp"
 #include "platform/content/reflect.hpp"
-#include "platform/host/script.hpp"
 #include "platform/core/world.hpp"
+#include "platform/host/script.hpp"
+#include "platform/services/ads_commands.hpp"
+#include "platform/system/log.hpp"
+#include "platform/ui/font.hpp"
 #include "world/walk_command.hpp"
 #if DESKWORK_WINDOWED
 #include "windowed/host.hpp"
@@ -155,12 +155,14 @@ int main(int argc, char** argv) {
     CLI::App app{"Deskwork: an idle office game. Without --headless it opens the game's window."};
     app.set_version_flag("--version", std::string("deskwork ") + DESKWORK_VERSION);
     Options opt;
-    app.add_flag("--headless", opt.headless, "run the game without a window, at a fixed frame step, as fast as possible");
+    app.add_flag("--headless", opt.headless,
+                 "run the game without a window, at a fixed frame step, as fast as possible");
     app.add_option("--data-dir", opt.dataDir, "directory of saves and preferences (default: $XDG_DATA_HOME/deskwork)");
     app.add_option("--seconds", opt.seconds,
                    "length of the run in seconds (headless and screenshot: game time; the window: real time)")
         ->check(CLI::NonNegativeNumber);
-    app.add_option("--dt", opt.dt, "frame step of the headless and screenshot runs in seconds")->check(CLI::Range(0.0001, 1.0));
+    app.add_option("--dt", opt.dt, "frame step of the headless and screenshot runs in seconds")
+        ->check(CLI::Range(0.0001, 1.0));
     app.add_option("--seed", opt.seed, "random seed");
     app.add_option("--script", opt.script, "script of the headless run: a file, or - for standard input");
     app.add_option("--language", opt.language, "device language (English, Korean, ... or en, ko, ...)");
@@ -170,7 +172,8 @@ int main(int argc, char** argv) {
                    "run --seconds (default 6) at the --dt step, or a --script, then write the window's frame to FILE "
                    "(PNG, or PPM for a .ppm name) and exit");
     app.add_option("--size", opt.windowSize, "window size in pixels, WIDTHxHEIGHT (default 540x960)");
-    app.add_option("--check-content", opt.checkContent, "check every content file in DIR (default: the content folder) and exit")
+    app.add_option("--check-content", opt.checkContent,
+                   "check every content file in DIR (default: the content folder) and exit")
         ->expected(0, 1)
         ->default_str("");
     try {

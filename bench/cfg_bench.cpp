@@ -41,7 +41,12 @@ struct Body : AbstractCfg {
 
     CfgEncoder Encode() const override {
         CfgEncoder e;
-        e.Add("pos", position).Add("rot", rotation).Add("vel", velocity).Add("tint", tint).Add("m", mass).Add("d", drag)
+        e.Add("pos", position)
+            .Add("rot", rotation)
+            .Add("vel", velocity)
+            .Add("tint", tint)
+            .Add("m", mass)
+            .Add("d", drag)
             .Add("ids", ids);
         return e;
     }
@@ -115,9 +120,9 @@ Bodies makeBodies() {
 }
 
 Notes makeNotes() {
-    static const char* const kWords[] = {"desk",  "folder", "coin",     "Büro",   "paper", "stack", "café",
-                                         "日本",  "office", "receiver", "helper", "pile",  "\xF0\x9F\x93\x84",
-                                         "level", "upgrade"};
+    static const char* const kWords[] = {
+        "desk", "folder",           "coin",  "Büro",   "paper", "stack", "café", "日本", "office", "receiver", "helper",
+        "pile", "\xF0\x9F\x93\x84", "level", "upgrade"};
     dw::Random rnd(12);
     auto words = [&](int n) {
         std::string s;
@@ -388,13 +393,13 @@ void Memcpy(benchmark::State& state) {
     rate(state, text.size());
 }
 
-#define DW_CFG_BENCH(Kind, T)                                                              \
-    BENCHMARK(EncodeCfg<T>)->Name(#Kind "/encode/cfg")->Unit(benchmark::kMillisecond);             \
-    BENCHMARK(EncodeNlohmann<T>)->Name(#Kind "/encode/nlohmann")->Unit(benchmark::kMillisecond);   \
-    BENCHMARK(EncodeRapidJson<T>)->Name(#Kind "/encode/rapidjson")->Unit(benchmark::kMillisecond); \
-    BENCHMARK(DecodeCfg<T>)->Name(#Kind "/decode/cfg")->Unit(benchmark::kMillisecond);             \
-    BENCHMARK(DecodeNlohmann<T>)->Name(#Kind "/decode/nlohmann")->Unit(benchmark::kMillisecond);   \
-    BENCHMARK(DecodeRapidJson<T>)->Name(#Kind "/decode/rapidjson")->Unit(benchmark::kMillisecond); \
+#define DW_CFG_BENCH(Kind, T)                                                                                          \
+    BENCHMARK(EncodeCfg<T>)->Name(#Kind "/encode/cfg")->Unit(benchmark::kMillisecond);                                 \
+    BENCHMARK(EncodeNlohmann<T>)->Name(#Kind "/encode/nlohmann")->Unit(benchmark::kMillisecond);                       \
+    BENCHMARK(EncodeRapidJson<T>)->Name(#Kind "/encode/rapidjson")->Unit(benchmark::kMillisecond);                     \
+    BENCHMARK(DecodeCfg<T>)->Name(#Kind "/decode/cfg")->Unit(benchmark::kMillisecond);                                 \
+    BENCHMARK(DecodeNlohmann<T>)->Name(#Kind "/decode/nlohmann")->Unit(benchmark::kMillisecond);                       \
+    BENCHMARK(DecodeRapidJson<T>)->Name(#Kind "/decode/rapidjson")->Unit(benchmark::kMillisecond);                     \
     BENCHMARK(Memcpy<T>)->Name(#Kind "/memcpy")->Unit(benchmark::kMillisecond)
 
 DW_CFG_BENCH(numeric, Body);

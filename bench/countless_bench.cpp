@@ -246,9 +246,7 @@ void runInts(benchmark::State& state, Op op, Layout layout, int n) {
                     a->set(key, 3);
                 }
                 break;
-            case Op::iterate:
-                sum = a->iterate();
-                break;
+            case Op::iterate: sum = a->iterate(); break;
         }
         benchmark::DoNotOptimize(sum);
         benchmark::ClobberMemory();
@@ -279,9 +277,7 @@ void runFlags(benchmark::State& state, Op op, Layout layout, int n) {
                     a->set(key);
                 }
                 break;
-            case Op::iterate:
-                sum = a->iterate();
-                break;
+            case Op::iterate: sum = a->iterate(); break;
         }
         benchmark::DoNotOptimize(sum);
         benchmark::ClobberMemory();
@@ -304,9 +300,9 @@ void addInts(const char* who, bool denseOnly = false) {
         for (Layout l : kLayouts)
             for (int n : kSizes) {
                 if (denseOnly && l == Layout::sparse) continue;
-                benchmark::RegisterBenchmark(name(op, l, n, who).c_str(),
-                                             [=](benchmark::State& s) { runInts<A>(s, op, l, n); })
-                    ->Unit(benchmark::kMicrosecond);
+                benchmark::RegisterBenchmark(name(op, l, n, who).c_str(), [=](benchmark::State& s) {
+                    runInts<A>(s, op, l, n);
+                })->Unit(benchmark::kMicrosecond);
             }
 }
 
@@ -316,9 +312,9 @@ void addFlags(const char* who, bool denseOnly = false) {
         for (Layout l : kLayouts)
             for (int n : kSizes) {
                 if (denseOnly && l == Layout::sparse) continue;
-                benchmark::RegisterBenchmark(("flags/" + name(op, l, n, who)).c_str(),
-                                             [=](benchmark::State& s) { runFlags<A>(s, op, l, n); })
-                    ->Unit(benchmark::kMicrosecond);
+                benchmark::RegisterBenchmark(("flags/" + name(op, l, n, who)).c_str(), [=](benchmark::State& s) {
+                    runFlags<A>(s, op, l, n);
+                })->Unit(benchmark::kMicrosecond);
             }
 }
 
@@ -368,7 +364,8 @@ int main(int argc, char** argv) {
         for (Layout l : kLayouts)
             for (int n : kSizes) {
                 std::string c = name(op, l, n, "countless"), ci = name(op, l, n, "countless-int");
-                std::string um = name(op, l, n, "unordered_map"), m = name(op, l, n, "map"), j = name(op, l, n, "judyl");
+                std::string um = name(op, l, n, "unordered_map"), m = name(op, l, n, "map"),
+                            j = name(op, l, n, "judyl");
                 if (!reporter.times.count(c)) continue;
                 std::printf("  %-7s %-10s %7d: vs unordered_map %5.2f, map %5.2f, JudyL %5.2f | CountlessInt vs JudyL "
                             "%5.2f\n",
@@ -378,10 +375,11 @@ int main(int argc, char** argv) {
     for (Layout l : {Layout::denseSeq, Layout::denseShuf})
         for (int n : kSizes) {
             double r = ratio(name(Op::get, l, n, "countless"), name(Op::get, l, n, "unordered_map"));
-            std::printf("  dense get %-10s %7d: Countless / unordered_map = %.2f (target <= 2)%s\n", layoutName(l), n, r,
-                        r > 2 ? "  MISSED" : "");
+            std::printf("  dense get %-10s %7d: Countless / unordered_map = %.2f (target <= 2)%s\n", layoutName(l), n,
+                        r, r > 2 ? "  MISSED" : "");
         }
-    double sparse = ratio(name(Op::get, Layout::sparse, 1000000, "countless"), name(Op::get, Layout::sparse, 1000000, "map"));
+    double sparse =
+        ratio(name(Op::get, Layout::sparse, 1000000, "countless"), name(Op::get, Layout::sparse, 1000000, "map"));
     std::printf("  sparse get 10^6: Countless / map = %.2f (target < 1)%s\n", sparse, sparse >= 1 ? "  MISSED" : "");
 
     std::printf("\nFlags, time of CountlessBool / time of the peer:\n");

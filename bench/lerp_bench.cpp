@@ -9,13 +9,13 @@
 #include <memory>
 #include <vector>
 
-#include "platform/ui/layout_rect.hpp"
+#include "alloc_counter.hpp"
+#include "platform/core/world.hpp"
 #include "platform/render/material.hpp"
 #include "platform/system/time_source.hpp"
+#include "platform/ui/layout_rect.hpp"
 #include "platform/ui/widgets.hpp"
-#include "platform/core/world.hpp"
 #include "util/lerp/linked_lerp.hpp"
-#include "alloc_counter.hpp"
 
 namespace {
 
@@ -59,9 +59,8 @@ struct Clock {
 };
 
 void report(benchmark::State& state, size_t values, size_t allocations) {
-    state.counters["per_value"] = benchmark::Counter(static_cast<double>(values),
-                                                     benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+    state.counters["per_value"] = benchmark::Counter(
+        static_cast<double>(values), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["allocations"] = static_cast<double>(allocations);
 }
 
@@ -147,8 +146,8 @@ void BM_PlainLoop(benchmark::State& state) {
             dw::Color dc = colorTarget[i] - color;
             float p = portion(glowSpeed[i], glow - glowTarget[i]);
             p = std::min(p, portion(anchoredSpeed, (anchored - anchoredTarget[i]).length()));
-            p = std::min(p, portion(colorSpeed, (std::fabs(dc.r) + std::fabs(dc.g) + std::fabs(dc.b)) * 0.33f +
-                                                    std::fabs(dc.a)));
+            p = std::min(p, portion(colorSpeed,
+                                    (std::fabs(dc.r) + std::fabs(dc.g) + std::fabs(dc.b)) * 0.33f + std::fabs(dc.a)));
             p = std::min(p, portion(positionSpeed, (position - positionTarget[i]).length()));
             m.setFloat(scene.glowId, glow + (glowTarget[i] - glow) * p);
             rect.anchoredPosition = anchored + (anchoredTarget[i] - anchored) * p;

@@ -3,11 +3,10 @@
 
 #include <vector>
 
+#include "alloc_counter.hpp"
+#include "platform/core/world.hpp"
 #include "platform/navigation/navigation.hpp"
 #include "platform/physics/physics.hpp"
-#include "platform/core/world.hpp"
-#include "alloc_counter.hpp"
-
 
 namespace {
 
@@ -74,10 +73,9 @@ void BM_CrowdUpdate(benchmark::State& state) {
         ++steps;
     }
     size_t made = g_allocations - before;  // before the counters below allocate
-    state.counters["per_agent"] = benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate |
-                                                            benchmark::Counter::kInvert);
-    state.counters["allocations_per_step"] =
-        benchmark::Counter(static_cast<double>(made) / static_cast<double>(steps));
+    state.counters["per_agent"] =
+        benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["allocations_per_step"] = benchmark::Counter(static_cast<double>(made) / static_cast<double>(steps));
 }
 BENCHMARK(BM_CrowdUpdate)->Arg(10)->Arg(30)->Arg(60)->Unit(benchmark::kMicrosecond);
 

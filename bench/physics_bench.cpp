@@ -4,10 +4,9 @@
 
 #include <vector>
 
-#include "platform/physics/physics.hpp"
-#include "platform/core/world.hpp"
 #include "alloc_counter.hpp"
-
+#include "platform/core/world.hpp"
+#include "platform/physics/physics.hpp"
 
 namespace {
 
@@ -110,8 +109,7 @@ void BM_PhysicsStep(benchmark::State& state) {
         ++steps;
     }
     size_t made = g_allocations - before;  // before the counters below allocate
-    state.counters["allocations_per_step"] =
-        benchmark::Counter(static_cast<double>(made) / static_cast<double>(steps));
+    state.counters["allocations_per_step"] = benchmark::Counter(static_cast<double>(made) / static_cast<double>(steps));
     state.counters["colliders"] = static_cast<double>(level.physics.colliders().size());
     int reports = 0;
     for (Counter* c : level.world.findObjectsOfType<Counter>()) reports += c->enters + c->exits;

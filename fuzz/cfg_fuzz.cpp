@@ -283,8 +283,7 @@ void fuzzObjects(std::string_view text) {
     try {
         m.Decode(StdExtensions::ClearFromExternal(text));
     } catch (const CfgFormatError&) {
-    } catch (const std::out_of_range&) {
-    }
+    } catch (const std::out_of_range&) {}
     std::string written;
     try {
         written = m.Encode().ToString();
@@ -306,8 +305,7 @@ bool readInto(T& t, std::string_view text) {
         t.Decode(text);
         return true;
     } catch (const CfgFormatError&) {
-    } catch (const std::out_of_range&) {
-    }
+    } catch (const std::out_of_range&) {}
     return false;
 }
 
@@ -370,7 +368,11 @@ void fixpoint(std::string_view text, Read read, Write write) {
 void fuzzListMeta(std::string_view text) {
     std::unique_ptr<ListMetaData> ld;
     fixpoint(
-        text, [&](std::string_view t) { ld = std::make_unique<ListMetaData>(); ld->Decode(t); },
+        text,
+        [&](std::string_view t) {
+            ld = std::make_unique<ListMetaData>();
+            ld->Decode(t);
+        },
         [&] { return ld->Encode().ToString(); });
 }
 
@@ -449,15 +451,9 @@ struct Subject {
 };
 
 const Subject kSubjects[] = {
-    {"decoder", fuzzDecoder},
-    {"nested", fuzzNested},
-    {"values", fuzzValues},
-    {"collections", fuzzCollections},
-    {"objects", fuzzObjects},
-    {"countless", fuzzCountless},
-    {"list_meta", fuzzListMeta},
-    {"tagged_list", fuzzTaggedList},
-    {"logic", fuzzLogic},
+    {"decoder", fuzzDecoder},         {"nested", fuzzNested},          {"values", fuzzValues},
+    {"collections", fuzzCollections}, {"objects", fuzzObjects},        {"countless", fuzzCountless},
+    {"list_meta", fuzzListMeta},      {"tagged_list", fuzzTaggedList}, {"logic", fuzzLogic},
 };
 
 }  // namespace

@@ -10,9 +10,9 @@
 
 #include <cstdint>
 
-#include "platform/ui/button.hpp"
-#include "platform/math/math.hpp"
 #include "platform/core/world.hpp"
+#include "platform/math/math.hpp"
+#include "platform/ui/button.hpp"
 #include "windowed/scene_view.hpp"
 
 namespace windowed {

@@ -336,10 +336,8 @@ void GlRenderer::drawWorld(const WorldView& world, int pixelWidth, int pixelHeig
     glDisable(GL_BLEND);
     translucent_.clear();
     for (const WorldItem& item : world.items) {
-        if (item.translucent)
-            translucent_.push_back(&item);
-        else
-            drawItem(item);
+        if (item.translucent) translucent_.push_back(&item);
+        else drawItem(item);
     }
     // Volumes over the opaque world, seen through one another.
     glEnable(GL_BLEND);
@@ -449,10 +447,8 @@ void GlRenderer::addTextItem(const UiItem& item) {
 void GlRenderer::drawScreen(const UiView& ui, int pixelWidth, int pixelHeight) {
     uiVertices_.clear();
     for (const UiItem& item : ui.items) {
-        if (item.kind == UiItem::Kind::text)
-            addTextItem(item);
-        else
-            addRectItem(item);
+        if (item.kind == UiItem::Kind::text) addTextItem(item);
+        else addRectItem(item);
     }
     if (uiVertices_.empty()) return;
     glViewport(0, 0, pixelWidth, pixelHeight);

@@ -10,12 +10,12 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/services/ads_commands.hpp"
 #include "platform/audio/audio.hpp"
-#include "platform/ui/font.hpp"
-#include "platform/system/log.hpp"
-#include "platform/host/script.hpp"
 #include "platform/core/world.hpp"
+#include "platform/host/script.hpp"
+#include "platform/services/ads_commands.hpp"
+#include "platform/system/log.hpp"
+#include "platform/ui/font.hpp"
 #include "windowed/controls.hpp"
 #include "windowed/gl_renderer.hpp"
 #include "windowed/mixer.hpp"
@@ -268,10 +268,8 @@ private:
                     input.setMouseButton(button, down);
                     input.setMousePosition(p);
                     if (button == 0) {
-                        if (down)
-                            controls_.press(kMousePointer, p, ui_);
-                        else
-                            controls_.release(kMousePointer, p, ui_, world_);
+                        if (down) controls_.press(kMousePointer, p, ui_);
+                        else controls_.release(kMousePointer, p, ui_, world_);
                     }
                     break;
                 }
@@ -292,12 +290,9 @@ private:
                     dw::Vec2 p{e.tfinger.x * static_cast<float>(screenWidth_),
                                (1 - e.tfinger.y) * static_cast<float>(screenHeight_)};
                     int64_t id = (e.tfinger.fingerId & 0x3fffffffffffffffLL) + 1;
-                    if (e.type == SDL_FINGERDOWN)
-                        controls_.press(id, p, ui_);
-                    else if (e.type == SDL_FINGERMOTION)
-                        controls_.move(id, p);
-                    else
-                        controls_.release(id, p, ui_, world_);
+                    if (e.type == SDL_FINGERDOWN) controls_.press(id, p, ui_);
+                    else if (e.type == SDL_FINGERMOTION) controls_.move(id, p);
+                    else controls_.release(id, p, ui_, world_);
                     break;
                 }
                 case SDL_WINDOWEVENT: handleWindowEvent(e.window.event); break;
@@ -346,10 +341,8 @@ private:
         }
         if (device.keepScreenAwake() != keptAwake_) {
             keptAwake_ = device.keepScreenAwake();
-            if (keptAwake_)
-                SDL_DisableScreenSaver();
-            else
-                SDL_EnableScreenSaver();
+            if (keptAwake_) SDL_DisableScreenSaver();
+            else SDL_EnableScreenSaver();
         }
     }
 

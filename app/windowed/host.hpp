@@ -25,13 +25,13 @@ namespace windowed {
 inline constexpr float kMaxFrameSeconds = 0.1f;
 
 struct HostOptions {
-    int width = 540, height = 960;        // window size in screen points
-    std::optional<double> seconds;        // interactive: quit after this much real time; screenshot: time to run
-    double dt = 0.02;                     // screenshot mode's frame step
+    int width = 540, height = 960;          // window size in screen points
+    std::optional<double> seconds;          // interactive: quit after this much real time; screenshot: time to run
+    double dt = 0.02;                       // screenshot mode's frame step
     std::optional<std::string> screenshot;  // the file to write (".ppm" for PPM, else PNG)
-    std::string script;                   // screenshot mode: a script of the headless host's commands, "-" for stdin
-    std::string contentRoot;              // where label fonts are looked up
-    std::string fontDir;                  // the default fonts' folder
+    std::string script;                     // screenshot mode: a script of the headless host's commands, "-" for stdin
+    std::string contentRoot;                // where label fonts are looked up
+    std::string fontDir;                    // the default fonts' folder
     // Adds the game's script commands (advertising, walking) to screenshot mode's runner.
     std::function<void(dw::ScriptRunner&)> addCommands;
 };

@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "platform/audio/audio_clips.hpp"
-#include "platform/system/log.hpp"
 #include "platform/audio/wav.hpp"
+#include "platform/system/log.hpp"
 
 namespace windowed {
 

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <string_view>
 
+#include "platform/physics/physics.hpp"
+#include "platform/render/light.hpp"
+#include "platform/render/renderer.hpp"
 #include "platform/services/ads.hpp"
+#include "platform/services/simulated_ads.hpp"
 #include "platform/ui/indicator.hpp"
 #include "platform/ui/layout_rect.hpp"
-#include "platform/render/light.hpp"
-#include "platform/physics/physics.hpp"
-#include "platform/render/renderer.hpp"
-#include "platform/services/simulated_ads.hpp"
 #include "platform/ui/visibility.hpp"
 #include "platform/ui/widgets.hpp"
 
@@ -41,10 +41,18 @@ bool containsWord(std::string_view text, std::string_view word) {
 // A matrix from three column vectors and a translation.
 Mat4 basis(Vec3 x, Vec3 y, Vec3 z, Vec3 t) {
     Mat4 m;
-    m.at(0, 0) = x.x; m.at(1, 0) = x.y; m.at(2, 0) = x.z;
-    m.at(0, 1) = y.x; m.at(1, 1) = y.y; m.at(2, 1) = y.z;
-    m.at(0, 2) = z.x; m.at(1, 2) = z.y; m.at(2, 2) = z.z;
-    m.at(0, 3) = t.x; m.at(1, 3) = t.y; m.at(2, 3) = t.z;
+    m.at(0, 0) = x.x;
+    m.at(1, 0) = x.y;
+    m.at(2, 0) = x.z;
+    m.at(0, 1) = y.x;
+    m.at(1, 1) = y.y;
+    m.at(2, 1) = y.z;
+    m.at(0, 2) = z.x;
+    m.at(1, 2) = z.y;
+    m.at(2, 2) = z.z;
+    m.at(0, 3) = t.x;
+    m.at(1, 3) = t.y;
+    m.at(2, 3) = t.z;
     return m;
 }
 
@@ -71,8 +79,7 @@ void addShape(WorldView& out, const dw::WorldShape& s, Color color, bool translu
         addItem(out, Shape::box,
                 basis(s.axis[0] * (s.half.x * 2), s.axis[1] * (s.half.y * 2), s.axis[2] * (s.half.z * 2), s.center),
                 color);
-    else
-        addRounded(out, s, color);
+    else addRounded(out, s, color);
     for (size_t i = first; i < out.items.size(); ++i) out.items[i].translucent = translucent;
 }
 
@@ -159,11 +166,20 @@ Color spriteTint(std::string_view sprite) {
         Color color;
     };
     static const Entry kTints[] = {
-        {"green", {0.30f, 0.72f, 0.36f}}, {"red", {0.86f, 0.32f, 0.30f}},    {"blue", {0.30f, 0.55f, 0.95f}},
-        {"coin", {0.95f, 0.74f, 0.20f}},  {"bar_back", {0.22f, 0.2f, 0.2f}}, {"fill", {0.42f, 0.84f, 0.36f}},
-        {"panel", {1, 1, 1}},             {"speech", {1, 1, 1}},             {"loading", {1, 1, 1}},
-        {"icon", {0.32f, 0.34f, 0.42f}},  {"switch", {0.55f, 0.56f, 0.62f}}, {"boost", {0.56f, 0.36f, 0.82f}},
-        {"star", {0.98f, 0.8f, 0.2f}},    {"lock", {0.45f, 0.45f, 0.48f}},
+        {"green", {0.30f, 0.72f, 0.36f}},
+        {"red", {0.86f, 0.32f, 0.30f}},
+        {"blue", {0.30f, 0.55f, 0.95f}},
+        {"coin", {0.95f, 0.74f, 0.20f}},
+        {"bar_back", {0.22f, 0.2f, 0.2f}},
+        {"fill", {0.42f, 0.84f, 0.36f}},
+        {"panel", {1, 1, 1}},
+        {"speech", {1, 1, 1}},
+        {"loading", {1, 1, 1}},
+        {"icon", {0.32f, 0.34f, 0.42f}},
+        {"switch", {0.55f, 0.56f, 0.62f}},
+        {"boost", {0.56f, 0.36f, 0.82f}},
+        {"star", {0.98f, 0.8f, 0.2f}},
+        {"lock", {0.45f, 0.45f, 0.48f}},
     };
     if (sprite.rfind("ad", 0) == 0) return {0.95f, 0.6f, 0.2f};
     for (const Entry& e : kTints)
@@ -368,15 +384,15 @@ Color colorForObject(const Object& object) {
         Color color;
     };
     static const Entry kWords[] = {
-        {"coin", {1.0f, 0.8f, 0.1f}},       {"money", {1.0f, 0.8f, 0.1f}},      {"folder", {0.95f, 0.66f, 0.22f}},
-        {"doc", {0.97f, 0.97f, 0.95f}},     {"paper", {0.97f, 0.97f, 0.95f}},   {"desk", {0.62f, 0.42f, 0.26f}},
-        {"table", {0.62f, 0.42f, 0.26f}},   {"printer", {0.45f, 0.5f, 0.6f}},   {"producer", {0.45f, 0.5f, 0.6f}},
-        {"machine", {0.45f, 0.5f, 0.6f}},   {"receiver", {0.3f, 0.6f, 0.45f}},  {"floor", {0.78f, 0.76f, 0.72f}},
-        {"ground", {0.78f, 0.76f, 0.72f}},  {"wall", {0.92f, 0.9f, 0.85f}},     {"door", {0.55f, 0.4f, 0.3f}},
-        {"shower", {0.4f, 0.75f, 0.95f}},   {"water", {0.4f, 0.75f, 0.95f}},    {"van", {0.9f, 0.3f, 0.25f}},
-        {"lock", {0.95f, 0.45f, 0.35f}},    {"price", {0.95f, 0.45f, 0.35f}},
-        {"bonus", {0.72f, 0.4f, 0.95f}},    {"player", {0.22f, 0.45f, 0.95f}},  {"helper", {0.95f, 0.55f, 0.16f}},
-        {"npc", {0.95f, 0.55f, 0.16f}},     {"staff", {0.95f, 0.55f, 0.16f}},
+        {"coin", {1.0f, 0.8f, 0.1f}},      {"money", {1.0f, 0.8f, 0.1f}},     {"folder", {0.95f, 0.66f, 0.22f}},
+        {"doc", {0.97f, 0.97f, 0.95f}},    {"paper", {0.97f, 0.97f, 0.95f}},  {"desk", {0.62f, 0.42f, 0.26f}},
+        {"table", {0.62f, 0.42f, 0.26f}},  {"printer", {0.45f, 0.5f, 0.6f}},  {"producer", {0.45f, 0.5f, 0.6f}},
+        {"machine", {0.45f, 0.5f, 0.6f}},  {"receiver", {0.3f, 0.6f, 0.45f}}, {"floor", {0.78f, 0.76f, 0.72f}},
+        {"ground", {0.78f, 0.76f, 0.72f}}, {"wall", {0.92f, 0.9f, 0.85f}},    {"door", {0.55f, 0.4f, 0.3f}},
+        {"shower", {0.4f, 0.75f, 0.95f}},  {"water", {0.4f, 0.75f, 0.95f}},   {"van", {0.9f, 0.3f, 0.25f}},
+        {"lock", {0.95f, 0.45f, 0.35f}},   {"price", {0.95f, 0.45f, 0.35f}},  {"bonus", {0.72f, 0.4f, 0.95f}},
+        {"player", {0.22f, 0.45f, 0.95f}}, {"helper", {0.95f, 0.55f, 0.16f}}, {"npc", {0.95f, 0.55f, 0.16f}},
+        {"staff", {0.95f, 0.55f, 0.16f}},
     };
     for (const Object* o = &object; o; o = o->parent())
         for (const Entry& e : kWords)

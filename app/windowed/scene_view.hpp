@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/button.hpp"
-#include "platform/render/camera.hpp"
-#include "platform/ui/font.hpp"
-#include "platform/math/math.hpp"
 #include "platform/core/world.hpp"
+#include "platform/math/math.hpp"
+#include "platform/render/camera.hpp"
+#include "platform/ui/button.hpp"
+#include "platform/ui/font.hpp"
 
 namespace windowed {
 

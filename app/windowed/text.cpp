@@ -156,8 +156,7 @@ const GlyphAtlas::Glyph& GlyphAtlas::glyph(int face, char32_t cp) {
     return glyphs_.emplace(key, g).first->second;
 }
 
-std::vector<TextLine> layoutLines(GlyphAtlas& atlas, int face, const std::u32string& text, float size,
-                                  float maxWidth) {
+std::vector<TextLine> layoutLines(GlyphAtlas& atlas, int face, const std::u32string& text, float size, float maxWidth) {
     std::vector<TextLine> lines;
     const float k = size / GlyphAtlas::kBaseHeight;
     auto advance = [&](size_t i) {

@@ -20,10 +20,10 @@ std::u32string decodeUtf8(std::string_view text);
 
 class GlyphAtlas {
 public:
-    static constexpr int kSize = 1024;         // pixels on a side
-    static constexpr float kBaseHeight = 40;   // glyphs are rasterised for this line height in pixels
-    static constexpr int kPadding = 5;         // pixels of distance field around each glyph
-    static constexpr float kOnEdge = 128;      // field value on the outline
+    static constexpr int kSize = 1024;                      // pixels on a side
+    static constexpr float kBaseHeight = 40;                // glyphs are rasterised for this line height in pixels
+    static constexpr int kPadding = 5;                      // pixels of distance field around each glyph
+    static constexpr float kOnEdge = 128;                   // field value on the outline
     static constexpr float kPerPixel = kOnEdge / kPadding;  // field units per pixel of distance
 
     GlyphAtlas();
@@ -37,8 +37,8 @@ public:
     struct Glyph {
         float u0 = 0, v0 = 0, u1 = 0, v1 = 0;  // atlas coordinates, 0..1, v down
         float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // quad relative to the pen on the baseline, y up, at the base height
-        float advance = 0;                      // at the base height
-        bool visible = false;                   // has pixels (space has none)
+        float advance = 0;                     // at the base height
+        bool visible = false;                  // has pixels (space has none)
     };
     const Glyph& glyph(int face, char32_t codepoint);
     // Extra advance between two code points at the base height.

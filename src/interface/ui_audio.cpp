@@ -1,9 +1,9 @@
 // The sound and music switches of the settings panel.
 #include "interface/ui_manager.hpp"
 #include "platform/audio/audio.hpp"
+#include "platform/core/world.hpp"
 #include "platform/text/localization.hpp"
 #include "platform/text/localized_text.hpp"
-#include "platform/core/world.hpp"
 #include "services/sound_manager.hpp"
 
 namespace game {
@@ -13,10 +13,8 @@ void showSwitch(dw::World& w, dw::Image* img, dw::Label* label, dw::Color color,
     if (img) img->color = color;
     if (!label) return;
     // A label that follows the language keeps the switch's key, so it does not fall back to another one later.
-    if (auto* localized = label->object().getComponent<dw::LocalizedText>())
-        localized->setKey(std::string(key));
-    else
-        w.service<dw::Localization>().apply(key, label->text);
+    if (auto* localized = label->object().getComponent<dw::LocalizedText>()) localized->setKey(std::string(key));
+    else w.service<dw::Localization>().apply(key, label->text);
 }
 
 void enableMusic(bool on) {

@@ -7,9 +7,9 @@
 
 #include "interface/balance_manager.hpp"
 #include "level/level_manager.hpp"
-#include "platform/text/localization.hpp"
-#include "platform/system/log.hpp"
 #include "platform/core/world.hpp"
+#include "platform/system/log.hpp"
+#include "platform/text/localization.hpp"
 #include "progress/global_control.hpp"
 #include "services/ad_manager.hpp"
 #include "services/sound_manager.hpp"
@@ -289,8 +289,8 @@ void UI_Manager::onStart() {
 }
 
 void UI_Manager::FormatAndDisplayPrice(int price) {
-    std::string text = price < 1000 ? std::to_string(price)
-                                    : dw::formatDecimals(static_cast<float>(price) / 1000.0f, 2) + "K";
+    std::string text =
+        price < 1000 ? std::to_string(price) : dw::formatDecimals(static_cast<float>(price) / 1000.0f, 2) + "K";
     if (coinsValueText) coinsValueText->text = text;
 }
 
@@ -433,23 +433,17 @@ void UI_Manager::Yes_Delete_All() {
 void UI_Manager::KeepPlaying() {
     ClosePanel(gameOverUIHolder.get());
     GlobalControl* gc = GlobalControl::instance.get();
-    if (gc && gc->watchedAds != 0)
-        WatchedAdRewardUI();
-    else
-        ShowMap();
+    if (gc && gc->watchedAds != 0) WatchedAdRewardUI();
+    else ShowMap();
 }
 
 void UI_Manager::DontPlay() { KeepPlaying(); }
 
-void UI_Manager::ShowSoonUI() {
-    OpenPanelWith(soonUIHolder.get(), soonUIAnim.get(), &SoundManager::button);
-}
+void UI_Manager::ShowSoonUI() { OpenPanelWith(soonUIHolder.get(), soonUIAnim.get(), &SoundManager::button); }
 
 void UI_Manager::CloseSoonUI() { ClosePanel(soonUIHolder.get()); }
 
-void UI_Manager::NoMoneyUI() {
-    OpenPanelWith(nomoneyHolder.get(), nomoneyAnim.get(), &SoundManager::fail);
-}
+void UI_Manager::NoMoneyUI() { OpenPanelWith(nomoneyHolder.get(), nomoneyAnim.get(), &SoundManager::fail); }
 
 void UI_Manager::CloseNoMoneyUI() { ClosePanel(nomoneyHolder.get()); }
 

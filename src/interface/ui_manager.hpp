@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/animator.hpp"
 #include "platform/audio/audio_clips.hpp"
-#include "platform/ui/button.hpp"
 #include "platform/content/reflect.hpp"
+#include "platform/ui/animator.hpp"
+#include "platform/ui/button.hpp"
 #include "platform/ui/widgets.hpp"
 
 namespace game {
@@ -47,8 +47,8 @@ public:
     dw::Ref<dw::Image> fillImage;
     dw::Ref<dw::Label> progressText;
     dw::Ref<dw::Animator> progressAnim;
-    float fillAmount = 0;  // the last fill fraction computed for the progress bar
-    float MaxValue = 0;    // the total used as the bar's denominator
+    float fillAmount = 0;          // the last fill fraction computed for the progress bar
+    float MaxValue = 0;            // the total used as the bar's denominator
     bool gameJustStarted = false;  // from the first frame until the delayed start
     dw::Ref<dw::Object> darkScreen;
     dw::Ref<dw::Object> languageWindow;
@@ -121,7 +121,7 @@ public:
     dw::Ref<dw::Label> proftisBonusAmountText;
 
     // --- offline and ad-watch rewards ---
-    uint64_t lastDailyRewardOpen = 0;  // ticks of the last claim
+    uint64_t lastDailyRewardOpen = 0;         // ticks of the last claim
     float msToWaitForDailyReward = 86400000;  // content: the waiting period, milliseconds
     float secondsLeft = 0;
     dw::Ref<dw::Object> offlineRewardUIHolder;

@@ -7,7 +7,9 @@ namespace game {
 
 void UI_Manager::ShowMap() { OpenPanelWith(mapUIHolder.get(), mapUIAnim.get(), &SoundManager::button); }
 void UI_Manager::CloseMapUI() { ClosePanel(mapUIHolder.get()); }
-void UI_Manager::ShowPrevLevellUI() { OpenPanelWith(prevLevelHolder.get(), prevLevelAnim.get(), &SoundManager::button); }
+void UI_Manager::ShowPrevLevellUI() {
+    OpenPanelWith(prevLevelHolder.get(), prevLevelAnim.get(), &SoundManager::button);
+}
 void UI_Manager::PrevNo() { ClosePanel(prevLevelHolder.get()); }
 
 void UI_Manager::PrevYes() {

@@ -3,8 +3,8 @@
 
 #include "interface/ui_manager.hpp"
 #include "level/level_manager.hpp"
-#include "platform/text/localization.hpp"
 #include "platform/core/world.hpp"
+#include "platform/text/localization.hpp"
 #include "progress/global_control.hpp"
 #include "services/ad_manager.hpp"
 #include "services/sound_manager.hpp"
@@ -61,8 +61,8 @@ void UI_Manager::WatchedAdRewardUI() {
     const std::string* first = texts.find("u_w_a_1");
     const std::string* second = texts.find("u_w_a_2");
     if (first && second && watchedAdsRewardText)
-        watchedAdsRewardText->text = dw::expandLineBreaks(*first) + " " + std::to_string(watched) + " " +
-                                     dw::expandLineBreaks(*second);
+        watchedAdsRewardText->text =
+            dw::expandLineBreaks(*first) + " " + std::to_string(watched) + " " + dw::expandLineBreaks(*second);
 }
 
 dw::Routine UI_Manager::LerpAdReward(int newAmount, float duration) {

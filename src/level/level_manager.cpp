@@ -5,8 +5,8 @@
 #include "interface/tutorial_object.hpp"
 #include "interface/ui_manager.hpp"
 #include "level/bonus.hpp"
-#include "platform/system/log.hpp"
 #include "platform/core/world.hpp"
+#include "platform/system/log.hpp"
 #include "progress/data_to_save.hpp"
 #include "progress/global_control.hpp"
 #include "world/camera_control.hpp"
@@ -109,9 +109,9 @@ void LevelManager::SaveUnlockedObjects() {
     for (auto& ref : allObjectsToSave) {
         DataToSave* d = ref.get();
         // An entry whose object is gone still takes its position, so later entries keep matching.
-        places.push_back(d ? SavedPlace{d->apeared, d->currentPaid, d->activated, d->placeLevel, d->locked,
-                                        d->moneyAmount}
-                           : SavedPlace{});
+        places.push_back(
+            d ? SavedPlace{d->apeared, d->currentPaid, d->activated, d->placeLevel, d->locked, d->moneyAmount}
+              : SavedPlace{});
     }
 }
 

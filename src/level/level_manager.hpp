@@ -40,7 +40,7 @@ public:
     std::vector<dw::Ref<PlaceToUse>> placingFolderSpots;
     std::vector<dw::Ref<ObjectsToCreate>> objectsToCreates;
     std::vector<dw::Ref<DataToSave>> allObjectsToSave;  // content, in a fixed order: saved files match by position
-    int maxObjectToUnlock = 0;                           // content: objects that complete the level
+    int maxObjectToUnlock = 0;                          // content: objects that complete the level
 
     // --- links, taken on the first frame (staffSpawner is content) ---
     dw::Ref<UI_Manager> uiManager;

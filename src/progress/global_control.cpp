@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/system/log.hpp"
 #include "platform/core/world.hpp"
+#include "platform/system/log.hpp"
 
 namespace game {
 
@@ -97,7 +97,8 @@ void GlobalControl::SaveLevelData() {
 }
 
 std::string GlobalControl::MoveAside(const std::string& path) {
-    std::string aside = dw::uniqueAsideName(world().storage(), path, ".bad", dw::stampFromTicks(world().clock().nowTicks()));
+    std::string aside =
+        dw::uniqueAsideName(world().storage(), path, ".bad", dw::stampFromTicks(world().clock().nowTicks()));
     return world().storage().moveAside(path, aside) ? aside : std::string();
 }
 
@@ -122,7 +123,8 @@ void GlobalControl::LoadPlayerData() {
         }
         return;
     }
-    for (auto& s : skipped) dw::log::warn("player file {}: member {} is not a 32-bit integer or text; read as its default", path, s);
+    for (auto& s : skipped)
+        dw::log::warn("player file {}: member {} is not a 32-bit integer or text; read as its default", path, s);
     player = std::move(p);
     savedLevel = player.savedLevel;
     coins = player.coins;
@@ -148,7 +150,8 @@ void GlobalControl::LoadLevelData() {
                        aside.empty() ? "(could not be moved)" : aside);
         return;
     }
-    for (auto& s : skipped) dw::log::warn("level file {}: member {} is not a 32-bit integer; read as its default", path, s);
+    for (auto& s : skipped)
+        dw::log::warn("level file {}: member {} is not a 32-bit integer; read as its default", path, s);
     level = std::move(l);
     places = level.places;
     unlockedObjects = level.unlockedObjects;

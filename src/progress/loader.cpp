@@ -1,7 +1,7 @@
 #include "progress/loader.hpp"
 
-#include "platform/system/log.hpp"
 #include "platform/core/world.hpp"
+#include "platform/system/log.hpp"
 #include "progress/global_control.hpp"
 #include "services/sound_manager.hpp"
 

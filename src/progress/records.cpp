@@ -24,7 +24,8 @@ ordered_json placeJson(const SavedPlace& s) {
 std::string dump(const ordered_json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 // Reads an int member; anything but a 32-bit integer keeps the default.
-void readInt(const json& j, const char* key, int& out, std::vector<std::string>* skipped, const std::string& prefix = {}) {
+void readInt(const json& j, const char* key, int& out, std::vector<std::string>* skipped,
+             const std::string& prefix = {}) {
     out = 0;
     auto it = j.find(key);
     if (it == j.end()) return;
@@ -116,10 +117,8 @@ bool fromJson(std::string_view text, Player& out, std::vector<std::string>* skip
     readInt(j, "openedLevels", p.openedLevels, skipped);
     readInt(j, "unlockedLevel", p.unlockedLevel, skipped);
     if (auto it = j.find("appVersion"); it != j.end()) {
-        if (it->is_string())
-            p.appVersion = it->get<std::string>();
-        else if (skipped)
-            skipped->push_back("appVersion");
+        if (it->is_string()) p.appVersion = it->get<std::string>();
+        else if (skipped) skipped->push_back("appVersion");
     }
     out = std::move(p);
     return true;

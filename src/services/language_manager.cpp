@@ -2,9 +2,9 @@
 
 #include "interface/ui_manager.hpp"
 #include "level/level_manager.hpp"
-#include "platform/text/localization.hpp"
-#include "platform/system/log.hpp"
 #include "platform/core/world.hpp"
+#include "platform/system/log.hpp"
+#include "platform/text/localization.hpp"
 #include "progress/global_control.hpp"
 #include "services/sound_manager.hpp"
 #include "services/text_font.hpp"
@@ -57,17 +57,14 @@ void LanguageManager::ChangeLanguage(dw::Language language, int chinese) {
     if (!world().service<dw::Localization>().setLanguage(language)) return;
     // 3. Save the level as the coordinator does (it refuses during a level switch).
     bool switching = globalControl && globalControl->levelSwitchInProgress;
-    if (LevelManager* lm = levelManager.get())
-        lm->SaveLevel();
+    if (LevelManager* lm = levelManager.get()) lm->SaveLevel();
     else
         dw::log::warn("language change: no level coordinator in scene {}, so nothing is saved before the reload",
                       world().sceneName());
     // 4. The reload, at the end of this frame. A level switch under way reloads the game itself; loading here too
     // would cut the switch short before it has written the new level's record.
-    if (switching)
-        dw::log::info("language change: the level switch under way reloads the game");
-    else
-        world().loadScene("Level_0");
+    if (switching) dw::log::info("language change: the level switch under way reloads the game");
+    else world().loadScene("Level_0");
     // 5. The font flag for the labels of the reloaded game.
     auto& prefs = world().prefs();
     prefs.setInt(kChineseFontKey, chinese);

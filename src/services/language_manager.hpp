@@ -5,8 +5,8 @@
 // in the new language (and, for Korean, in the special font: see text_font.hpp).
 #pragma once
 
-#include "platform/system/device.hpp"
 #include "platform/content/reflect.hpp"
+#include "platform/system/device.hpp"
 
 namespace game {
 

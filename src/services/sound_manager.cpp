@@ -54,7 +54,8 @@ void SoundManager::Play(dw::AudioSource* source, const std::vector<dw::ClipRef>&
 
 void SoundManager::StartLaunchMusic() {
     if (musicSource && !ambientSound.empty())
-        musicSource->clip = ambientSound[static_cast<size_t>(world().random().range(0, static_cast<int>(ambientSound.size())))];
+        musicSource->clip =
+            ambientSound[static_cast<size_t>(world().random().range(0, static_cast<int>(ambientSound.size())))];
     if (waterSource) waterSource->clip = water;
     if (waterSource) waterSource->play();
     if (musicSource) musicSource->play();

@@ -31,8 +31,8 @@ public:
         water, fail;
     float lowPitchRange = 0.95f;
     float highPitchRange = 1.05f;
-    int randomIndex = 0;     // clip chosen by the last effect play
-    float randomPitch = 1;   // pitch chosen by the last effect play
+    int randomIndex = 0;    // clip chosen by the last effect play
+    float randomPitch = 1;  // pitch chosen by the last effect play
 
     // Effect operations: a random clip of the list (callers pass one) at a random pitch; an empty list plays nothing.
     void RandomizeSfx(const std::vector<dw::ClipRef>& clips) { Play(efxSource.get(), clips); }

@@ -1,8 +1,8 @@
 #include "services/text_font.hpp"
 
+#include "platform/core/world.hpp"
 #include "platform/ui/font.hpp"
 #include "platform/ui/widgets.hpp"
-#include "platform/core/world.hpp"
 
 namespace game {
 

@@ -9,8 +9,8 @@
 
 #include <string_view>
 
-#include "platform/system/device.hpp"
 #include "platform/content/reflect.hpp"
+#include "platform/system/device.hpp"
 
 namespace game {
 

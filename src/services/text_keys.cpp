@@ -10,10 +10,10 @@
 #include <sstream>
 
 #include "interface/tutorial_object.hpp"
+#include "platform/core/world.hpp"
+#include "platform/system/log.hpp"
 #include "platform/text/localization.hpp"
 #include "platform/text/localized_text.hpp"
-#include "platform/system/log.hpp"
-#include "platform/core/world.hpp"
 
 namespace fs = std::filesystem;
 
@@ -64,8 +64,7 @@ void CollectKeys(const dw::World& world, const std::string& source, KeyUses& use
     };
     for (dw::Object* o : world.objects())
         for (auto& c : o->components()) {
-            if (auto* text = dynamic_cast<const dw::LocalizedText*>(c.get()))
-                add(text->key, *o, "LocalizedText.key");
+            if (auto* text = dynamic_cast<const dw::LocalizedText*>(c.get())) add(text->key, *o, "LocalizedText.key");
             else if (auto* point = dynamic_cast<const TutorialObject*>(c.get()))
                 add(point->localizationKey, *o, "TutorialObject.localizationKey");
         }
@@ -138,8 +137,8 @@ Table ReadTable(const std::string& root, dw::Language language, std::vector<dw::
     if (j.is_object())
         for (auto& [key, value] : j.items())
             if (!value.is_string() && t.notTexts.insert(key).second)
-                errors.push_back({t.file, "", "", "key '" + key + "' holds " + std::string(value.type_name()) +
-                                                      ", not a text"});
+                errors.push_back(
+                    {t.file, "", "", "key '" + key + "' holds " + std::string(value.type_name()) + ", not a text"});
     return t;
 }
 
@@ -176,10 +175,9 @@ void RegisterTextKeyCheck() {
     static bool registered = false;
     if (registered) return;
     registered = true;
-    dw::contentFileChecks().push_back(
-        [](const std::string& root, std::vector<dw::ContentError>& errors) {
-            for (auto& e : CheckTextKeys(root)) errors.push_back(std::move(e));
-        });
+    dw::contentFileChecks().push_back([](const std::string& root, std::vector<dw::ContentError>& errors) {
+        for (auto& e : CheckTextKeys(root)) errors.push_back(std::move(e));
+    });
 }
 
 }  // namespace game

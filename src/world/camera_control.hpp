@@ -10,8 +10,8 @@
 #include <functional>
 #include <vector>
 
-#include "platform/render/camera.hpp"
 #include "platform/content/reflect.hpp"
+#include "platform/render/camera.hpp"
 
 namespace game {
 

@@ -197,8 +197,7 @@ void Controller::onFixedUpdate() {
     headAngle = dw::angle(bodyForward, head->forward());
     if (headAngle < kHeadFollowLimit)
         head->setRotation(dw::turnToward(head->rotation(), headRotTarget, kHeadFollowSpeed, dt));
-    else
-        TurnHeadToRest(kHeadRestSpeed, dt);
+    else TurnHeadToRest(kHeadRestSpeed, dt);
 }
 
 void Controller::onLateUpdate() {
@@ -255,8 +254,8 @@ void Controller::HideMoneyText() {
 }
 
 void Controller::FormatAndDisplayPrice(int amount) {
-    std::string text = amount >= 1000 ? dw::formatDecimals(static_cast<float>(amount) / 1000.0f, 1) + "K"
-                                      : std::to_string(amount);
+    std::string text =
+        amount >= 1000 ? dw::formatDecimals(static_cast<float>(amount) / 1000.0f, 1) + "K" : std::to_string(amount);
     if (playerMoneyText) playerMoneyText->text = "$" + text;
 }
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/animator.hpp"
-#include "platform/render/camera.hpp"
 #include "platform/content/reflect.hpp"
+#include "platform/render/camera.hpp"
+#include "platform/ui/animator.hpp"
 #include "platform/ui/widgets.hpp"
 #include "world/player_item_type.hpp"
 
@@ -34,20 +34,20 @@ public:
     std::vector<dw::Ref<dw::Object>> folderPacks;     // content: one object per carried folder
     int playerDocsAmount = 0;
     int playerFolderAmount = 0;
-    int playerAmountToCarry = 0;       // the most items of one kind a pick-up fills the hands up to
-    int startCarryAmount = 0;          // content: capacity before upgrades
-    float playerSpeedMultipler = 0;    // content: walking speed before upgrades, world units per second
+    int playerAmountToCarry = 0;         // the most items of one kind a pick-up fills the hands up to
+    int startCarryAmount = 0;            // content: capacity before upgrades
+    float playerSpeedMultipler = 0;      // content: walking speed before upgrades, world units per second
     dw::Ref<dw::Transform> myTransform;  // content: the root
     dw::Ref<Worker> worker;              // content
     dw::Vec3 pos;                        // the root's position at the previous physics step
     dw::Vec3 velocity;                   // measured over the last physics step, world units per second
     std::string moveHorzAxis = "Horizontal";
     std::string moveVertAxis = "Vertical";
-    float moveHor = 0, moveVer = 0;  // the axes read at the last physics step, -1..1
-    float moveSpeed = 0;             // world units per second
-    dw::Ref<dw::Animator> myAnim;    // content
-    dw::Vec3 moveDirection;          // on the floor plane, not normalised (speed follows the tilt)
-    dw::Vec3 forward, right;         // the camera's directions flattened onto the floor plane
+    float moveHor = 0, moveVer = 0;        // the axes read at the last physics step, -1..1
+    float moveSpeed = 0;                   // world units per second
+    dw::Ref<dw::Animator> myAnim;          // content
+    dw::Vec3 moveDirection;                // on the floor plane, not normalised (speed follows the tilt)
+    dw::Vec3 forward, right;               // the camera's directions flattened onto the floor plane
     dw::Ref<dw::Transform> headTransform;  // content
     dw::Ref<dw::Object> body;              // content: turns to face the move
     dw::Ref<dw::Object> itemPivot;         // content: holds both stacks; turns with the body
@@ -59,9 +59,9 @@ public:
     dw::Ref<UI_Manager> uI_Manager;
     dw::Ref<dw::Transform> handPivot;  // content: where flying items start and land
     dw::Quat bodyRotTarget, headRotTarget;
-    float bodyRotSpeed = 0;                 // content: degrees per second
-    dw::Ref<dw::Label> playerMoneyText;     // content: the overhead coin label
-    dw::Ref<dw::Object> canvasHolder;       // content: shown only while the label counts
+    float bodyRotSpeed = 0;                   // content: degrees per second
+    dw::Ref<dw::Label> playerMoneyText;       // content: the overhead coin label
+    dw::Ref<dw::Object> canvasHolder;         // content: shown only while the label counts
     int carry = 0, Speed = 0, monowheel = 0;  // animation parameter hashes
     float elapsedTime2 = 0;                   // the overhead label's clock, seconds
     int newAmount = 0;                        // the count set by the last ShowItems

@@ -100,10 +100,8 @@ dw::Routine NPCController::ShowDosc(int current, int add, bool stop, float delay
     int count = current + add;
     if (myAnim) myAnim->setBool(carry, count > 0);
     UpdateItemCount(count, documentsPacks);
-    if (stop)
-        behaviour = Behaviour::wait;
-    else
-        DocsJob();
+    if (stop) behaviour = Behaviour::wait;
+    else DocsJob();
 }
 
 dw::Routine NPCController::ShowFolders(int current, int add, bool stop, float delay) {
@@ -112,10 +110,8 @@ dw::Routine NPCController::ShowFolders(int current, int add, bool stop, float de
     int count = current + add;
     if (myAnim) myAnim->setBool(carry, count > 0);
     UpdateItemCount(count, folderPacks);
-    if (stop)
-        behaviour = Behaviour::wait;
-    else
-        NewFolderJob();
+    if (stop) behaviour = Behaviour::wait;
+    else NewFolderJob();
 }
 
 }  // namespace game

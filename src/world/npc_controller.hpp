@@ -8,9 +8,9 @@
 
 #include <vector>
 
-#include "platform/ui/animator.hpp"
-#include "platform/navigation/navigation.hpp"
 #include "platform/content/reflect.hpp"
+#include "platform/navigation/navigation.hpp"
+#include "platform/ui/animator.hpp"
 
 namespace game {
 
@@ -55,9 +55,9 @@ public:
     std::vector<dw::Ref<dw::Object>> folderPacks;     // content
     int botDocsAmount = 0;
     int botFolderAmount = 0;
-    dw::Ref<dw::Transform> handPivot;  // content
-    bool busy = false;                 // content
-    dw::Ref<dw::Object> canvas;        // content
+    dw::Ref<dw::Transform> handPivot;                          // content
+    bool busy = false;                                         // content
+    dw::Ref<dw::Object> canvas;                                // content
     dw::Ref<dw::Transform> facingTargetPoint, targetPosition;  // content
     int carry = 0, Speed = 0;                                  // animation parameter hashes
     dw::Ref<CameraControl> cameraControl;

@@ -2,8 +2,8 @@
 // placed at the camera's screen position of its target's position plus an offset.
 #pragma once
 
-#include "platform/render/camera.hpp"
 #include "platform/content/reflect.hpp"
+#include "platform/render/camera.hpp"
 
 namespace game {
 
@@ -16,7 +16,7 @@ public:
     dw::Vec3 offset;                     // content: added to the target's position, world units
     dw::Ref<dw::Transform> myTransform;  // content: the label
     dw::Ref<CameraControl> cameraControl;
-    dw::Ref<dw::Camera> cam;             // the rig's camera
+    dw::Ref<dw::Camera> cam;  // the rig's camera
 
     static void describe(dw::Fields<NPC_UI>& f);
 

@@ -5,8 +5,8 @@
 #include "interface/tutorial_object.hpp"
 #include "interface/ui_manager.hpp"
 #include "level/level_manager.hpp"
-#include "platform/system/log.hpp"
 #include "platform/core/world.hpp"
+#include "platform/system/log.hpp"
 #include "progress/data_to_save.hpp"
 #include "progress/global_control.hpp"
 #include "services/sound_manager.hpp"
@@ -107,10 +107,8 @@ void ObjectsToCreate::CheckIfLocked() {
     locked = gc->playerCapacityLevel < minPlayerCapacityLevel || gc->helpersAmount < minHelperAmount;
     if (dataToSave) dataToSave->locked = locked ? 1 : 0;
     show(lockImg, locked);
-    if (locked)
-        show(priceHolder, false);
-    else if (dataToSave && dataToSave->placeLevel == 0)
-        show(priceHolder, true);
+    if (locked) show(priceHolder, false);
+    else if (dataToSave && dataToSave->placeLevel == 0) show(priceHolder, true);
 }
 
 void ObjectsToCreate::LoadSavedPlaceData() {
@@ -173,8 +171,8 @@ void ObjectsToCreate::ResetMoneyBar() {
 
 void ObjectsToCreate::FormatAndDisplayPrice(int amount) {
     if (!paidValueText) return;
-    paidValueText->text = amount >= 1000 ? dw::formatDecimals(static_cast<float>(amount) / 1000.0f, 1) + "K"
-                                         : std::to_string(amount);
+    paidValueText->text =
+        amount >= 1000 ? dw::formatDecimals(static_cast<float>(amount) / 1000.0f, 1) + "K" : std::to_string(amount);
 }
 
 void ObjectsToCreate::onTriggerEnter(dw::Collider& other) {
@@ -204,10 +202,10 @@ void ObjectsToCreate::CheckPrice() {
     alreadyPaid += amountCanPay;
     // The coins fly from the hand into the spot: always five, whatever the amount.
     dw::Ref<dw::Transform> hand;
-    if (Controller* pc = playerController.get()) hand = pc->handPivot ? pc->handPivot : dw::Ref<dw::Transform>(&pc->transform());
+    if (Controller* pc = playerController.get())
+        hand = pc->handPivot ? pc->handPivot : dw::Ref<dw::Transform>(&pc->transform());
     dw::Ref<dw::Transform> spot = myTransform ? myTransform : dw::Ref<dw::Transform>(&transform());
-    for (int n = 0; n < kPaymentCoins; ++n)
-        startRoutine(LaunchProjectile(&world(), projectileTemplate, n, hand, spot));
+    for (int n = 0; n < kPaymentCoins; ++n) startRoutine(LaunchProjectile(&world(), projectileTemplate, n, hand, spot));
 }
 
 void ObjectsToCreate::UpdateMoneyBar() {

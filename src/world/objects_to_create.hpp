@@ -10,9 +10,9 @@
 
 #include <vector>
 
-#include "platform/ui/animator.hpp"
-#include "platform/physics/physics.hpp"
 #include "platform/content/reflect.hpp"
+#include "platform/physics/physics.hpp"
+#include "platform/ui/animator.hpp"
 #include "platform/ui/widgets.hpp"
 
 namespace game {
@@ -68,44 +68,44 @@ public:
     // Seconds from the end of the bar to the object's creation.
     static constexpr float kCreateDelay = 0.1f;
 
-    CreationType creationType = CreationType::room_1;     // content
-    dw::Ref<dw::Object> targetObject;                     // content: shown when paid off
-    std::vector<dw::Ref<dw::Object>> objectsToCreateNext; // content: the next unlockables of the chain
-    dw::Ref<DataToSave> dataToSave;                       // content: the saved state
+    CreationType creationType = CreationType::room_1;      // content
+    dw::Ref<dw::Object> targetObject;                      // content: shown when paid off
+    std::vector<dw::Ref<dw::Object>> objectsToCreateNext;  // content: the next unlockables of the chain
+    dw::Ref<DataToSave> dataToSave;                        // content: the saved state
     float fillAmount = 0;
     float MaxValue = 0;
-    dw::Ref<dw::Image> fillImage;                         // content: the price bar
-    std::vector<int> levelPrices;                         // content: [0] a plain object; [k] a station's step k
+    dw::Ref<dw::Image> fillImage;  // content: the price bar
+    std::vector<int> levelPrices;  // content: [0] a plain object; [k] a station's step k
     int alreadyPaid = 0;
     int currentPrice = 0;
     int amountCanPay = 0;
     dw::Ref<GlobalControl> globalControl;
     dw::Ref<UI_Manager> uI_Manager;
     float elapsed = 0;
-    dw::Ref<dw::Transform> myTransform;                   // content: the spot
-    dw::Ref<dw::TextMesh> paidValueText;                  // content: the remaining price
+    dw::Ref<dw::Transform> myTransform;   // content: the spot
+    dw::Ref<dw::TextMesh> paidValueText;  // content: the remaining price
     float paidValue = 0;
-    dw::Ref<dw::Animator> myAnim;                         // content: flag "PlayerOn", state "IconPop"
+    dw::Ref<dw::Animator> myAnim;  // content: flag "PlayerOn", state "IconPop"
     int PlayerOn = 0;
-    dw::TemplateRef projectileTemplate;                   // content: the coin that flies into the spot
+    dw::TemplateRef projectileTemplate;  // content: the coin that flies into the spot
     dw::Ref<Controller> playerController;
-    dw::Ref<dw::Collider> myCollider;                     // content: the spot's trigger volume
-    dw::Ref<dw::Object> canvas;                           // content: the price display
-    dw::Ref<PlaceToUse> placeToUse;                       // content: the station it builds, if any
-    std::vector<dw::Ref<dw::Object>> wallsToHide;         // content
-    dw::Ref<dw::Object> lockImg;                          // content
-    dw::Ref<dw::Object> plusImg;                          // content
-    dw::Ref<dw::Object> priceHolder;                      // content
+    dw::Ref<dw::Collider> myCollider;              // content: the spot's trigger volume
+    dw::Ref<dw::Object> canvas;                    // content: the price display
+    dw::Ref<PlaceToUse> placeToUse;                // content: the station it builds, if any
+    std::vector<dw::Ref<dw::Object>> wallsToHide;  // content
+    dw::Ref<dw::Object> lockImg;                   // content
+    dw::Ref<dw::Object> plusImg;                   // content
+    dw::Ref<dw::Object> priceHolder;               // content
     bool locked = false;
-    int minPlayerCapacityLevel = 0;                       // content
-    int minHelperAmount = 0;                              // content
+    int minPlayerCapacityLevel = 0;  // content
+    int minHelperAmount = 0;         // content
     dw::Ref<LevelManager> levelManager;
     dw::Ref<CameraControl> cameraControl;
     dw::Ref<SoundManager> soundManager;
-    dw::Ref<TutorialObject> tutorialObject;               // content: may be absent
+    dw::Ref<TutorialObject> tutorialObject;  // content: may be absent
     int IconPop = 0;
     bool updatingBar = false;
-    bool gameRater = false;                               // content
+    bool gameRater = false;  // content
 
     void CheckIfLocked();
     void LoadSavedPlaceData();

@@ -236,10 +236,8 @@ void PlaceToUse::SpawnItems() {
             break;
         case UseType::placingDocuments:
             if (itemAmount == 0) return;
-            if (noMoney)
-                ConvertDocumentsToFolders();
-            else
-                ConvertDocumentsToPayment();
+            if (noMoney) ConvertDocumentsToFolders();
+            else ConvertDocumentsToPayment();
             break;
         case UseType::pickingFolders:
             if (!lm || lm->placingFolderSpots.empty() || !placeUse || placeUse->itemAmount < 1) return;

@@ -9,9 +9,9 @@
 
 #include <vector>
 
-#include "platform/ui/animator.hpp"
-#include "platform/physics/physics.hpp"
 #include "platform/content/reflect.hpp"
+#include "platform/physics/physics.hpp"
+#include "platform/ui/animator.hpp"
 #include "platform/ui/widgets.hpp"
 
 namespace game {
@@ -58,13 +58,13 @@ public:
     int placeLevel = 0;                           // upgrade step, raised by the station's unlockable
     int startItemAmount = 0;                      // content: a pile's capacity at step 0
     dw::Ref<LevelManager> levelManager;
-    int itemAmount = 0;          // stock; content for desks and receivers (piles start empty)
-    int itemAmountDivider = 0;   // content: items per visible pile object; 0 shows none
-    int maxItemAmount = 0;       // computed for piles, content for the other kinds
+    int itemAmount = 0;         // stock; content for desks and receivers (piles start empty)
+    int itemAmountDivider = 0;  // content: items per visible pile object; 0 shows none
+    int maxItemAmount = 0;      // computed for piles, content for the other kinds
     dw::Ref<GlobalControl> globalControl;
     dw::Ref<SoundManager> soundManager;
     dw::Ref<UI_Manager> uI_Manager;
-    bool used = false;  // coin spot: collected since the last payment
+    bool used = false;                           // coin spot: collected since the last payment
     std::vector<dw::Ref<dw::Object>> itemPacks;  // content: the pile slots, bottom first
     int itemPackAmount = 0;                      // pile slots shown
     int moneyItemAmount = 0;                     // coin spot: coins launched by the last collection
@@ -85,12 +85,12 @@ public:
     dw::Ref<TutorialObject> tutorialObject;      // content: may be absent
     std::vector<dw::Ref<Worker>> workers;        // bodies inside the volume, in order of arrival
     dw::Ref<CameraControl> cameraControl;
-    int initSpawnAmount = 0;                     // content: coin spot only
-    dw::Ref<dw::Animator> npcAnim;               // content: the worker figure's animator (may be absent)
-    int busy = 0;                                // hash of the animation flag "busy"
-    dw::Ref<dw::Label> folderCountText;          // content: desk only, documents missing for the next folder
-    dw::Ref<dw::Object> itemGOText;              // content: desk only, shown with that number
-    dw::Ref<dw::Object> itemGONoText;            // content: desk only, shown instead above 3 documents
+    int initSpawnAmount = 0;             // content: coin spot only
+    dw::Ref<dw::Animator> npcAnim;       // content: the worker figure's animator (may be absent)
+    int busy = 0;                        // hash of the animation flag "busy"
+    dw::Ref<dw::Label> folderCountText;  // content: desk only, documents missing for the next folder
+    dw::Ref<dw::Object> itemGOText;      // content: desk only, shown with that number
+    dw::Ref<dw::Object> itemGONoText;    // content: desk only, shown instead above 3 documents
 
     // --- stock and clock ---
     // round(2.5 × profits level + itemStartPrice + the coordinator's profitsAddValue), single precision, half to even.

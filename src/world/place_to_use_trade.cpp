@@ -20,11 +20,11 @@
 namespace game {
 
 namespace {
-constexpr float kPickUpDelay = 0.25f;   // seconds until a taken stack is redrawn
-constexpr float kPileRedraw = 0.25f;    // seconds until a station that received items is redrawn
-constexpr float kCoinCountTime = 0.15f; // the HUD's count of collected coins
-constexpr float kOverheadCount = 0.2f;  // the character's overhead count of collected coins
-constexpr int kCoinsPerFlight = 20;     // a collection shows one flying coin per 20 coins
+constexpr float kPickUpDelay = 0.25f;    // seconds until a taken stack is redrawn
+constexpr float kPileRedraw = 0.25f;     // seconds until a station that received items is redrawn
+constexpr float kCoinCountTime = 0.15f;  // the HUD's count of collected coins
+constexpr float kOverheadCount = 0.2f;   // the character's overhead count of collected coins
+constexpr int kCoinsPerFlight = 20;      // a collection shows one flying coin per 20 coins
 
 }  // namespace
 
@@ -33,9 +33,9 @@ void PlaceToUse::AddWorker(Worker* w) {
 }
 
 void PlaceToUse::RemoveWorker(Worker* w) {
-    workers.erase(std::remove_if(workers.begin(), workers.end(),
-                                 [w](const dw::Ref<Worker>& r) { return !r || r.get() == w; }),
-                  workers.end());
+    workers.erase(
+        std::remove_if(workers.begin(), workers.end(), [w](const dw::Ref<Worker>& r) { return !r || r.get() == w; }),
+        workers.end());
 }
 
 void PlaceToUse::onTriggerEnter(dw::Collider& other) {
@@ -75,10 +75,8 @@ dw::Routine PlaceToUse::Use(int i) {
     if (i < 0 || static_cast<size_t>(i) >= workers.size()) co_return;
     Worker* w = workers[static_cast<size_t>(i)].get();
     if (!w) co_return;
-    if (NPCController* npc = w->npc.get())
-        HelperUseObject(*npc);
-    else if (Controller* player = w->player.get())
-        PlayerUseObject(*player);
+    if (NPCController* npc = w->npc.get()) HelperUseObject(*npc);
+    else if (Controller* player = w->player.get()) PlayerUseObject(*player);
 }
 
 void PlaceToUse::ChangeBalance(int amount, float duration) {
@@ -189,10 +187,8 @@ void PlaceToUse::HelperUseObject(NPCController& helper) {
             int taken = std::max(0, std::min(room, itemAmount));
             LaunchBatch(*this, taken, LaunchSlot(itemAmount - 1), hand);
             // Also with nothing taken: the routine's end makes the helper choose its next job.
-            if (docs)
-                helper.startRoutine(helper.ShowDosc(0, taken, false, kPickUpDelay));
-            else
-                helper.startRoutine(helper.ShowFolders(0, taken, false, kPickUpDelay));
+            if (docs) helper.startRoutine(helper.ShowDosc(0, taken, false, kPickUpDelay));
+            else helper.startRoutine(helper.ShowFolders(0, taken, false, kPickUpDelay));
             itemAmount -= taken;
             UpdateItemCount();
             break;
@@ -204,10 +200,8 @@ void PlaceToUse::HelperUseObject(NPCController& helper) {
             if (d == 0) return;
             if (sm) sm->RandomizeSfx2({sm->dropItem});
             LaunchBatch(*this, d, hand, dw::Ref<dw::Transform>(Point()));
-            if (docs)
-                helper.startRoutine(helper.ShowDosc(d, -d, false, 0));
-            else
-                helper.startRoutine(helper.ShowFolders(d, -d, false, 0));
+            if (docs) helper.startRoutine(helper.ShowDosc(d, -d, false, 0));
+            else helper.startRoutine(helper.ShowFolders(d, -d, false, 0));
             StartChangeItemNumber(+d, kPileRedraw);
             break;
         }

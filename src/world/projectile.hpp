@@ -7,8 +7,8 @@
 // lifetime runs out. If the target disappears the item is no longer pushed and drifts until its lifetime ends.
 #pragma once
 
-#include "platform/physics/physics.hpp"
 #include "platform/content/reflect.hpp"
+#include "platform/physics/physics.hpp"
 
 namespace game {
 
@@ -19,14 +19,14 @@ public:
     static constexpr float kLaunchForce = 280;  // along the root's up direction, during the launch phase
     static constexpr float kHomingForce = 200;  // toward the target, during the homing phase
 
-    Type type = Type::docs;                      // content
-    dw::Ref<dw::Transform> myTransform;          // content: the item's root
-    dw::Ref<dw::Rigidbody> myRb;                 // content: mass, drag and gravity shape the path
-    dw::Ref<dw::Collider> myCollider;            // content: the volume, switched on by the homing phase
-    dw::Ref<dw::Transform> projectileTarget;     // set by the launcher right after creation
-    float targetTime = 0;                        // content: seconds of the launch phase still left
-    dw::Ref<dw::Transform> projectileBody;       // content: the visible model, given a random orientation
-    float timeToDestroy = 0;                     // content: lifetime, seconds
+    Type type = Type::docs;                   // content
+    dw::Ref<dw::Transform> myTransform;       // content: the item's root
+    dw::Ref<dw::Rigidbody> myRb;              // content: mass, drag and gravity shape the path
+    dw::Ref<dw::Collider> myCollider;         // content: the volume, switched on by the homing phase
+    dw::Ref<dw::Transform> projectileTarget;  // set by the launcher right after creation
+    float targetTime = 0;                     // content: seconds of the launch phase still left
+    dw::Ref<dw::Transform> projectileBody;    // content: the visible model, given a random orientation
+    float timeToDestroy = 0;                  // content: lifetime, seconds
 
     static void describe(dw::Fields<Projectile>& f);
 

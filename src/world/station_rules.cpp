@@ -4,9 +4,9 @@
 
 #include <fmt/format.h>
 
+#include "level/level_manager.hpp"
 #include "platform/content/content.hpp"
 #include "platform/core/world.hpp"
-#include "level/level_manager.hpp"
 #include "progress/data_to_save.hpp"
 #include "world/controller.hpp"
 #include "world/objects_to_create.hpp"
@@ -48,25 +48,25 @@ void checkStations(dw::World& world, const std::string& scene, std::vector<dw::C
         int maxLevel = largestPlaceLevel(world, *s);
         int needed = largestDrawnSlots(*s, maxLevel);
         if (!s->itemPacks.empty() && static_cast<int>(s->itemPacks.size()) < needed)
-            errors.push_back({file, label, "PlaceToUse.itemPacks",
-                              fmt::format("{} pile slots cannot show the largest stock ({} items at {} a slot, {} "
-                                          "slots); add slots or raise itemAmountDivider",
-                                          s->itemPacks.size(),
-                                          s->IsPile() ? s->startItemAmount + 3 * maxLevel : s->maxItemAmount,
-                                          s->itemAmountDivider, needed)});
+            errors.push_back(
+                {file, label, "PlaceToUse.itemPacks",
+                 fmt::format("{} pile slots cannot show the largest stock ({} items at {} a slot, {} "
+                             "slots); add slots or raise itemAmountDivider",
+                             s->itemPacks.size(), s->IsPile() ? s->startItemAmount + 3 * maxLevel : s->maxItemAmount,
+                             s->itemAmountDivider, needed)});
         bool converts = s->useType == UseType::placingDocuments || s->useType == UseType::placingFolders;
         if (!converts) continue;
         const PlaceToUse* out = s->placeUse.get();
-        UseType wanted = s->useType == UseType::placingDocuments && s->noMoney ? UseType::pickingFolders
-                                                                                : UseType::pickingCoin;
+        UseType wanted =
+            s->useType == UseType::placingDocuments && s->noMoney ? UseType::pickingFolders : UseType::pickingCoin;
         if (!out)
-            errors.push_back({file, label, "PlaceToUse.placeUse",
-                              fmt::format("a {} needs the {} its output goes to", dw::enumName(s->useType),
-                                          dw::enumName(wanted))});
+            errors.push_back(
+                {file, label, "PlaceToUse.placeUse",
+                 fmt::format("a {} needs the {} its output goes to", dw::enumName(s->useType), dw::enumName(wanted))});
         else if (out->useType != wanted)
-            errors.push_back({file, label, "PlaceToUse.placeUse",
-                              fmt::format("links a {}, expected a {}", dw::enumName(out->useType),
-                                          dw::enumName(wanted))});
+            errors.push_back(
+                {file, label, "PlaceToUse.placeUse",
+                 fmt::format("links a {}, expected a {}", dw::enumName(out->useType), dw::enumName(wanted))});
     }
 }
 
@@ -110,9 +110,10 @@ void checkUnlockables(dw::World& world, const std::string& scene, std::vector<dw
                 payers.push_back(s);
         const std::string label = labelOf(spot->object());
         if (payers.size() != 1) {
-            errors.push_back({file, label, "PlaceToUse", fmt::format("is paid into by {} desks or receivers; a coin spot "
-                                                                     "serves exactly one",
-                                                                     payers.size())});
+            errors.push_back({file, label, "PlaceToUse",
+                              fmt::format("is paid into by {} desks or receivers; a coin spot "
+                                          "serves exactly one",
+                                          payers.size())});
             continue;
         }
         const ObjectsToCreate* b = builderOf(world, *payers.front());
@@ -130,9 +131,9 @@ void checkCharacters(dw::World& world, const std::string& scene, std::vector<dw:
         int largest = (c->startCarryAmount + 2 * 5) * 2 + 2;
         auto check = [&](const std::vector<dw::Ref<dw::Object>>& stack, const char* field) {
             if (static_cast<int>(stack.size()) < largest)
-                errors.push_back({file, labelOf(c->object()), std::string("Controller.") + field,
-                                  fmt::format("{} objects cannot show the largest load of {}; add objects",
-                                              stack.size(), largest)});
+                errors.push_back(
+                    {file, labelOf(c->object()), std::string("Controller.") + field,
+                     fmt::format("{} objects cannot show the largest load of {}; add objects", stack.size(), largest)});
         };
         check(c->documentsPacks, "documentsPacks");
         check(c->folderPacks, "folderPacks");

@@ -1,8 +1,8 @@
 // Keeps a world-space label parallel to the screen, facing the viewer, after every frame's updates.
 #pragma once
 
-#include "platform/render/camera.hpp"
 #include "platform/content/reflect.hpp"
+#include "platform/render/camera.hpp"
 
 namespace game {
 

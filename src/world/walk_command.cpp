@@ -5,9 +5,9 @@
 #include <ostream>
 #include <string>
 
-#include "platform/system/log.hpp"
-#include "platform/host/script.hpp"
 #include "platform/core/world.hpp"
+#include "platform/host/script.hpp"
+#include "platform/system/log.hpp"
 #include "world/controller.hpp"
 
 namespace game {

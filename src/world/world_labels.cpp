@@ -1,7 +1,7 @@
 // Presentation helpers of the world: screen labels over objects, labels facing the camera, the follow camera and
 // the easing rotator.
-#include "platform/ui/layout_rect.hpp"
 #include "platform/core/world.hpp"
+#include "platform/ui/layout_rect.hpp"
 #include "world/camera_control.hpp"
 #include "world/follow_camera.hpp"
 #include "world/npc_ui.hpp"

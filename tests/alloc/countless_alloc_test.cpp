@@ -12,7 +12,6 @@
 #include "util/countless/cfg_countless.hpp"
 #include "util/countless/countless.hpp"
 
-
 namespace {
 
 std::vector<int> scattered(size_t n) {

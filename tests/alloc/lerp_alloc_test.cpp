@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "alloc/counting_allocator.hpp"
+#include "platform/core/world.hpp"
 #include "platform/render/renderer.hpp"
 #include "platform/system/time_source.hpp"
 #include "platform/ui/widgets.hpp"
-#include "platform/core/world.hpp"
 #include "support/recorder.hpp"
 #include "util/lerp/linked_lerp.hpp"
 #include "util/lerp/mb_math.hpp"

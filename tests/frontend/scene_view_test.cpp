@@ -4,14 +4,14 @@
 
 #include <algorithm>
 
-#include "platform/services/ads.hpp"
-#include "platform/ui/animator.hpp"
-#include "platform/render/camera.hpp"
-#include "platform/ui/layout_rect.hpp"
 #include "platform/physics/physics.hpp"
+#include "platform/render/camera.hpp"
 #include "platform/render/render_assets.hpp"
 #include "platform/render/renderer.hpp"
+#include "platform/services/ads.hpp"
 #include "platform/services/simulated_ads.hpp"
+#include "platform/ui/animator.hpp"
+#include "platform/ui/layout_rect.hpp"
 #include "platform/ui/widgets.hpp"
 #include "support/recorder.hpp"
 #include "windowed/scene_view.hpp"
@@ -310,7 +310,7 @@ TEST(ScreenView, APressReachesTheTopmostButtonThatCanBePressed) {
 
     auto v = f.gatherScreen();
     Vec2 centre{540, 960};
-    EXPECT_EQ(v.buttonAt(centre), &overButton);  // the higher canvas is on top
+    EXPECT_EQ(v.buttonAt(centre), &overButton);                 // the higher canvas is on top
     EXPECT_EQ(v.buttonAt({540 + 90, 960 + 90}), &childButton);  // a child over its parent
     EXPECT_EQ(v.buttonAt({540 - 90, 960 - 90}), &underButton);
     EXPECT_EQ(v.buttonAt({10, 10}), nullptr);
@@ -357,8 +357,11 @@ TEST(LogicalScreen, TheReferencePortraitScreenJustFitsInTheWindow) {
     struct Case {
         int w, h, lw, lh;
     };
-    const Case cases[] = {{540, 960, 1080, 1920}, {1080, 1920, 1080, 1920}, {1280, 720, 3413, 1920},
-                          {1000, 3000, 1080, 3240}, {0, 0, 1920, 1920}};
+    const Case cases[] = {{540, 960, 1080, 1920},
+                          {1080, 1920, 1080, 1920},
+                          {1280, 720, 3413, 1920},
+                          {1000, 3000, 1080, 3240},
+                          {0, 0, 1920, 1920}};
     for (const Case& c : cases) {
         int lw = 0, lh = 0;
         windowed::logicalScreen(c.w, c.h, lw, lh);

@@ -70,7 +70,7 @@ TEST(CameraVisit, AConditionThatFailsLeavesTheCameraButTheListIsResetAnyway) {
     f.run(2.1);
     dw::Object& o = f.world->createObject("visited");
     o.addComponent<Visitor>(0.5f, 1.0f, [] { return false; });  // say, too close to the character
-    f.rig->cameraTargets.push_back(&o.transform());  // something else framed meanwhile
+    f.rig->cameraTargets.push_back(&o.transform());             // something else framed meanwhile
     f.run(0.6);
     EXPECT_EQ(framing(f).size(), 2u);
     f.run(1.0);

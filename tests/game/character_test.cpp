@@ -178,8 +178,14 @@ TEST(Character, OverheadLabelFormat) {
         int amount;
         const char* text;
     };
-    for (Case c : {Case{950, "$950"}, {999, "$999"}, {1000, "$1K"}, {1049, "$1K"}, {1234, "$1.2K"}, {1990, "$2K"},
-                   {12345, "$12.3K"}, {-5, "$-5"}}) {
+    for (Case c : {Case{950, "$950"},
+                   {999, "$999"},
+                   {1000, "$1K"},
+                   {1049, "$1K"},
+                   {1234, "$1.2K"},
+                   {1990, "$2K"},
+                   {12345, "$12.3K"},
+                   {-5, "$-5"}}) {
         f.player->FormatAndDisplayPrice(c.amount);
         EXPECT_EQ(f.player->playerMoneyText->text, c.text) << c.amount;
     }

@@ -45,7 +45,8 @@ TEST(Exchange, APileHandsOverAsMuchAsTheHandsHaveRoomFor) {
         const char* what;
         int capacity, carried, pile, carriedAfter, pileAfter;
     };
-    for (Case c : {Case{"room for 6 of 9", 10, 4, 9, 10, 3}, {"all of a pile of 4", 10, 0, 4, 4, 0},
+    for (Case c : {Case{"room for 6 of 9", 10, 4, 9, 10, 3},
+                   {"all of a pile of 4", 10, 0, 4, 4, 0},
                    {"full hands take nothing", 6, 6, 3, 6, 3},
                    {"the surplus after the capacity boost goes back, past the maximum", 6, 8, 9, 6, 11}}) {
         ChainFixture f;

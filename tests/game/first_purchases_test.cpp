@@ -53,9 +53,10 @@ TEST(FirstPurchases, APlayedStartSurvivesQuittingAndStartingAgain) {
 
     Played after = play(data.path(), "after_restart.script");
     // Every object with an id is shown or hidden as before, the walls stay gone, the coins lie where they lay.
-    const char* keys[] = {"docsPile1", "desk1", "coinSpot1", "docsPile2", "desk2", "upgradeTable", "upgradeRail",
-                          "roomWall", "pad_docsPile1", "pad_desk1", "pad_upgradeTable", "pad_docsPile2", "pad_desk2",
-                          "pad_room_1", "hireTable", "pad_hireTable"};
+    const char* keys[] = {"docsPile1",     "desk1",        "coinSpot1",        "docsPile2",
+                          "desk2",         "upgradeTable", "upgradeRail",      "roomWall",
+                          "pad_docsPile1", "pad_desk1",    "pad_upgradeTable", "pad_docsPile2",
+                          "pad_desk2",     "pad_room_1",   "hireTable",        "pad_hireTable"};
     for (const char* id : keys) EXPECT_EQ(after.active[id], before.active[id]) << id;
     EXPECT_EQ(after.balance["coins"], before.balance["coins"]);
     EXPECT_EQ(after.balance["unlockedObjects"], before.balance["unlockedObjects"]);

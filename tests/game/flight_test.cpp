@@ -86,10 +86,8 @@ TEST(Flight, CoinsEndOnTheCharactersBodyOtherItemsOnlyOnItemPoints) {
         dw::Object& body = f.playerBody({3, 0, 0});
         Projectile& p = f.launch(item, {0, 0.5f, 0}, body.transform());
         double t = f.lifetime(p);
-        if (std::string(item) == "Coin")
-            EXPECT_LT(t, 2.0) << item;
-        else
-            EXPECT_NEAR(t, 3.0, 0.05) << item;  // through the body, to the end of its lifetime
+        if (std::string(item) == "Coin") EXPECT_LT(t, 2.0) << item;
+        else EXPECT_NEAR(t, 3.0, 0.05) << item;  // through the body, to the end of its lifetime
     }
 }
 
@@ -120,7 +118,7 @@ TEST(Flight, StationLaunchesLeaveAQuarterOfATenthOfASecondApart) {
     PlaceToUse& s = f.station(UseType::pickingDocuments, {-3, 0, 3});
     for (int n = 0; n < 3; ++n) s.startRoutine(s.LaunchItem(n, &s.Point(), &point.transform()));
     EXPECT_EQ(f.flights().size(), 1u);  // the first at once
-    f.frames(2);                         // 0.04 s
+    f.frames(2);                        // 0.04 s
     EXPECT_EQ(f.flights().size(), 2u);
     f.frames(2);
     ASSERT_EQ(f.flights().size(), 3u);

@@ -38,8 +38,15 @@ TEST(Interface, CompactCoinFormat) {
         int price;
         const char* text;
     };
-    for (Case c : {Case{0, "0"}, {999, "999"}, {1000, "1K"}, {1500, "1.5K"}, {1050, "1.05K"}, {2250, "2.25K"},
-                   {12345, "12.35K"}, {999999, "1000K"}, {-5, "-5"}}) {
+    for (Case c : {Case{0, "0"},
+                   {999, "999"},
+                   {1000, "1K"},
+                   {1500, "1.5K"},
+                   {1050, "1.05K"},
+                   {2250, "2.25K"},
+                   {12345, "12.35K"},
+                   {999999, "1000K"},
+                   {-5, "-5"}}) {
         f.ui->FormatAndDisplayPrice(c.price);
         EXPECT_EQ(f.hud(), c.text) << c.price;
     }
@@ -62,9 +69,9 @@ TEST(Interface, CoinCountChangesTheBalanceAtOnceAndTheHudOverTime) {
 TEST(Interface, OverlappingCountsBothReachTheBalance) {
     LevelFixture f;
     f.gc->coins = 50;
-    f.ui->ChangeCoins(200, 1.0f);   // a long count (an offline reward)
+    f.ui->ChangeCoins(200, 1.0f);  // a long count (an offline reward)
     f.frames(10);
-    f.ui->ChangeCoins(7, 0.15f);    // coins collected meanwhile
+    f.ui->ChangeCoins(7, 0.15f);  // coins collected meanwhile
     EXPECT_EQ(f.gc->coins, 257);
     f.frames(10);
     EXPECT_EQ(f.gc->coins, 257);

@@ -7,11 +7,11 @@
 #include "interface/ui_manager.hpp"
 #include "level/level_manager.hpp"
 #include "platform/audio/audio.hpp"
-#include "platform/ui/button.hpp"
-#include "platform/ui/font.hpp"
+#include "platform/system/log.hpp"
 #include "platform/text/localization.hpp"
 #include "platform/text/localized_text.hpp"
-#include "platform/system/log.hpp"
+#include "platform/ui/button.hpp"
+#include "platform/ui/font.hpp"
 #include "platform/ui/widgets.hpp"
 #include "progress/data_to_save.hpp"
 #include "progress/global_control.hpp"
@@ -96,11 +96,12 @@ TEST(LanguageWindow, EachButtonSelectsTheLanguageItNamesAndOnlyKoreanAsksForTheS
         int chinese;
     };
     const Case cases[] = {
-        {"German", Language::german, 0}, {"Dutch", Language::dutch, 0}, {"English", Language::english, 0},
-        {"Ukrainian", Language::ukrainian, 0}, {"Spanish", Language::spanish, 0},
-        {"Portuguese", Language::portuguese, 0}, {"French", Language::french, 0}, {"Turkish", Language::turkish, 0},
-        {"Polish", Language::polish, 0},
-        {"Norwegian", Language::norwegian, 0}, {"Italian", Language::italian, 0}, {"Russian", Language::russian, 0},
+        {"German", Language::german, 0},   {"Dutch", Language::dutch, 0},
+        {"English", Language::english, 0}, {"Ukrainian", Language::ukrainian, 0},
+        {"Spanish", Language::spanish, 0}, {"Portuguese", Language::portuguese, 0},
+        {"French", Language::french, 0},   {"Turkish", Language::turkish, 0},
+        {"Polish", Language::polish, 0},   {"Norwegian", Language::norwegian, 0},
+        {"Italian", Language::italian, 0}, {"Russian", Language::russian, 0},
         {"Swedish", Language::swedish, 0}, {"Korean", Language::korean, 1},
     };
     LanguageFixture f;
@@ -264,9 +265,9 @@ TEST(TextFont, SwitchesLabelAndTextMeshToTheSpecialFontInBoldOnlyWhenDeviceOrFla
         int flag;  // -1: absent
         bool special;
     };
-    for (Case c : {Case{Language::english, -1, false}, Case{Language::english, 0, false},
-                   Case{Language::english, 1, true}, Case{Language::english, 2, false},
-                   Case{Language::japanese, -1, true}, Case{Language::korean, 0, true}}) {
+    for (Case c :
+         {Case{Language::english, -1, false}, Case{Language::english, 0, false}, Case{Language::english, 1, true},
+          Case{Language::english, 2, false}, Case{Language::japanese, -1, true}, Case{Language::korean, 0, true}}) {
         SCOPED_TRACE(std::string(dw::languageName(c.device)) + " device, flag " + std::to_string(c.flag));
         testing_support::WorldFixture f;
         f.world->device().setLanguage(c.device);

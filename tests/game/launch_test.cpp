@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <map>
 
+#include "interface/ui_manager.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/system/log.hpp"
-#include "progress/global_control.hpp"
-#include "interface/ui_manager.hpp"
 #include "platform/text/localization.hpp"
+#include "progress/global_control.hpp"
 #include "services/sound_manager.hpp"
 #include "support/game_world.hpp"
 #include "support/run_binary.hpp"
@@ -87,8 +87,9 @@ TEST(Sound, EffectsPlayOnTheirSourceAtARandomPitchInRange) {
         EXPECT_LE(e.pitch, 1.05f);
         clipOf[e.source] = e.clip;
     }
-    EXPECT_EQ(clipOf, (std::map<std::string, std::string>{
-                          {"efx", "button"}, {"efx2", "pickMoney"}, {"playerEfx", "pickItem"}, {"playerEfx2", "newObject"}}));
+    EXPECT_EQ(clipOf,
+              (std::map<std::string, std::string>{
+                  {"efx", "button"}, {"efx2", "pickMoney"}, {"playerEfx", "pickItem"}, {"playerEfx2", "newObject"}}));
     sm->RandomizeSfx({});  // an empty list plays nothing
     // A second button press cuts the first: one source, one sound.
     sm->RandomizeSfx({sm->button});

@@ -40,9 +40,10 @@ TEST(Progress, FilesAreCompactWithMembersInOrder) {
     f.gc->watchedISads = 4;
     f.gc->SavePlayerData();
     f.gc->SaveLevelData();
-    EXPECT_EQ(readFile(f.file("PlayerData.json")),
-              R"({"savedLevel":2,"coins":1234,"playedGamesCount":7,"security":0,"skipTickets":0,"tutorialPointNumber":0,)"
-              R"("tutorialPointActive":1,"openedLevels":2,"unlockedLevel":0,"appVersion":"0.1.0"})");
+    EXPECT_EQ(
+        readFile(f.file("PlayerData.json")),
+        R"({"savedLevel":2,"coins":1234,"playedGamesCount":7,"security":0,"skipTickets":0,"tutorialPointNumber":0,)"
+        R"("tutorialPointActive":1,"openedLevels":2,"unlockedLevel":0,"appVersion":"0.1.0"})");
     EXPECT_EQ(readFile(f.file("LevelData2.json")),
               R"({"places":[{"apeared":1,"currentPaid":50,"activated":1,"placeLevel":2,"locked":0,"moneyAmount":0},)"
               R"({"apeared":0,"currentPaid":0,"activated":0,"placeLevel":0,"locked":1,"moneyAmount":30}],)"
@@ -92,7 +93,8 @@ TEST(Progress, MissingExtraAndWrongMembersKeepTheirDefaults) {
     EXPECT_TRUE(capture.contains("member openedLevels"));
 
     // A bad entry in places stays in its position, so later entries still match their objects.
-    writeFile(f.file("LevelData0.json"), R"({"places":[{"apeared":1},7,{"activated":1,"locked":"x"}],"helpersAmount":2})");
+    writeFile(f.file("LevelData0.json"),
+              R"({"places":[{"apeared":1},7,{"activated":1,"locked":"x"}],"helpersAmount":2})");
     f.gc->LoadLevelData();
     ASSERT_EQ(f.gc->places.size(), 3u);
     EXPECT_EQ(f.gc->places[0].apeared, 1);
@@ -145,10 +147,9 @@ TEST(Progress, UnreadablePlayerFileTakesTheLevelFilesAsideWithIt) {
     dw::log::Capture capture;
     f.gc->LoadPlayerData();
     EXPECT_EQ(f.gc->coins, 10);  // a fresh install
-    EXPECT_EQ(f.files(), (std::vector<std::string>{"LevelData1.json.bad-20260101-120000",
-                                                   "LevelData1.json.bad-20260101-120000-2",
-                                                   "LevelData3.json.bad-20260101-120000",
-                                                   "PlayerData.json.bad-20260101-120000"}));
+    EXPECT_EQ(f.files(),
+              (std::vector<std::string>{"LevelData1.json.bad-20260101-120000", "LevelData1.json.bad-20260101-120000-2",
+                                        "LevelData3.json.bad-20260101-120000", "PlayerData.json.bad-20260101-120000"}));
     EXPECT_EQ(readFile(f.file("LevelData1.json.bad-20260101-120000")), "an earlier one");
     EXPECT_TRUE(capture.contains("moved to"));
 }
@@ -191,7 +192,8 @@ TEST(Progress, ResetLevelDataKeepsTheBalanceAndPlayerFields) {
 
 TEST(Progress, ASecondCopyDestroysItselfAndTheFirstSurvivesLoads) {
     WorldFixture f;
-    f.world->registerScene("Level_0", [](dw::World& w) { w.createObject("GlobalControl").addComponent<GlobalControl>(); });
+    f.world->registerScene("Level_0",
+                           [](dw::World& w) { w.createObject("GlobalControl").addComponent<GlobalControl>(); });
     f.world->loadSceneNow("Level_0");
     GlobalControl* first = GlobalControl::instance.get();
     ASSERT_NE(first, nullptr);

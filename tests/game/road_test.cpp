@@ -24,8 +24,8 @@ std::vector<json> dumpsOf(const std::vector<json>& all, const std::string& id) {
 
 TEST(DocumentRoad, FromAFreshStartTheDeskPaysAndTheCoinsReachTheBalance) {
     testing_support::TempDir data;
-    auto r = runDeskwork("--headless --data-dir '" + data.path() + "' --script '" DESKWORK_SOURCE_DIR
-                         "/tests/data/document_road.script'");
+    auto r = runDeskwork("--headless --data-dir '" + data.path() +
+                         "' --script '" DESKWORK_SOURCE_DIR "/tests/data/document_road.script'");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     auto all = jsonLines(r.out);
     int walks = 0;
@@ -47,7 +47,7 @@ TEST(DocumentRoad, FromAFreshStartTheDeskPaysAndTheCoinsReachTheBalance) {
     int carried = player[0]["playerDocsAmount"];
     EXPECT_GT(carried, 0);
     EXPECT_EQ(carried, player[0]["playerAmountToCarry"].get<int>());  // the pile filled the hands
-    EXPECT_EQ(desk[0]["itemAmount"], 0);                               // every document converted
+    EXPECT_EQ(desk[0]["itemAmount"], 0);                              // every document converted
     int paid = spot[0]["itemAmount"];
     EXPECT_EQ(paid, carried * desk[0]["itemPrice"].get<int>());
     int before = balance[0]["coins"], after = balance[1]["coins"];

@@ -15,8 +15,8 @@ const nlohmann::json& fieldsOf(const nlohmann::json& dump) { return dump["object
 
 TEST(SettingsScript, SoundOffThenKoreanReloadsTheLevelWithKoreanLabelsInTheSpecialFont) {
     testing_support::TempDir data;
-    auto r = runDeskwork("--headless --data-dir '" + data.path() + "' --script '" DESKWORK_SOURCE_DIR
-                         "/tests/data/settings_korean.script'");
+    auto r = runDeskwork("--headless --data-dir '" + data.path() +
+                         "' --script '" DESKWORK_SOURCE_DIR "/tests/data/settings_korean.script'");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     auto lines = jsonLines(r.out);
     ASSERT_EQ(lines.size(), 4u) << r.out;

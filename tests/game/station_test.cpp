@@ -189,8 +189,8 @@ TEST(Station, StationsRegisterForTheHelpersATenthOfASecondAfterTheirFirstFrame) 
     f.station(UseType::pickingCoin, {0, 0, 5});
     f.station(UseType::hireTableSpot, {0, 0, 5});
     f.run(0.2);
-    for (auto* list : {&f.lm->pickingDocsSpots, &f.lm->placingDocsSpots, &f.lm->pickingFolderSpots,
-                       &f.lm->placingFolderSpots})
+    for (auto* list :
+         {&f.lm->pickingDocsSpots, &f.lm->placingDocsSpots, &f.lm->pickingFolderSpots, &f.lm->placingFolderSpots})
         EXPECT_EQ(list->size(), 1u);
 }
 
@@ -219,8 +219,7 @@ TEST(StationContent, PileSlotsMustCoverTheLargestStockAndDesksMustBeLinked) {
     std::string content = DESKWORK_SOURCE_DIR "/content";
     std::filesystem::create_directories(root.file("scenes"));
     std::filesystem::create_directories(root.file("templates"));
-    for (const char* t : {"document.json", "coin.json", "docs_pile.json", "desk.json", "coin_spot.json",
-                          "player.json"})
+    for (const char* t : {"document.json", "coin.json", "docs_pile.json", "desk.json", "coin_spot.json", "player.json"})
         std::filesystem::copy_file(content + "/templates/" + t, root.file(std::string("templates/") + t));
     writeFile(root.file("scenes/Level_9.json"), R"({"format": 1, "scene": "Level_9", "objects": [
       {"id": "smallPile", "template": "@DocsPile", "set": {"PlaceToUse": {"startItemAmount": 20}}},

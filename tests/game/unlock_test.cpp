@@ -193,7 +193,7 @@ TEST(Unlockables, CoinsOnACoinSpotSurviveAReloadAndCollectedOnesDoNotReturn) {
     auto& desk = *f.object("desk")->getComponent<PlaceToUse>();
     auto& spot = *f.object("coinSpot")->getComponent<PlaceToUse>();
     ASSERT_TRUE(f.shown("coinSpot"));
-    desk.itemAmount = 3;  // three documents dropped
+    desk.itemAmount = 3;   // three documents dropped
     f.run(3 * 1.0 + 0.5);  // the bought desk ticks every 3 - 2 = 1 s
     int lying = spot.itemAmount;
     ASSERT_EQ(lying, 3 * desk.itemPrice);

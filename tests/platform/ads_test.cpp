@@ -4,11 +4,11 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/host/script.hpp"
 #include "platform/services/ads.hpp"
 #include "platform/services/ads_commands.hpp"
-#include "platform/ui/button.hpp"
-#include "platform/host/script.hpp"
 #include "platform/services/simulated_ads.hpp"
+#include "platform/ui/button.hpp"
 #include "support/recorder.hpp"
 #include "support/run_binary.hpp"
 
@@ -296,25 +296,24 @@ TEST(AdsScript, CommandsAreCheckedBeforeTheRun) {
 TEST(AdsScript, TheBinaryDrivesTheSimulatedNetwork) {
     TempDir data;
     // The demo scene starts the network and keeps an advertisement loaded; adButton shows it.
-    std::string script =
-        "run 1.5\n"
-        "click adButton\n"
-        "run 0.5\n"
-        "dump AdPlaceholder\n"
-        "ads watch\n"
-        "run 0.5\n"
-        "ads status\n"          // opened, earned, closed; the next one is loading
-        "run 1.5\n"
-        "click adButton\n"
-        "run 0.2\n"
-        "ads close\n"
-        "run 0.2\n"
-        "ads close\n"           // nothing on screen any more
-        "ads fill off\n"
-        "run 2\n"
-        "ads fail-open\n"
-        "ads status\n"
-        "quit\n";
+    std::string script = "run 1.5\n"
+                         "click adButton\n"
+                         "run 0.5\n"
+                         "dump AdPlaceholder\n"
+                         "ads watch\n"
+                         "run 0.5\n"
+                         "ads status\n"  // opened, earned, closed; the next one is loading
+                         "run 1.5\n"
+                         "click adButton\n"
+                         "run 0.2\n"
+                         "ads close\n"
+                         "run 0.2\n"
+                         "ads close\n"  // nothing on screen any more
+                         "ads fill off\n"
+                         "run 2\n"
+                         "ads fail-open\n"
+                         "ads status\n"
+                         "quit\n";
     auto r = runDeskwork("--headless --scene Demo --data-dir '" + data.path() + "' --script -", script);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     auto lines = testing_support::jsonLines(r.out);
@@ -327,7 +326,7 @@ TEST(AdsScript, TheBinaryDrivesTheSimulatedNetwork) {
     EXPECT_EQ(lines[2]["ignored"], "no advertisement on screen");
     const auto& last = lines[3]["ads"];
     EXPECT_EQ(last["fill"], false);
-    EXPECT_EQ(last["events"], nlohmann::json({"initialized", "loaded", "opened", "earned", "closed", "loaded",
-                                              "opened", "closed", "load failed"}));
+    EXPECT_EQ(last["events"], nlohmann::json({"initialized", "loaded", "opened", "earned", "closed", "loaded", "opened",
+                                              "closed", "load failed"}));
     EXPECT_EQ(last["slot"], "waiting to retry");
 }

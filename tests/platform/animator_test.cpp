@@ -68,7 +68,7 @@ TEST(Animator, CurrentStateFollowsPlayByNameOrId) {
     f.anim->play(Animator::stringToHash("Icon_hide"));
     EXPECT_TRUE(f.anim->isInState("Icon_hide"));
     EXPECT_EQ(f.anim->currentStateName(), "Icon_hide");  // the library knows the name behind the id
-    f.anim->play("MoneyAnim");  // no clip anywhere: still the current state, finished at once
+    f.anim->play("MoneyAnim");                           // no clip anywhere: still the current state, finished at once
     EXPECT_TRUE(f.anim->isInState(Animator::stringToHash("MoneyAnim")));
     EXPECT_EQ(f.anim->currentStateName(), "MoneyAnim");
     EXPECT_TRUE(f.anim->stateFinished());
@@ -104,7 +104,7 @@ TEST(Animator, FadedOutByAlphaIsNotVisible) {
     PanelFixture f;
     f.anim->play("Icon_pop_up");
     f.holder->transform().setLocalScale({1, 1, 1});  // only alpha 0 keeps it out of view for this check
-    f.anim->advance(0);  // no time: nothing changes
+    f.anim->advance(0);                              // no time: nothing changes
     EXPECT_EQ(f.anim->alpha(), 0.0f);
     EXPECT_EQ(screenAlpha(*f.child), 0.0f);
     f.seconds(0.06f);
@@ -205,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "clip 'A': offset key 1: \"v\" must be an array of 3 numbers"},
         BadClip{"ScaleText", R"({"state": "A", "scale": [{"t": 0, "v": "big"}]})",
                 "clip 'A': scale key 1: \"v\" must be a number or an array of 3 numbers"},
-        BadClip{"EmptyChannel", R"({"state": "A", "scale": []})", "clip 'A': \"scale\" must be a non-empty array of keys"},
+        BadClip{"EmptyChannel", R"({"state": "A", "scale": []})",
+                "clip 'A': \"scale\" must be a non-empty array of keys"},
         BadClip{"Duplicate", R"([{"state": "A"}, {"state": "A"}])", "two clips for state 'A'"},
         BadClip{"LoopNotBool", R"({"state": "A", "loop": 1})", "clip 'A': \"loop\" must be true or false"},
         BadClip{"ClipsAndMore", R"({"clips": [], "x": 1})",

@@ -197,9 +197,13 @@ TEST(AudioRecorder, RecordsClipSourcePitchVolumeAndTime) {
 TEST(AudioListener, VolumeIsClampedAndFedToTheHostOutput) {
     struct Output final : AudioOutput {
         std::vector<std::string> seen;
-        void play(const AudioEvent& e, const ClipRef& clip) override { seen.push_back("play " + clip->name + " " + e.source); }
+        void play(const AudioEvent& e, const ClipRef& clip) override {
+            seen.push_back("play " + clip->name + " " + e.source);
+        }
         void stop(const AudioEvent& e) override { seen.push_back("stop " + e.source); }
-        void listenerVolume(const AudioEvent& e) override { seen.push_back("volume " + std::to_string(e.listenerVolume)); }
+        void listenerVolume(const AudioEvent& e) override {
+            seen.push_back("volume " + std::to_string(e.listenerVolume));
+        }
     } out;
     AudioFixture f;
     f.audio.setOutput(&out);
@@ -278,13 +282,14 @@ TEST_P(MalformedWav, IsLeftOutWithAClearErrorAndTheOthersLoad) {
     EXPECT_EQ(f.world->service<AudioClips>().names(), std::vector<std::string>{"good"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AudioClips, MalformedWav,
-    ::testing::Values(BadWav{"Empty", "", "too short"}, BadWav{"NotRiff", std::string(64, 'x'), "not a WAV file"},
-                      BadWav{"Truncated", truncated(), "only"}, BadWav{"NoFmt", withoutFmt(), "before the fmt"},
-                      BadWav{"Compressed", makeWav({.format = 2, .bits = 4}), "not supported"},
-                      BadWav{"ZeroRate", makeWav({.rate = 0}), "sample rate of 0"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(AudioClips, MalformedWav,
+                         ::testing::Values(BadWav{"Empty", "", "too short"},
+                                           BadWav{"NotRiff", std::string(64, 'x'), "not a WAV file"},
+                                           BadWav{"Truncated", truncated(), "only"},
+                                           BadWav{"NoFmt", withoutFmt(), "before the fmt"},
+                                           BadWav{"Compressed", makeWav({.format = 2, .bits = 4}), "not supported"},
+                                           BadWav{"ZeroRate", makeWav({.rate = 0}), "sample rate of 0"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AudioClips, LoadsTheContentSoundsFolderOnFirstUseAndMissesQuietly) {
     TempDir content;

@@ -3,10 +3,10 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/host/script.hpp"
+#include "platform/system/log.hpp"
 #include "platform/ui/animator.hpp"
 #include "platform/ui/button.hpp"
-#include "platform/system/log.hpp"
-#include "platform/host/script.hpp"
 #include "support/recorder.hpp"
 
 using namespace dw;
@@ -78,28 +78,30 @@ TEST_P(ClickRouting, RunsTheBindingsOnlyWhenTheButtonCanBePressed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Button, ClickRouting,
-    ::testing::Values(
-        ClickCase{"InteractableAndVisible", [](ButtonFixture&) {}, Button::ClickResult::clicked, true},
-        ClickCase{"NotInteractable", [](ButtonFixture& f) { f.button->interactable = false; },
-                  Button::ClickResult::notInteractable, false},
-        ClickCase{"HolderHidden", [](ButtonFixture& f) { f.holder->setActive(false); }, Button::ClickResult::notShown,
-                  false},
-        ClickCase{"ButtonDisabled", [](ButtonFixture& f) { f.button->setEnabled(false); },
-                  Button::ClickResult::notShown, false},
-        ClickCase{"PanelHiddenByAnimation",
-                  [](ButtonFixture& f) {
-                      f.anim->play("Icon_hide");
-                      f.frames(11);
-                  },
-                  Button::ClickResult::notVisible, false},
-        ClickCase{"PanelHalfwayThroughHiding",
-                  [](ButtonFixture& f) {
-                      f.anim->play("Icon_hide");
-                      f.frames(5);
-                  },
-                  Button::ClickResult::clicked, true},
-        ClickCase{"ScaledToZeroByHand", [](ButtonFixture& f) { f.holder->transform().setLocalScale({0, 1, 1}); },
-                  Button::ClickResult::notVisible, false}),
+    ::testing::Values(ClickCase{"InteractableAndVisible", [](ButtonFixture&) {}, Button::ClickResult::clicked, true},
+                      ClickCase{"NotInteractable", [](ButtonFixture& f) { f.button->interactable = false; },
+                                Button::ClickResult::notInteractable, false},
+                      ClickCase{"HolderHidden", [](ButtonFixture& f) { f.holder->setActive(false); },
+                                Button::ClickResult::notShown, false},
+                      ClickCase{"ButtonDisabled", [](ButtonFixture& f) { f.button->setEnabled(false); },
+                                Button::ClickResult::notShown, false},
+                      ClickCase{"PanelHiddenByAnimation",
+                                [](ButtonFixture& f) {
+                                    f.anim->play("Icon_hide");
+                                    f.frames(11);
+                                },
+                                Button::ClickResult::notVisible, false},
+                      ClickCase{"PanelHalfwayThroughHiding",
+                                [](ButtonFixture& f) {
+                                    f.anim->play("Icon_hide");
+                                    f.frames(5);
+                                },
+                                Button::ClickResult::clicked, true},
+                      ClickCase{"ScaledToZeroByHand",
+                                [](ButtonFixture& f) {
+                                    f.holder->transform().setLocalScale({0, 1, 1});
+                                },
+                                Button::ClickResult::notVisible, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Button, BindingsWhoseTargetIsGoneOrUnregisteredAreSkippedWithAWarning) {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/render/camera.hpp"
-#include "platform/ui/indicator.hpp"
 #include "platform/render/light.hpp"
+#include "platform/ui/indicator.hpp"
 #include "support/recorder.hpp"
 
 using namespace dw;
@@ -46,7 +46,7 @@ TEST(Camera, FollowsItsTransformAndViewport) {
     CameraFixture f({0, 10, 0}, {90, 0, 0});  // looking straight down from 10 up
     expectNear(f.cam->worldToScreenPoint({0, 0, 0}), {500, 250, 10});
     expectNear(f.cam->worldToScreenPoint({0, 0, 5}), {500, 375, 10});  // +z is up on screen
-    f.cam->viewport = {0.5f, 0, 0.5f, 1};                               // right half: 500 x 500
+    f.cam->viewport = {0.5f, 0, 0.5f, 1};                              // right half: 500 x 500
     EXPECT_EQ(f.cam->pixelRect(), (Rect{500, 0, 500, 500}));
     expectNear(f.cam->worldToScreenPoint({0, 0, 0}), {750, 250, 10});
 }
@@ -75,13 +75,13 @@ TEST_P(ScreenRoundTrip, TheRayThroughAPointsScreenPositionPassesThroughThePoint)
     expectNear(f.cam->screenToWorldPoint(s), c.point, 2e-3f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Camera, ScreenRoundTrip,
-    ::testing::Values(RoundTrip{"Centre", {}, {}, {0, 0, 10}}, RoundTrip{"Corner", {}, {}, {19, -9, 10}},
-                      RoundTrip{"GameRig", {0, 12, -8}, {55, 0, 0}, {3, 0, 2}},
-                      RoundTrip{"TurnedAndRolled", {5, 1, 5}, {10, 200, 30}, {2, 0, -3}},
-                      RoundTrip{"Far", {}, {0, 45, 0}, {300, 20, 310}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Camera, ScreenRoundTrip,
+                         ::testing::Values(RoundTrip{"Centre", {}, {}, {0, 0, 10}},
+                                           RoundTrip{"Corner", {}, {}, {19, -9, 10}},
+                                           RoundTrip{"GameRig", {0, 12, -8}, {55, 0, 0}, {3, 0, 2}},
+                                           RoundTrip{"TurnedAndRolled", {5, 1, 5}, {10, 200, 30}, {2, 0, -3}},
+                                           RoundTrip{"Far", {}, {0, 45, 0}, {300, 20, 310}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Camera, MatricesForTheHostAgreeWithTheProjection) {
     CameraFixture f({1, 2, 3}, {20, 30, 0});

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "platform/ui/button.hpp"
 #include "platform/content/content.hpp"
+#include "platform/ui/button.hpp"
 #include "support/recorder.hpp"
 
 using namespace dw;
@@ -139,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "offset, turn, tint, kind, target, pivot, next, itemTemplate, slots, prices, steps)"},
         Malformed{"WrongType", R"({"format":1,"objects":[{"id":"a","components":{"Station":{"period":"fast"}}}]})",
                   "scenes/S.json: object a, field Station.period: expected a number, got \"fast\""},
-        Malformed{"NotAnInteger", R"({"format":1,"objects":[{"id":"a","components":{"Station":{"period":1,"count":1.5}}}]})",
+        Malformed{"NotAnInteger",
+                  R"({"format":1,"objects":[{"id":"a","components":{"Station":{"period":1,"count":1.5}}}]})",
                   "scenes/S.json: object a, field Station.count: expected an integer, got 1.5"},
         Malformed{"MissingRequired", R"({"format":1,"objects":[{"id":"a","components":{"Station":{}}}]})",
                   "scenes/S.json: object a, field Station.period: required field is missing"},
@@ -172,9 +173,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "scenes/S.json: object b, field Button.onClick: element 0: Station.PokeBy takes an integer"},
         Malformed{"UnknownTemplate", R"({"format":1,"objects":[{"id":"a","template":"@Nope"}]})",
                   "scenes/S.json: object a, field template: no template named 'Nope'"},
-        Malformed{"UnknownKey", R"({"format":1,"objects":[{"id":"a","position":[1,2,3]}]})",
-                  "scenes/S.json: object a, field position: unknown key (known: active, children, components, grid, id, "
-                  "name, pos, rot, scale, set, tag, template)"},
+        Malformed{
+            "UnknownKey", R"({"format":1,"objects":[{"id":"a","position":[1,2,3]}]})",
+            "scenes/S.json: object a, field position: unknown key (known: active, children, components, grid, id, "
+            "name, pos, rot, scale, set, tag, template)"},
         Malformed{"BadVector", R"({"format":1,"objects":[{"id":"a","pos":[1,2]}]})",
                   "scenes/S.json: object a, field pos: expected [x, y, z], got a list of 2"},
         Malformed{"SetWithoutTemplate", R"({"format":1,"objects":[{"id":"a","set":{}}]})",
@@ -185,9 +187,10 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"BadEnabled",
                   R"({"format":1,"objects":[{"id":"a","components":{"Station":{"period":1,"enabled":"no"}}}]})",
                   "scenes/S.json: object a, field Station.enabled: expected true or false, got \"no\""},
-        Malformed{"BadStruct",
-                  R"({"format":1,"objects":[{"id":"a","components":{"Station":{"period":1,"steps":[{"label":"x"}]}}}]})",
-                  "scenes/S.json: object a, field Station.steps: element 0: missing required field 'price'"}),
+        Malformed{
+            "BadStruct",
+            R"({"format":1,"objects":[{"id":"a","components":{"Station":{"period":1,"steps":[{"label":"x"}]}}}]})",
+            "scenes/S.json: object a, field Station.steps: element 0: missing required field 'price'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Content, SceneLoadsWithEveryValueKindAndReferenceScope) {
@@ -304,7 +307,8 @@ TEST(Content, DumpedFieldsMatchTheFile) {
 TEST(Content, IncludedFilesShareTheSceneIdScope) {
     ContentDir c;
     std::filesystem::create_directories(c.dir.file("ui"));
-    c.put("ui/hud.json", R"({"format":1,"objects":[{"id":"hud","components":{"Station":{"period":1,"target":"#world"}}}]})");
+    c.put("ui/hud.json",
+          R"({"format":1,"objects":[{"id":"hud","components":{"Station":{"period":1,"target":"#world"}}}]})");
     c.put("scenes/S.json", R"({"format":1,"include":["ui/hud.json"],"objects":[{"id":"world"}]})");
     EXPECT_TRUE(c.check().empty()) << ::testing::PrintToString(c.check());
 }

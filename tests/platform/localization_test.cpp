@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "platform/content/content.hpp"
+#include "platform/system/log.hpp"
 #include "platform/text/localization.hpp"
 #include "platform/text/localized_text.hpp"
-#include "platform/system/log.hpp"
 #include "platform/ui/widgets.hpp"
 #include "support/recorder.hpp"
 
@@ -56,8 +56,8 @@ TEST(Localization, BackslashNBecomesALineBreak) {
         const char* in;
         const char* out;
     };
-    for (const Case& c : {Case{"a\\nb", "a\nb"}, Case{"\\n\\n", "\n\n"}, Case{"end\\", "end\\"},
-                          Case{"\\\\n", "\\\n"}, Case{"\\t stays", "\\t stays"}, Case{"real\nbreak", "real\nbreak"}})
+    for (const Case& c : {Case{"a\\nb", "a\nb"}, Case{"\\n\\n", "\n\n"}, Case{"end\\", "end\\"}, Case{"\\\\n", "\\\n"},
+                          Case{"\\t stays", "\\t stays"}, Case{"real\nbreak", "real\nbreak"}})
         EXPECT_EQ(expandLineBreaks(c.in), c.out) << c.in;
 }
 
@@ -84,7 +84,7 @@ TEST(Localization, ALanguageChangeRefreshesLiveLabelsAtOnce) {
     f.loc().changed.connect([&](Language l) { seen.push_back(l); });
     f.loc().setLanguage(Language::korean);
     EXPECT_EQ(label.text, "\xEC\x86\x8C\xEB\xA6\xAC \xEC\xBC\x9C\xEC\xA7\x90");
-    EXPECT_EQ(tm.text, "English only");  // Korean lacks the key: the label keeps its text
+    EXPECT_EQ(tm.text, "English only");                     // Korean lacks the key: the label keeps its text
     EXPECT_EQ(hiddenLabel.text, "Welcome to\nthe office");  // hidden labels catch up when shown
     hidden.setActive(true);
     EXPECT_EQ(hiddenLabel.text, "\xED\x99\x98\xEC\x98\x81");
@@ -161,15 +161,14 @@ TEST_P(MalformedTable, GivesAClearErrorAndAnEmptyTable) {
     EXPECT_FALSE(f.loc().table(Language::korean).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Localization, MalformedTable,
-    ::testing::Values(BadTable{"Syntax", R"({"a": "x",})", "not valid JSON near byte"},
-                      BadTable{"Truncated", R"({"a": "x")", "not valid JSON"},
-                      BadTable{"List", R"(["a", "x"])", "holds a list"},
-                      BadTable{"Text", R"("a")", "holds a text"},
-                      BadTable{"BadUtf8", "{\"a\": \"\xC3\x28\"}", "not valid JSON"},
-                      BadTable{"TrailingData", R"({"a": "x"} {})", "not valid JSON"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Localization, MalformedTable,
+                         ::testing::Values(BadTable{"Syntax", R"({"a": "x",})", "not valid JSON near byte"},
+                                           BadTable{"Truncated", R"({"a": "x")", "not valid JSON"},
+                                           BadTable{"List", R"(["a", "x"])", "holds a list"},
+                                           BadTable{"Text", R"("a")", "holds a text"},
+                                           BadTable{"BadUtf8", "{\"a\": \"\xC3\x28\"}", "not valid JSON"},
+                                           BadTable{"TrailingData", R"({"a": "x"} {})", "not valid JSON"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Localization, EntriesThatAreNotTextsAreLeftOutAndTheRestKept) {
     TextFixture f;

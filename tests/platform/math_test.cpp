@@ -42,7 +42,8 @@ TEST(Math, SlerpHalfwayBetweenIdentityAndQuarterTurn) {
     EXPECT_NEAR(q.z, 0, 1e-6f);
     EXPECT_NEAR(q.w, 0.9238795f, 1e-5f);  // cos 22.5 degrees
     // Clamped outside 0..1.
-    EXPECT_EQ(slerp(Quat::identity(), Quat::euler(0, 90, 0), 2.0f).y, slerp(Quat::identity(), Quat::euler(0, 90, 0), 1.0f).y);
+    EXPECT_EQ(slerp(Quat::identity(), Quat::euler(0, 90, 0), 2.0f).y,
+              slerp(Quat::identity(), Quat::euler(0, 90, 0), 1.0f).y);
 }
 
 TEST(Math, AnglesBetweenVectorsAndRotations) {
@@ -110,10 +111,12 @@ TEST(Math, NumberPatternsUseSevenDigitsThenHalfAwayFromZero) {
         const char* text;
     };
     const Case cases[] = {
-        {1.05f, 1, "1.1"},   {1.234f, 1, "1.2"},  {1.05f, 2, "1.05"},     {2.25f, 2, "2.25"},
-        {12.345f, 2, "12.35"}, {12.345f, 1, "12.3"}, {1.0f, 1, "1"},        {1.99f, 1, "2"},
-        {0.0f, 2, "0"},      {999.999f, 2, "1000"}, {-1.25f, 1, "-1.3"},   {-0.04f, 1, "0"},
-        {0.001f, 2, "0"},    {0.005f, 2, "0.01"},  {123456789.0f, 1, "123456800"}, {999.999f, 1, "1000"},
+        {1.05f, 1, "1.1"},     {1.234f, 1, "1.2"},    {1.05f, 2, "1.05"},
+        {2.25f, 2, "2.25"},    {12.345f, 2, "12.35"}, {12.345f, 1, "12.3"},
+        {1.0f, 1, "1"},        {1.99f, 1, "2"},       {0.0f, 2, "0"},
+        {999.999f, 2, "1000"}, {-1.25f, 1, "-1.3"},   {-0.04f, 1, "0"},
+        {0.001f, 2, "0"},      {0.005f, 2, "0.01"},   {123456789.0f, 1, "123456800"},
+        {999.999f, 1, "1000"},
     };
     for (const Case& c : cases) EXPECT_EQ(formatDecimals(c.value, c.decimals), c.text) << c.value << " " << c.decimals;
     EXPECT_EQ(formatDecimals(NAN, 1), "NaN");

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/system/log.hpp"
 #include "platform/physics/physics.hpp"
+#include "platform/system/log.hpp"
 #include "support/recorder.hpp"
 
 using namespace dw;

@@ -1,7 +1,7 @@
 #include "platform/physics/physics.hpp"
 
-#include "platform/render/camera.hpp"
 #include "platform/physics/collision.hpp"
+#include "platform/render/camera.hpp"
 
 #include <gtest/gtest.h>
 
@@ -158,9 +158,7 @@ TEST(Triggers, TheOtherSideLeavingReportsExitExactlyOnceWhileItIsStillReadable) 
             case How::hide: b.setActive(false); break;
             case How::disableCollider: b.getComponent<SphereCollider>()->setEnabled(false); break;
             case How::destroyBetweenFrames: f.w.destroy(b); break;
-            case How::destroyAfterTheLastStep:
-                v.addComponent<PhaseCall>().late = [&] { f.w.destroy(b); };
-                break;
+            case How::destroyAfterTheLastStep: v.addComponent<PhaseCall>().late = [&] { f.w.destroy(b); }; break;
             case How::destroyComponent: f.w.destroy(*b.getComponent<SphereCollider>()); break;
         }
         f.frames(3);
@@ -192,8 +190,8 @@ TEST(Triggers, ReportsComeInVolumeCreationOrderThenOtherColliderCreationOrderAnd
     Object& zed = f.body("zed", {0, 0, 0});
     Object& amy = f.body("amy", {0, 0, 0});
     f.frames(1);
-    EXPECT_EQ(f.log, (Log{"v1:enter:v2", "v1:enter:zed", "v1:enter:amy", "v2:enter:v1", "v2:enter:zed",
-                          "v2:enter:amy"}));
+    EXPECT_EQ(f.log,
+              (Log{"v1:enter:v2", "v1:enter:zed", "v1:enter:amy", "v2:enter:v1", "v2:enter:zed", "v2:enter:amy"}));
     f.log.clear();
     zed.transform().setPosition({10, 0, 0});
     amy.transform().setPosition({-10, 0, 0});
@@ -326,9 +324,9 @@ TEST(Solids, ABodyWalkedIntoAnObstacleStaysOutside) {
     struct Case {
         const char* name;
         ColliderShape body;
-        float wallYaw;     // degrees
-        bool pillar;       // a capsule pillar instead of a box wall
-        float contact;     // distance from the wall's middle at which the body touches it
+        float wallYaw;  // degrees
+        bool pillar;    // a capsule pillar instead of a box wall
+        float contact;  // distance from the wall's middle at which the body touches it
     };
     const Case cases[] = {
         {"sphere into a wall", ColliderShape::sphere, 0, false, 0.7f},

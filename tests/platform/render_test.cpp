@@ -52,7 +52,7 @@ TEST(Material, UnsetParametersReadTheShaderDefaultThenAZeroValue) {
     m.setColor("_Color", Color::white());
     m.setFloat("_Extra", 7);
     EXPECT_EQ(m.getColor("_Color"), Color::white());
-    EXPECT_TRUE(m.hasProperty("_Extra"));  // set on the material itself
+    EXPECT_TRUE(m.hasProperty("_Extra"));                                        // set on the material itself
     EXPECT_EQ(s.sky.defaults.getColor("_Color"), (Color{0.5f, 0.5f, 0.5f, 1}));  // the shader is untouched
     // Kinds are separate: a float and a colour of one name are two values.
     m.setFloat("_Color", 3);

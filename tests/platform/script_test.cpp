@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/host/script.hpp"
 #include "platform/ui/button.hpp"
 #include "support/recorder.hpp"
 #include "support/run_binary.hpp"
-#include "platform/host/script.hpp"
 
 using namespace dw;
 using testing_support::jsonLines;
@@ -43,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"UnknownCommand", "run 1\n\njump 3\n",
                    "line 3: unknown command 'jump' (known: axis, click, clock, dump, pause, quit, resume, run)"},
         ScriptCase{"MissingArgument", "# comment\nrun\n", "line 2: 'run' takes 1 argument(s); usage: run SECONDS"},
-        ScriptCase{"TooManyArguments", "dump a b\n", "line 1: 'dump' takes 0 to 1 arguments; usage: dump [OBJECT[:Component]]"},
+        ScriptCase{"TooManyArguments", "dump a b\n",
+                   "line 1: 'dump' takes 0 to 1 arguments; usage: dump [OBJECT[:Component]]"},
         ScriptCase{"NotANumber", "axis Horizontal fast\n",
                    "line 1: the axis value must be a number, not 'fast'; usage: axis NAME VALUE"},
         ScriptCase{"NegativeRun", "run -1\n", "line 1: the run time must not be negative; usage: run SECONDS"},
@@ -75,8 +76,8 @@ TEST(Script, TimeLimitCutsTheRun) {
 
 TEST(Headless, DemoScriptPrintsDumpsOfTheWorld) {
     TempDir data;
-    auto r = runDeskwork("--headless --scene Demo --seconds 10 --data-dir '" + data.path() + "' --script '"
-                         DESKWORK_SOURCE_DIR "/tests/data/demo.script'");
+    auto r = runDeskwork("--headless --scene Demo --seconds 10 --data-dir '" + data.path() +
+                         "' --script '" DESKWORK_SOURCE_DIR "/tests/data/demo.script'");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     auto lines = jsonLines(r.out);
     ASSERT_EQ(lines.size(), 3u) << r.out;
@@ -140,7 +141,8 @@ TEST(Headless, CheckContentReportsEveryProblemAndExitsNonZero) {
                                R"({"format":1,"objects":[{"id":"a","components":{"Nope":{}}},{"id":"a"}]})");
     auto bad = runDeskwork("--check-content '" + content.path() + "'");
     EXPECT_EQ(bad.exitCode, 1);
-    EXPECT_NE(bad.err.find("scenes/Level_0.json: object a, field Nope: unknown component type 'Nope'"), std::string::npos)
+    EXPECT_NE(bad.err.find("scenes/Level_0.json: object a, field Nope: unknown component type 'Nope'"),
+              std::string::npos)
         << bad.err;
     EXPECT_NE(bad.err.find("duplicate id 'a'"), std::string::npos);
     // The game refuses to start on broken content, printing the same list.

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
+#include "platform/math/random.hpp"
 #include "platform/system/clock.hpp"
 #include "platform/system/device.hpp"
 #include "platform/system/log.hpp"
-#include "platform/math/random.hpp"
 #include "support/recorder.hpp"
 
 using namespace dw;

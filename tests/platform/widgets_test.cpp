@@ -3,11 +3,11 @@
 #include <cmath>
 #include <filesystem>
 
+#include "platform/system/log.hpp"
+#include "platform/system/time_source.hpp"
 #include "platform/ui/atlas.hpp"
 #include "platform/ui/font.hpp"
 #include "platform/ui/layout_rect.hpp"
-#include "platform/system/log.hpp"
-#include "platform/system/time_source.hpp"
 #include "platform/ui/widgets.hpp"
 #include "support/recorder.hpp"
 
@@ -31,9 +31,9 @@ struct SliderFixture : WorldFixture {
 TEST(Slider, ClampsIntoItsRangeAndAnnouncesOnlyRealChanges) {
     SliderFixture f;
     f.slider->setValue(3);
-    f.slider->setValue(3);       // unchanged: no announcement
-    f.slider->setValue(50);      // clamped to 20
-    f.slider->setValue(NAN);     // ignored
+    f.slider->setValue(3);    // unchanged: no announcement
+    f.slider->setValue(50);   // clamped to 20
+    f.slider->setValue(NAN);  // ignored
     f.slider->setValueWithoutNotify(5);
     EXPECT_EQ(f.changes, (std::vector<float>{3, 20}));
     EXPECT_EQ(f.slider->value(), 5.0f);

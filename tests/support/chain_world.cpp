@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/animator.hpp"
 #include "platform/audio/audio_clips.hpp"
 #include "platform/content/content.hpp"
+#include "platform/ui/animator.hpp"
 #include "platform/ui/widgets.hpp"
 
 namespace testing_support {

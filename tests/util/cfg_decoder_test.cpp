@@ -5,8 +5,8 @@
 #include <map>
 #include <unordered_map>
 
-#include "platform/ui/layout_rect.hpp"
 #include "platform/system/log.hpp"
+#include "platform/ui/layout_rect.hpp"
 #include "support/recorder.hpp"
 #include "util/cfg/cfg.hpp"
 #include "util/cfg_fixtures.hpp"
@@ -92,8 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BrokenCase{"LengthPastTheEnd", "a|5|xy|", 7, 7},
                       BrokenCase{"NoSplitterAfterTheTag", "a|1|1|tail", 10, 10},
                       BrokenCase{"NoSplitterAfterTheLength", "a|12", 4, 4},
-                      BrokenCase{"LengthNotDigits", "a|-1|x|", 2, 2},
-                      BrokenCase{"LengthWithSpace", "a| 1|x|", 2, 2},
+                      BrokenCase{"LengthNotDigits", "a|-1|x|", 2, 2}, BrokenCase{"LengthWithSpace", "a| 1|x|", 2, 2},
                       BrokenCase{"EmptyLength", "a||x|", 2, 2},
                       // The closing "|" is required: without it the next entries would be read shifted.
                       BrokenCase{"NoClosingSplitter", "a|1|xyb|1|z|", 5, 5},
@@ -158,22 +157,21 @@ class FloatRead : public ::testing::TestWithParam<FloatCase> {};
 
 TEST_P(FloatRead, ParsesTheInvariantCultureOrReadsZero) {
     float v = ToFloat(GetParam().text);
-    if (std::isnan(GetParam().value))
-        EXPECT_TRUE(std::isnan(v));
-    else
-        EXPECT_EQ(v, GetParam().value);
+    if (std::isnan(GetParam().value)) EXPECT_TRUE(std::isnan(v));
+    else EXPECT_EQ(v, GetParam().value);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cfg, FloatRead,
-    ::testing::Values(FloatCase{" 1.5e2 ", 150}, FloatCase{"1,5", 0}, FloatCase{"-2.5", -2.5f}, FloatCase{"+.5", 0.5f},
-                      FloatCase{"1E-05", 0.00001f}, FloatCase{"1.234568E+07", 12345680},
-                      FloatCase{"Infinity", std::numeric_limits<float>::infinity()},
-                      FloatCase{"-Infinity", -std::numeric_limits<float>::infinity()},
-                      FloatCase{"NaN", std::numeric_limits<float>::quiet_NaN()}, FloatCase{"inf", 0},
-                      FloatCase{"0x10", 0}, FloatCase{"1e39", 0}, FloatCase{"12abc", 0}, FloatCase{"", 0},
-                      FloatCase{"9.809089E-45", 9.809089e-45f}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Cfg, FloatRead,
+                         ::testing::Values(FloatCase{" 1.5e2 ", 150}, FloatCase{"1,5", 0}, FloatCase{"-2.5", -2.5f},
+                                           FloatCase{"+.5", 0.5f}, FloatCase{"1E-05", 0.00001f},
+                                           FloatCase{"1.234568E+07", 12345680},
+                                           FloatCase{"Infinity", std::numeric_limits<float>::infinity()},
+                                           FloatCase{"-Infinity", -std::numeric_limits<float>::infinity()},
+                                           FloatCase{"NaN", std::numeric_limits<float>::quiet_NaN()},
+                                           FloatCase{"inf", 0}, FloatCase{"0x10", 0}, FloatCase{"1e39", 0},
+                                           FloatCase{"12abc", 0}, FloatCase{"", 0},
+                                           FloatCase{"9.809089E-45", 9.809089e-45f}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(CfgDecoder, ReadsOtherScalars) {
     EXPECT_TRUE(ToBool("y"));

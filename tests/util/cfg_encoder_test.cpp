@@ -19,11 +19,17 @@ std::string text(CfgEncoder&& e) { return e.ToString(); }
 
 // Booleans and literals must not bind to the wrong writer.
 template <class E>
-concept AddsBool = requires(E& e) { e.Add("vis", true); };
+concept AddsBool = requires(E& e) {
+    e.Add("vis", true);
+};
 template <class E>
-concept AddsFloatAsInt = requires(E& e) { e.Add_IfNotZero("f", 0.5f); };
+concept AddsFloatAsInt = requires(E& e) {
+    e.Add_IfNotZero("f", 0.5f);
+};
 template <class E>
-concept AddsBoolAsInt = requires(E& e) { e.Add_IfNotZero("b", true); };
+concept AddsBoolAsInt = requires(E& e) {
+    e.Add_IfNotZero("b", true);
+};
 static_assert(!AddsBool<CfgEncoder>);
 static_assert(!AddsFloatAsInt<CfgEncoder>);
 static_assert(!AddsBoolAsInt<CfgEncoder>);
@@ -97,7 +103,7 @@ TEST(CfgEncoder, WritesScalars) {
 }
 
 TEST(CfgEncoder, CountsLengthsInUtf16Units) {
-    EXPECT_EQ(text(CfgEncoder().Add_String("t", "\xF0\x9F\x98\x80")), "t|2|\xF0\x9F\x98\x80|");  // U+1F600
+    EXPECT_EQ(text(CfgEncoder().Add_String("t", "\xF0\x9F\x98\x80")), "t|2|\xF0\x9F\x98\x80|");          // U+1F600
     EXPECT_EQ(text(CfgEncoder().Add_String("t", "\xC3\xA9\xE2\x82\xAC")), "t|2|\xC3\xA9\xE2\x82\xAC|");  // é €
     // Bytes that are not well-formed UTF-8 count one unit each.
     EXPECT_EQ(text(CfgEncoder().Add_String("t", "\xFF\xE2\x82")), "t|3|\xFF\xE2\x82|");
@@ -163,8 +169,7 @@ TEST(CfgEncoder, ConditionalFormsWriteNothingAtTheirDefault) {
         .Add_IfNotZero("h", dw::Vec2(0, 1e-20f))  // tiny but its length is not zero
         .Add_IfNotBlack("i", dw::Color(0, 0, 0, 0.5f))
         .Add_IfNotEmpty("k", std::vector<int>{7});
-    EXPECT_EQ(text(w),
-              "a|1|0|b|2|-3|c|1|y|d|1|n|e|1|x|f|4|0.75|g|14|x|1|1|y|3|0.5||h|0||i|8|a|3|0.5||k|6|e|1|7||");
+    EXPECT_EQ(text(w), "a|1|0|b|2|-3|c|1|y|d|1|n|e|1|x|f|4|0.75|g|14|x|1|1|y|3|0.5||h|0||i|8|a|3|0.5||k|6|e|1|7||");
 }
 
 struct DefaultOnly : AbstractCfg {

@@ -21,7 +21,12 @@ struct Crate : AbstractCfg {
 
     CfgEncoder Encode() const override {
         CfgEncoder e;
-        e.Add_String("name", name).Add("count", count).Add_Bool("vis", vis).Add("pos", pos).Add("col", col).Add("ids", ids);
+        e.Add_String("name", name)
+            .Add("count", count)
+            .Add_Bool("vis", vis)
+            .Add("pos", pos)
+            .Add("col", col)
+            .Add("ids", ids);
         return e;
     }
     bool Decode(std::string_view tg, std::string_view data) override {

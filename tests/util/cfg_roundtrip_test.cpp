@@ -24,8 +24,21 @@ struct Entry {
     bool nested = false;
 };
 
-const char* const kPieces[] = {"a", "Z", "0", "|", "||", " ", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
-                               "\xF0\x9D\x84\x9E", "\xFF", "\xE2\x82", "\x80", "\n", "\xED\xA0\x80"};
+const char* const kPieces[] = {"a",
+                               "Z",
+                               "0",
+                               "|",
+                               "||",
+                               " ",
+                               "\xC3\xA9",
+                               "\xE2\x82\xAC",
+                               "\xF0\x9F\x98\x80",
+                               "\xF0\x9D\x84\x9E",
+                               "\xFF",
+                               "\xE2\x82",
+                               "\x80",
+                               "\n",
+                               "\xED\xA0\x80"};
 
 std::string randomText(dw::Random& rnd, bool forTag) {
     std::string s;
@@ -58,10 +71,8 @@ std::vector<Entry> randomDocument(dw::Random& rnd, int depth) {
 CfgEncoder encode(const std::vector<Entry>& doc) {
     CfgEncoder out;
     for (const auto& e : doc) {
-        if (e.nested)
-            out.Add(e.tag, encode(e.children));
-        else
-            out.Add_String(e.tag, e.data);
+        if (e.nested) out.Add(e.tag, encode(e.children));
+        else out.Add_String(e.tag, e.data);
     }
     return out;
 }
@@ -99,10 +110,8 @@ void expectSame(const std::vector<Entry>& doc, std::string_view text) {
         ASSERT_LT(i, doc.size());
         EXPECT_EQ(tag, doc[i].tag);
         std::string_view data = d.GetData();
-        if (doc[i].nested)
-            expectSame(doc[i].children, data);
-        else
-            EXPECT_EQ(data, doc[i].data);
+        if (doc[i].nested) expectSame(doc[i].children, data);
+        else EXPECT_EQ(data, doc[i].data);
         ++i;
     }
     EXPECT_EQ(i, doc.size());
@@ -236,7 +245,8 @@ TEST(CfgRoundTrip, FastFloatTextMatchesTheExactConversion) {
     }
     for (int e = -45; e <= 38; ++e) {
         float p = std::pow(10.0f, static_cast<float>(e));
-        for (float v : {p, std::nextafter(p, 0.0f), std::nextafter(p, std::numeric_limits<float>::infinity()), 9.9999995f * p, 9.9999996f * p})
+        for (float v : {p, std::nextafter(p, 0.0f), std::nextafter(p, std::numeric_limits<float>::infinity()),
+                        9.9999995f * p, 9.9999996f * p})
             ASSERT_TRUE(same(v)) << v;
     }
 }

@@ -44,26 +44,28 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ToolErrorCase{"LengthPastTheEnd", "t|2|\xF0\x9F\x98\x80|a|9|x|",
                       "offset 13 (UTF-16 units), byte 15: expected data of length 9 (the text ends first)"},
-        ToolErrorCase{"NoClosingSplitter", "a|1|xy|", "offset 5 (UTF-16 units), byte 5: expected '|' after the data of \"a\""},
-        ToolErrorCase{"BadLength", "a|x|", "offset 2 (UTF-16 units), byte 2: expected a length of plain decimal digits, not \"x\""},
-        ToolErrorCase{"TrailingNewline", "a|1|1|\n",
-                      "offset 7 (UTF-16 units), byte 7: expected '|' after \"\\n\" (white space follows the last entry; "
-                      "nothing may come after its closing '|')"}),
+        ToolErrorCase{"NoClosingSplitter", "a|1|xy|",
+                      "offset 5 (UTF-16 units), byte 5: expected '|' after the data of \"a\""},
+        ToolErrorCase{"BadLength", "a|x|",
+                      "offset 2 (UTF-16 units), byte 2: expected a length of plain decimal digits, not \"x\""},
+        ToolErrorCase{
+            "TrailingNewline", "a|1|1|\n",
+            "offset 7 (UTF-16 units), byte 7: expected '|' after \"\\n\" (white space follows the last entry; "
+            "nothing may come after its closing '|')"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Cfgtool, ShowsTheTreeWithNestedDocumentsIndented) {
     auto r = runCfgtool("tree -", kDoc);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "name [3]: box\n"
-              "pos [15]\n"
-              "  x [1]: 1\n"
-              "  z [4]: -2.5\n"
-              "ids [13]\n"
-              "  e [1]: 4\n"
-              "  e [2]: 10\n"
-              "a/b[ [2]: ok\n"
-              "note [4]: l1\\nl\n");
+    EXPECT_EQ(r.out, "name [3]: box\n"
+                     "pos [15]\n"
+                     "  x [1]: 1\n"
+                     "  z [4]: -2.5\n"
+                     "ids [13]\n"
+                     "  e [1]: 4\n"
+                     "  e [2]: 10\n"
+                     "a/b[ [2]: ok\n"
+                     "note [4]: l1\\nl\n");
     r = runCfgtool("tree -", "empty|0||deep|10|a|5|b|0||||");
     EXPECT_EQ(r.out, "empty [0]\ndeep [10]\n  a [5]\n    b [0]\n");
     r = runCfgtool("tree -", "a|1|");

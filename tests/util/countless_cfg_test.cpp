@@ -157,8 +157,7 @@ TEST(CountlessCfg, WritesObjectsWithTheirIndexesAndPermissions) {
     t.Set(12, std::make_unique<Counter>(0));  // written although its content is default
     t._edited = 2;
     t._allowDelete = false;
-    const std::string text =
-        "inds|13|e|1|1|e|2|12||vals|22|e|6|n|1|5||e|6|n|1|0|||brws|1|2|last|1|0|add|1|y|del|1|n|";
+    const std::string text = "inds|13|e|1|1|e|2|12||vals|22|e|6|n|1|5||e|6|n|1|0|||brws|1|2|last|1|0|add|1|y|del|1|n|";
     EXPECT_EQ(t.Encode().ToString(), text);
     CountlessCfg<Counter> back;
     back.Decode(text);

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/system/log.hpp"
 #include "platform/math/random.hpp"
+#include "platform/system/log.hpp"
 #include "util/countless/cfg_countless.hpp"
 #include "util/countless/countless.hpp"
 #include "util/countless/countless_cfg.hpp"

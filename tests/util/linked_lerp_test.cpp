@@ -218,7 +218,7 @@ TEST(LinkedLerpModes, EachModeTakesPartAndMovesAsItSays) {
     EXPECT_EQ(alone->value, 10.0f);
 
     // UnlinkedSpeed: moves at its own speed and lowers MinPortion, not the linked portion.
-    auto own = floatTo10("own", LerpSpeedMode::UnlinkedSpeed, 20);  // p = 0.2
+    auto own = floatTo10("own", LerpSpeedMode::UnlinkedSpeed, 20);    // p = 0.2
     auto slow = floatTo10("slow", LerpSpeedMode::SpeedThreshold, 5);  // p = 0.05
     Scene::frame(ld, {own.get(), slow.get()});
     EXPECT_FLOAT_EQ(ld.linkedPortion, 0.05f);
@@ -484,7 +484,7 @@ TEST(LinkedLerpTextureQueue, StepsThroughTheQueueAsTexturesAreSetAndThePositionM
     ASSERT_NE(f.material, nullptr);
     struct Step {
         const char* what;
-        char texture;  // set this target texture, or
+        char texture;    // set this target texture, or
         float position;  // (texture 0) set this position
         const char *queue, *shown, *next;
         float positionAfter;
@@ -505,10 +505,8 @@ TEST(LinkedLerpTextureQueue, StepsThroughTheQueueAsTexturesAreSetAndThePositionM
         {"a second texture is faded to", 'A', 0, "BA", "B", "A", 0.5f},
     };
     for (const auto& step : steps) {
-        if (step.texture)
-            f.fade.TargetTexture(f.named(step.texture));
-        else
-            f.fade.Value(step.position);
+        if (step.texture) f.fade.TargetTexture(f.named(step.texture));
+        else f.fade.Value(step.position);
         EXPECT_EQ(f.queue(), step.queue) << step.what;
         EXPECT_EQ(f.shown(), step.shown) << step.what;
         EXPECT_EQ(f.next(), step.next) << step.what;
@@ -542,10 +540,8 @@ TEST(LinkedLerpTextureQueue, AnyPositionEndsTheQueueLoopAndKeepsTheFractionalPar
         f.queueThree();
         f.fade.Value(c.position);
         EXPECT_EQ(f.queue(), c.queue) << c.what;
-        if (std::isnan(c.positionAfter))
-            EXPECT_TRUE(std::isnan(f.fade.Value())) << c.what;
-        else
-            EXPECT_FLOAT_EQ(f.fade.Value(), c.positionAfter) << c.what;
+        if (std::isnan(c.positionAfter)) EXPECT_TRUE(std::isnan(f.fade.Value())) << c.what;
+        else EXPECT_FLOAT_EQ(f.fade.Value(), c.positionAfter) << c.what;
     }
     Fade single;
     single.fade.TargetTexture(&single.a);

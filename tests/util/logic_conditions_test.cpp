@@ -189,12 +189,18 @@ TEST_F(LogicTest, IntegerConditionsTestByType) {
         int c, v;
         bool expected;
     } cases[] = {
-        {ConditionType::Above, 3, 4, true},        {ConditionType::Above, 3, 3, false},
-        {ConditionType::Below, 3, 2, true},        {ConditionType::Below, 3, 3, false},
-        {ConditionType::Equals, 3, 3, true},       {ConditionType::Equals, 3, -3, false},
-        {ConditionType::NotEquals, 3, 4, true},    {ConditionType::NotEquals, 3, 3, false},
-        {ConditionType::Above, INT_MIN, INT_MAX, true}, {ConditionType::Below, INT_MAX, INT_MIN, true},
-        {unknownType(), 0, 0, false},              {static_cast<ConditionType>(-1), 0, 1, false},
+        {ConditionType::Above, 3, 4, true},
+        {ConditionType::Above, 3, 3, false},
+        {ConditionType::Below, 3, 2, true},
+        {ConditionType::Below, 3, 3, false},
+        {ConditionType::Equals, 3, 3, true},
+        {ConditionType::Equals, 3, -3, false},
+        {ConditionType::NotEquals, 3, 4, true},
+        {ConditionType::NotEquals, 3, 3, false},
+        {ConditionType::Above, INT_MIN, INT_MAX, true},
+        {ConditionType::Below, INT_MAX, INT_MIN, true},
+        {unknownType(), 0, 0, false},
+        {static_cast<ConditionType>(-1), 0, 1, false},
     };
     for (const Case& k : cases) {
         ConditionLogicInt c(0, 0, k.type, k.c);
@@ -258,16 +264,16 @@ TEST_F(LogicTest, TimeConditionsReadTheRealTimeClockAndTheGameTime) {
 }
 
 TEST_F(LogicTest, ForcingIntegerConditionsStoresTheValueOfTheTableAndFailsWhereTheRangeEnds) {
-    time.realTime = 0.0;    // R = 1000
-    time.gameTime = 500.0;  // G = 500
+    time.realTime = 0.0;     // R = 1000
+    time.gameTime = 500.0;   // G = 500
     const int keep = 12345;  // marks "nothing stored"
     struct Case {
         ConditionType type;
         int c, v;
         bool toTrue;
         bool forced;
-        int stored;   // `keep` when the value must stay
-        int raised;   // logic-version steps
+        int stored;  // `keep` when the value must stay
+        int raised;  // logic-version steps
     } cases[] = {
         {ConditionType::Above, 3, 0, true, true, 4, 1},
         {ConditionType::Above, 3, 5, false, true, 2, 1},
@@ -383,7 +389,7 @@ TEST_F(LogicTest, ClaimDistances) {
         bool compare;
         int dir;
         int steps;
-    } flags[] = {{true, 1, 1}, {true, INT_MAX, 1}, {true, 0, -2}, {true, -1, -2},
+    } flags[] = {{true, 1, 1},  {true, INT_MAX, 1},  {true, 0, -2}, {true, -1, -2},
                  {false, 0, 1}, {false, INT_MIN, 1}, {false, 1, -2}};
     for (const FlagCase& k : flags)
         EXPECT_EQ(ConditionLogicBool(0, 0, k.compare).IsItClaimable(k.dir, values), k.steps)
@@ -526,13 +532,13 @@ TEST_F(LogicTest, BranchCountsAndTexts) {
     EXPECT_EQ(tree.CountRecursive(), 4);
     EXPECT_FALSE(tree.IsDefault());
 
-    std::string subText = entry("wb", entry("e", entry("v", entry("0", "b|1|y|" + entry("ind", address(1, 1)))) +
-                                                     "t|1|1|")) +
-                          entry("v", entry("2", "b|1|y|" + entry("ind", address(1, 0)))) + "t|1|0|";
-    std::string expected = entry("wb", entry("e", subText)) +
-                           entry("v", entry("0", "ind|14|gi|1|0|ti|1|0||") +
-                                          entry("1", "v|1|2|ty|1|1|" + entry("ind", address(0, 1)))) +
-                           "t|1|1|insB|1|0|";
+    std::string subText =
+        entry("wb", entry("e", entry("v", entry("0", "b|1|y|" + entry("ind", address(1, 1)))) + "t|1|1|")) +
+        entry("v", entry("2", "b|1|y|" + entry("ind", address(1, 0)))) + "t|1|0|";
+    std::string expected =
+        entry("wb", entry("e", subText)) +
+        entry("v", entry("0", "ind|14|gi|1|0|ti|1|0||") + entry("1", "v|1|2|ty|1|1|" + entry("ind", address(0, 1)))) +
+        "t|1|1|insB|1|0|";
     EXPECT_EQ(text(tree), expected);
 
     ConditionBranch back;
@@ -666,7 +672,7 @@ TEST_F(LogicTest, TheRealTimeClockCountsWholeSecondsSince2007InLocalTime) {
         int32_t expected;
     } cases[] = {
         {logic_fixture::epoch2007(), 0.0, 0},
-        {logic_fixture::epoch2007() + 15'000'000, 2.5, 3},  // 1.5 s truncated, then 2.5 s truncated
+        {logic_fixture::epoch2007() + 15'000'000, 2.5, 3},   // 1.5 s truncated, then 2.5 s truncated
         {logic_fixture::epoch2007() - 15'000'000, 0.0, -1},  // before the epoch: toward zero
         {dw::ticksFromCivil(2007, 11, 22, 1, 2, 3), 0.0, 86400 + 3723},
         {logic_fixture::epoch2007(), std::numeric_limits<double>::infinity(), INT_MIN},

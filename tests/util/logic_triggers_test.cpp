@@ -34,28 +34,28 @@ std::string text(const T& obj) {
 // --- results ---
 
 TEST_F(LogicTest, ApplyingResults) {
-    time.realTime = 3.5;      // real-time now: 1003
-    time.gameTime = 12.9;     // game time: 12
-    const int none = 4242;    // the integer before (and the flag set when marked)
+    time.realTime = 3.5;    // real-time now: 1003
+    time.gameTime = 12.9;   // game time: 12
+    const int none = 4242;  // the integer before (and the flag set when marked)
     struct Case {
         int type, update, before;
         bool flagBefore;
         int after;
         bool flagAfter;
     } cases[] = {
-        {0, 0, none, true, none, false},   // SetBool 0 clears
-        {0, 2, none, false, none, true},   // SetBool 2 sets
+        {0, 0, none, true, none, false},  // SetBool 0 clears
+        {0, 2, none, false, none, true},  // SetBool 2 sets
         {0, -1, none, true, none, false},
         {1, 7, none, false, 7, false},
         {2, 5, 3, false, 8, false},
         {3, 5, 3, false, -2, false},
-        {2, 1, INT_MAX, false, INT_MIN, false},   // sums wrap like 32-bit arithmetic
+        {2, 1, INT_MAX, false, INT_MIN, false},  // sums wrap like 32-bit arithmetic
         {3, 1, INT_MIN, false, INT_MAX, false},
-        {3, INT_MIN, 0, false, INT_MIN, false},   // -INT_MIN wraps to itself
+        {3, INT_MIN, 0, false, INT_MIN, false},  // -INT_MIN wraps to itself
         {3, INT_MIN, 1, false, INT_MIN + 1, false},
         {4, 99, none, false, 1003, false},
         {5, 99, none, true, 12, true},
-        {6, 1, none, true, none, true},    // unknown types change nothing
+        {6, 1, none, true, none, true},  // unknown types change nothing
         {-1, 1, none, false, none, false},
     };
     for (const Case& k : cases) {
@@ -272,13 +272,17 @@ TEST(TriggerUsages, RegistryAndOffers) {
     ConditionType ct = ConditionType::RealTimePassedAbove;
     EXPECT_TRUE(TriggerUsage::Number().Select(ct, conditions));
     EXPECT_EQ(ct, ConditionType::Equals);
-    EXPECT_EQ(conditions, (C{{ConditionType::Equals, "=="}, {ConditionType::Above, ">"},
-                             {ConditionType::Below, "<"}, {ConditionType::NotEquals, "!="}}));
+    EXPECT_EQ(conditions, (C{{ConditionType::Equals, "=="},
+                             {ConditionType::Above, ">"},
+                             {ConditionType::Below, "<"},
+                             {ConditionType::NotEquals, "!="}}));
     EXPECT_FALSE(TriggerUsage::Number().Select(ct, conditions));
     ResultType rt = ResultType::Add;
     EXPECT_FALSE(TriggerUsage::Timestamp().Select(rt, results));
-    EXPECT_EQ(results, (R{{ResultType::SetTimeGame, "Set To Game_Now_Time"}, {ResultType::Add, "+"},
-                          {ResultType::Subtract, "-"}, {ResultType::Set, "="}}));
+    EXPECT_EQ(results, (R{{ResultType::SetTimeGame, "Set To Game_Now_Time"},
+                          {ResultType::Add, "+"},
+                          {ResultType::Subtract, "-"},
+                          {ResultType::Set, "="}}));
     EXPECT_TRUE(TriggerUsage::RealTime().Select(ct, conditions));
     EXPECT_EQ(conditions, (C{{ConditionType::RealTimePassedAbove, "Real_Time passed > "},
                              {ConditionType::RealTimePassedBelow, "Real_Time passed < "}}));
@@ -323,7 +327,9 @@ TEST_F(LogicTest, LogicBranchTexts) {
 
 TEST_F(LogicTest, LogicBranchesCollectDepthFirstAndTestTheProcessWideStore) {
     LogicBranch<Result> root;
-    auto add = [](LogicBranch<Result>& b, int tag) { b.elements.push_back(std::make_unique<Result>(0, tag, ResultType::Set, 0)); };
+    auto add = [](LogicBranch<Result>& b, int tag) {
+        b.elements.push_back(std::make_unique<Result>(0, tag, ResultType::Set, 0));
+    };
     add(root, 1);
     LogicBranch<Result>& a = root.AddBranch("a");
     add(a, 2);

@@ -60,7 +60,7 @@ TEST(MbMathPortion, MinPortionKeepsTheSmallerAndConfirmsAnUntouchedOne) {
     EXPECT_FLOAT_EQ(portion, 0.05f);
 
     float untouched = 1;
-    EXPECT_TRUE(MbMath::SpeedToMinPortion(200, 10, untouched));   // p = 1 confirms a portion of 1
+    EXPECT_TRUE(MbMath::SpeedToMinPortion(200, 10, untouched));    // p = 1 confirms a portion of 1
     EXPECT_FALSE(MbMath::SpeedToMinPortion(200, -10, untouched));  // ... only for a positive distance
     EXPECT_FALSE(MbMath::SpeedToMinPortion(5, 0, untouched));      // arrived: takes no part
     EXPECT_EQ(untouched, 1.0f);
@@ -100,11 +100,11 @@ TEST(MbMathAngle, TurnsTheShortestWay) {
         bool moves;
     };
     const Case cases[] = {
-        {350, 10, 100, 360, true},     // delta 20, p = 0.5: through 360, not back through 180
-        {0, 180, 1800, 180, true},     // delta +180 (p = 1)
-        {0, 181, 1790, -179, true},    // delta -179 (p = 1)
-        {10, 370, 100, 10, false},     // the same angle: no change
-        {720, 30, 3000, 750, true},    // from is not wrapped before or after
+        {350, 10, 100, 360, true},   // delta 20, p = 0.5: through 360, not back through 180
+        {0, 180, 1800, 180, true},   // delta +180 (p = 1)
+        {0, 181, 1790, -179, true},  // delta -179 (p = 1)
+        {10, 370, 100, 10, false},   // the same angle: no change
+        {720, 30, 3000, 750, true},  // from is not wrapped before or after
     };
     for (const auto& c : cases) {
         Clock clock;

@@ -134,7 +134,7 @@ TEST(ShaderPropertyValues, TexturesWithOffsetAndTilingAndTheirFallbacks) {
         dw::Texture gone("gone", 1, 1);
         tex.SetOn(&m, &gone);
     }
-    EXPECT_EQ(tex.Get(m), nullptr);       // a freed texture reads as absent on the material
+    EXPECT_EQ(tex.Get(m), nullptr);           // a freed texture reads as absent on the material
     EXPECT_EQ(tex.lastValue.get(), nullptr);  // ... and in the wrapper
 }
 
@@ -148,7 +148,7 @@ TEST(ShaderPropertyValues, RendererWritesGoToTheParameterBlockOfTheSlot) {
 
     EXPECT_EQ(glow.SetOn(&r, 0.75f), &r);  // slot 0
     tint.lastValue = Color{0, 0, 1, 1};
-    tint.SetOn(&r, 1);  // slot 1, with the kept value
+    tint.SetOn(&r, 1);                     // slot 1, with the kept value
     sp::Set(&r, tint, Color{1, 1, 0, 1});  // slot 0 keeps its float beside the new colour
     dw::ParameterBlock b0, b1;
     r.getParameterBlock(b0, 0);

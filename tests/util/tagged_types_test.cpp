@@ -106,9 +106,7 @@ std::unique_ptr<Tool> make(A... a) {
 }
 
 // "tag|length|data|" for building expected texts of nested lists.
-std::string entry(std::string_view tag, std::string_view data) {
-    return CfgEncoder().Add_String(tag, data).ToString();
-}
+std::string entry(std::string_view tag, std::string_view data) { return CfgEncoder().Add_String(tag, data).ToString(); }
 
 }  // namespace
 
@@ -199,8 +197,9 @@ TEST(TaggedTypes, KeepsElementsOfUnregisteredClassesInTheirRecords) {
     EXPECT_EQ(record->stdDta, "d|1|5|");
 
     std::string written = CfgEncoder().Add_Abstract("tools", tools, ld.get()).ToString();
-    const std::string meta = entry("ed", "inds|6|e|1|1||" + entry("vals", entry("e", "cfg|6|d|1|5||ur|1|y|tag|5|drill|")) +
-                                                 "last|1|0|add|1|y|del|1|y|");
+    const std::string meta =
+        entry("ed", "inds|6|e|1|1||" + entry("vals", entry("e", "cfg|6|d|1|5||ur|1|y|tag|5|drill|")) +
+                        "last|1|0|add|1|y|del|1|y|");
     EXPECT_EQ(written, entry("tools", entry("_lstMeta", meta) + entry("_lst", run)));
 
     // Read again with fresh metadata, and written again: the same text.
@@ -252,8 +251,9 @@ TEST(TaggedTypes, KeepsTheTextOfAnElementOutsideTheDerivedClassListAcrossReadAnd
     ListMetaData ld;
     std::string first = CfgEncoder().Add("shapes", shapes, &ld).ToString();
     const std::string run = "0|6|r|1|2||_urec|1| |null|0||1|6|w|1|3||";
-    const std::string meta = entry("ed", "inds|6|e|1|1||" + entry("vals", entry("e", "cfg|6|k|1|4||ur|1|y|tag|5|_urec|")) +
-                                                 "last|1|0|add|1|y|del|1|y|");
+    const std::string meta =
+        entry("ed", "inds|6|e|1|1||" + entry("vals", entry("e", "cfg|6|k|1|4||ur|1|y|tag|5|_urec|")) +
+                        "last|1|0|add|1|y|del|1|y|");
     EXPECT_EQ(first, entry("shapes", entry("_lstMeta", meta) + entry("_lst", run)));
 
     for (int round = 0; round < 2; ++round) {

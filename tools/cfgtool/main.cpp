@@ -69,8 +69,7 @@ std::string shown(std::string_view s) {
             default:
                 if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
                     out += fmt::format("\\x{:02X}", static_cast<unsigned char>(c));
-                else
-                    out += c;
+                else out += c;
         }
     }
     return out;
@@ -161,7 +160,8 @@ std::optional<std::string> parsePath(std::string_view path, std::vector<Step>& s
             step = Step();
         } else if (c == '[') {
             size_t close = path.find(']', i);
-            std::string_view digits = close == std::string_view::npos ? std::string_view() : path.substr(i + 1, close - i - 1);
+            std::string_view digits =
+                close == std::string_view::npos ? std::string_view() : path.substr(i + 1, close - i - 1);
             if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos || digits.size() > 9)
                 return fmt::format("'[' at {} must be followed by an entry number and ']', such as e[3] (write \\[ "
                                    "for a '[' inside a tag)",

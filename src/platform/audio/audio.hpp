@@ -19,9 +19,9 @@ namespace dw {
 class AudioSource : public Component {
     DW_COMPONENT(AudioSource)
 public:
-    ClipRef clip;               // null: play does nothing
-    float pitch = 1;            // playback rate, 1 normal; the clip lasts length / pitch (below 0.01 counts as 0.01)
-    float volume = 1;           // 0..1
+    ClipRef clip;      // null: play does nothing
+    float pitch = 1;   // playback rate, 1 normal; the clip lasts length / pitch (below 0.01 counts as 0.01)
+    float volume = 1;  // 0..1
     bool loop = false;
     bool playOnEnable = false;  // starts playing whenever the source becomes enabled and active
 

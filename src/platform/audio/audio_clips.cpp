@@ -2,14 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 
+#include "platform/audio/wav.hpp"
 #include "platform/content/content.hpp"
 #include "platform/system/log.hpp"
-#include "platform/audio/wav.hpp"
 
 namespace dw {
 
@@ -102,17 +101,14 @@ std::string read(const Json& j, ClipRef& clip, ReadContext& c) {
     if (!j.is_string()) return "expected a sound clip name, got " + reflect::describe(j);
     auto& clips = c.world().service<AudioClips>();
     ClipRef found = clips.find(j.get<std::string>());
-    if (!found)
-        return "no sound clip '" + j.get<std::string>() + "' in " + c.world().service<Content>().path("sounds");
+    if (!found) return "no sound clip '" + j.get<std::string>() + "' in " + c.world().service<Content>().path("sounds");
     clip = std::move(found);
     return {};
 }
 
 void write(Json& out, const ClipRef& clip) {
-    if (clip)
-        out = clip->name;
-    else
-        out = nullptr;
+    if (clip) out = clip->name;
+    else out = nullptr;
 }
 
 }  // namespace dw

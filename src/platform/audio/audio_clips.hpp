@@ -17,10 +17,10 @@
 namespace dw {
 
 struct AudioClip {
-    std::string name;      // file name without extension
-    std::string path;      // the file
-    double length = 0;     // seconds at pitch 1
-    int sampleRate = 0;    // frames per second
+    std::string name;    // file name without extension
+    std::string path;    // the file
+    double length = 0;   // seconds at pitch 1
+    int sampleRate = 0;  // frames per second
     int channels = 0;
     int bitsPerSample = 0;
 };

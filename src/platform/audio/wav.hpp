@@ -8,12 +8,12 @@
 namespace dw {
 
 struct WavInfo {
-    int format = 0;          // 1 integer PCM, 3 IEEE float (an extensible header is resolved to one of these)
+    int format = 0;  // 1 integer PCM, 3 IEEE float (an extensible header is resolved to one of these)
     int channels = 0;
-    int sampleRate = 0;      // frames per second
+    int sampleRate = 0;  // frames per second
     int bitsPerSample = 0;
-    uint64_t frames = 0;     // sample frames in the data chunk
-    uint64_t dataOffset = 0; // byte offset of the first sample
+    uint64_t frames = 0;      // sample frames in the data chunk
+    uint64_t dataOffset = 0;  // byte offset of the first sample
     uint64_t dataBytes = 0;
     double seconds() const { return sampleRate > 0 ? static_cast<double>(frames) / sampleRate : 0.0; }
 };

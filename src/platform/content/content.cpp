@@ -10,8 +10,8 @@
 #include <set>
 #include <sstream>
 
-#include "platform/ui/animator.hpp"
 #include "platform/system/log.hpp"
+#include "platform/ui/animator.hpp"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -36,8 +36,8 @@ std::vector<ContentFileCheck>& contentFileChecks() {
 }
 
 namespace {
-const std::set<std::string, std::less<>> kObjectKeys{"id",  "name",       "tag",      "active",   "pos",  "rot",
-                                                     "scale", "template", "set",     "components", "children", "grid"};
+const std::set<std::string, std::less<>> kObjectKeys{"id",    "name",     "tag", "active",     "pos",      "rot",
+                                                     "scale", "template", "set", "components", "children", "grid"};
 const std::set<std::string, std::less<>> kGridKeys{"count", "columns", "rows", "step", "prefix", "model", "hidden"};
 
 std::string stem(const std::string& path) { return fs::path(path).stem().string(); }
@@ -70,7 +70,7 @@ public:
         std::string file;
         std::map<std::string, Object*, std::less<>> ids;
         std::map<std::string, std::string, std::less<>> templates;  // name -> file, declared in this file
-        bool sceneLevel = false;                                     // ids here are the objects' own ids
+        bool sceneLevel = false;                                    // ids here are the objects' own ids
     };
 
     Scope& newScope(Scope* outer, std::string file) {
@@ -105,9 +105,9 @@ public:
             return nullptr;
         }
         std::string id = entry.contains("id") && entry["id"].is_string() ? entry["id"].get<std::string>() : "";
-        std::string label = !id.empty() ? id
+        std::string label = !id.empty()                                           ? id
                             : entry.contains("name") && entry["name"].is_string() ? entry["name"].get<std::string>()
-                                                                                : "(unnamed)";
+                                                                                  : "(unnamed)";
         for (auto& [k, v] : entry.items())
             if (!kObjectKeys.count(k)) error(scope.file, label, k, "unknown key (known: " + knownKeys() + ")");
         if (entry.contains("id") && !entry["id"].is_string())
@@ -119,47 +119,36 @@ public:
             if (!obj) return nullptr;
         } else {
             std::string name = label == "(unnamed)" ? "Object" : label;
-            if (const json* n = reflect::find(entry, "name"))
-                name = n->is_string() ? n->get<std::string>() : name;
+            if (const json* n = reflect::find(entry, "name")) name = n->is_string() ? n->get<std::string>() : name;
             obj = &world_.createObject(name, parent);
         }
         if (const json* n = reflect::find(entry, "name")) {
-            if (n->is_string())
-                obj->setName(n->get<std::string>());
-            else
-                error(scope.file, label, "name", "expected a text, got " + reflect::describe(*n));
+            if (n->is_string()) obj->setName(n->get<std::string>());
+            else error(scope.file, label, "name", "expected a text, got " + reflect::describe(*n));
         }
         if (!id.empty()) {
-            if (scope.ids.count(id))
-                error(scope.file, label, "id", "duplicate id '" + id + "'");
-            else
-                scope.ids[id] = obj;
+            if (scope.ids.count(id)) error(scope.file, label, "id", "duplicate id '" + id + "'");
+            else scope.ids[id] = obj;
             if (scope.sceneLevel) obj->setId(id);
         }
         readTransform(entry, *obj, scope, label);
         if (const json* tag = reflect::find(entry, "tag")) {
-            if (tag->is_string())
-                obj->setTag(tag->get<std::string>());
-            else
-                error(scope.file, label, "tag", "expected a text, got " + reflect::describe(*tag));
+            if (tag->is_string()) obj->setTag(tag->get<std::string>());
+            else error(scope.file, label, "tag", "expected a text, got " + reflect::describe(*tag));
         }
         if (const json* comps = reflect::find(entry, "components")) addComponents(*comps, *obj, scope, label);
         if (const json* children = reflect::find(entry, "children")) {
-            if (!children->is_array())
-                error(scope.file, label, "children", "expected a list of objects");
+            if (!children->is_array()) error(scope.file, label, "children", "expected a list of objects");
             else
                 for (auto& c : *children) create(c, &obj->transform(), scope, depth + 1);
         }
         if (const json* grid = reflect::find(entry, "grid")) makeGrid(*grid, *obj, scope, label, depth);
-        if (reflect::find(entry, "template"))
-            applyInstanceExtras(entry, *obj, scope, label, depth);
+        if (reflect::find(entry, "template")) applyInstanceExtras(entry, *obj, scope, label, depth);
         else if (reflect::find(entry, "set"))
             error(scope.file, label, "set", "\"set\" only applies to template instances");
         if (const json* active = reflect::find(entry, "active")) {
-            if (active->is_boolean())
-                obj->setActive(active->get<bool>());
-            else
-                error(scope.file, label, "active", "expected true or false, got " + reflect::describe(*active));
+            if (active->is_boolean()) obj->setActive(active->get<bool>());
+            else error(scope.file, label, "active", "expected true or false, got " + reflect::describe(*active));
         }
         return obj;
     }
@@ -176,16 +165,15 @@ public:
                 std::string fieldName = p.type->name + "." + name;
                 if (name == "enabled" && !f) {
                     // Every component may start disabled (a flying item's volume, switched on by its flight).
-                    if (value.is_boolean())
-                        c->setEnabled(value.get<bool>());
+                    if (value.is_boolean()) c->setEnabled(value.get<bool>());
                     else
                         error(p.scope->file, p.label, fieldName,
                               "expected true or false, got " + reflect::describe(value));
                     continue;
                 }
                 if (!f) {
-                    error(p.scope->file, p.label, fieldName, "unknown field (" + p.type->name + " has " +
-                                                                 fieldList(*p.type) + ")");
+                    error(p.scope->file, p.label, fieldName,
+                          "unknown field (" + p.type->name + " has " + fieldList(*p.type) + ")");
                     continue;
                 }
                 if (f->stateOnly) {
@@ -243,8 +231,7 @@ private:
             size_t slash = body.find('/');
             std::string_view head = body.substr(0, slash);
             Object* o = nullptr;
-            if (head == "self")
-                o = self_;
+            if (head == "self") o = self_;
             else
                 for (Scope* s = &scope_; s && !o; s = s->outer) {
                     auto it = s->ids.find(head);
@@ -285,8 +272,7 @@ private:
                 auto [p, ec] = std::from_chars(n.data() + prefix.size(), n.data() + n.size(), index);
                 if (ec == std::errc() && p == n.data() + n.size()) numbered.emplace_back(index, &ch->object());
             }
-            std::stable_sort(numbered.begin(), numbered.end(),
-                             [](auto& a, auto& b) { return a.first < b.first; });
+            std::stable_sort(numbered.begin(), numbered.end(), [](auto& a, auto& b) { return a.first < b.first; });
             for (auto& [i, o] : numbered) out.push_back(o);
             if (out.empty()) error = "'" + std::string(ref) + "' matches no children";
             return out;
@@ -354,18 +340,14 @@ private:
         if (const json* p = reflect::find(entry, "pos")) {
             Vec3 v;
             std::string e = reflect::read(*p, v, none);
-            if (e.empty())
-                obj.transform().setLocalPosition(v);
-            else
-                error(scope.file, label, "pos", e);
+            if (e.empty()) obj.transform().setLocalPosition(v);
+            else error(scope.file, label, "pos", e);
         }
         if (const json* r = reflect::find(entry, "rot")) {
             Quat q;
             std::string e = reflect::read(*r, q, none);
-            if (e.empty())
-                obj.transform().setLocalRotation(q);
-            else
-                error(scope.file, label, "rot", e);
+            if (e.empty()) obj.transform().setLocalRotation(q);
+            else error(scope.file, label, "rot", e);
         }
         if (const json* s = reflect::find(entry, "scale")) {
             if (s->is_number()) {
@@ -373,10 +355,8 @@ private:
             } else {
                 Vec3 v;
                 std::string e = reflect::read(*s, v, none);
-                if (e.empty())
-                    obj.transform().setLocalScale(v);
-                else
-                    error(scope.file, label, "scale", "expected a number or [x, y, z]");
+                if (e.empty()) obj.transform().setLocalScale(v);
+                else error(scope.file, label, "scale", "expected a number or [x, y, z]");
             }
         }
     }
@@ -467,8 +447,8 @@ public:
                 for (auto& c : target->components())
                     if (type->is(*c)) comp = c.get();
                 if (!comp) {
-                    error(scope.file, label, "set." + key, "'" + (path.empty() ? root.name() : path) + "' has no " +
-                                                               typeName + " component");
+                    error(scope.file, label, "set." + key,
+                          "'" + (path.empty() ? root.name() : path) + "' has no " + typeName + " component");
                     continue;
                 }
                 if (!fields.is_object()) {
@@ -508,17 +488,13 @@ private:
         }
         std::string prefix = "slot";
         if (const json* p = reflect::find(grid, "prefix")) {
-            if (p->is_string())
-                prefix = p->get<std::string>();
-            else
-                error(scope.file, label, "grid.prefix", "expected a text");
+            if (p->is_string()) prefix = p->get<std::string>();
+            else error(scope.file, label, "grid.prefix", "expected a text");
         }
         bool hidden = false;
         if (const json* h = reflect::find(grid, "hidden")) {
-            if (h->is_boolean())
-                hidden = h->get<bool>();
-            else
-                error(scope.file, label, "grid.hidden", "expected true or false");
+            if (h->is_boolean()) hidden = h->get<bool>();
+            else error(scope.file, label, "grid.hidden", "expected true or false");
         }
         const json* model = reflect::find(grid, "model");
         for (int i = 0; i < count; ++i) {
@@ -535,8 +511,8 @@ private:
             child->setName(prefix + std::to_string(i));
             child->setId({});
             int col = i % columns, row = (i / columns) % rows, layer = i / (columns * rows);
-            child->transform().setLocalPosition(
-                {step.x * static_cast<float>(col), step.y * static_cast<float>(layer), step.z * static_cast<float>(row)});
+            child->transform().setLocalPosition({step.x * static_cast<float>(col), step.y * static_cast<float>(layer),
+                                                 step.z * static_cast<float>(row)});
             if (hidden) child->setActive(false);
         }
     }
@@ -643,8 +619,7 @@ std::shared_ptr<const json> ContentLibrary::file(const std::string& rel, std::ve
                 message = "expected a JSON object at the top";
             } else {
                 const json* f = reflect::find(*doc, "format");
-                if (!f || !f->is_number_integer() || f->get<int>() != 1)
-                    message = "expected \"format\": 1";
+                if (!f || !f->is_number_integer() || f->get<int>() != 1) message = "expected \"format\": 1";
                 else {
                     files_[rel] = doc;
                     return doc;

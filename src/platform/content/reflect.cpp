@@ -5,11 +5,11 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/world.hpp"
+#include "platform/system/log.hpp"
 #include "platform/ui/button.hpp"
 #include "platform/ui/layout_rect.hpp"
-#include "platform/system/log.hpp"
 #include "platform/ui/widgets.hpp"
-#include "platform/core/world.hpp"
 
 namespace dw {
 namespace reflect {
@@ -200,7 +200,8 @@ std::string read(const Json& j, Ref<Object>& v, ReadContext& c) {
         v = nullptr;
         return {};
     }
-    if (text.find(':') != std::string::npos) return "expected an object reference without a component, got " + describe(j);
+    if (text.find(':') != std::string::npos)
+        return "expected an object reference without a component, got " + describe(j);
     std::string error;
     Object* o = c.resolveObject(text, error);
     if (!o) return error;
@@ -282,8 +283,7 @@ std::string readComponent(const Json& j, Component*& out, ReadContext& c, std::s
         if (comp->isDestroyed()) continue;
         if (!compName.empty() && comp->typeName() != compName) continue;
         if (!accepts(comp.get())) {
-            if (!compName.empty())
-                return "\"" + text + "\" is a " + compName + ", expected a " + std::string(wanted);
+            if (!compName.empty()) return "\"" + text + "\" is a " + compName + ", expected a " + std::string(wanted);
             continue;
         }
         out = comp.get();
@@ -310,16 +310,12 @@ void write(Json& out, bool v) { out = v; }
 void write(Json& out, int v) { out = v; }
 void write(Json& out, uint64_t v) { out = v; }
 void write(Json& out, float v) {
-    if (std::isfinite(v))
-        out = v;
-    else
-        out = nullptr;
+    if (std::isfinite(v)) out = v;
+    else out = nullptr;
 }
 void write(Json& out, double v) {
-    if (std::isfinite(v))
-        out = v;
-    else
-        out = nullptr;
+    if (std::isfinite(v)) out = v;
+    else out = nullptr;
 }
 void write(Json& out, const std::string& v) { out = v; }
 void write(Json& out, Vec2 v) { out = Json::array({v.x, v.y}); }
@@ -343,34 +339,24 @@ std::string refName(const Object* o) {
 }  // namespace
 
 void write(Json& out, const Ref<Object>& v) {
-    if (Object* o = v.get())
-        out = refName(o);
-    else
-        out = nullptr;
+    if (Object* o = v.get()) out = refName(o);
+    else out = nullptr;
 }
 void write(Json& out, const Ref<Transform>& v) {
-    if (Transform* t = v.get())
-        out = refName(&t->object());
-    else
-        out = nullptr;
+    if (Transform* t = v.get()) out = refName(&t->object());
+    else out = nullptr;
 }
 void write(Json& out, const TemplateRef& v) {
-    if (v)
-        out = "@" + v->name();
-    else
-        out = nullptr;
+    if (v) out = "@" + v->name();
+    else out = nullptr;
 }
 void writeComponent(Json& out, const Component* c) {
-    if (c)
-        out = refName(&c->object()) + ":" + std::string(c->typeName());
-    else
-        out = nullptr;
+    if (c) out = refName(&c->object()) + ":" + std::string(c->typeName());
+    else out = nullptr;
 }
 void writeEnum(Json& out, std::string_view name, int raw) {
-    if (!name.empty())
-        out = std::string(name);
-    else
-        out = raw;
+    if (!name.empty()) out = std::string(name);
+    else out = raw;
 }
 
 std::string readStruct(const Json& j, void* self, const std::vector<FieldInfo>& fields, ReadContext& c) {
@@ -450,10 +436,12 @@ std::string read(const Json& j, Button::Binding& binding, ReadContext& c) {
     if (!comp) return "\"" + b.target + "\" has no " + b.component + " component";
     const OpInfo* op = type->op(b.op);
     if (!op) return b.component + " has no operation '" + b.op + "'";
-    if ((op->arg == OpInfo::Arg::none) == b.hasArg ||
-        (op->arg == OpInfo::Arg::text && !b.argIsText) || (op->arg == OpInfo::Arg::integer && b.argIsText))
+    if ((op->arg == OpInfo::Arg::none) == b.hasArg || (op->arg == OpInfo::Arg::text && !b.argIsText) ||
+        (op->arg == OpInfo::Arg::integer && b.argIsText))
         return b.component + "." + b.op + " takes " +
-               (op->arg == OpInfo::Arg::none ? "no argument" : op->arg == OpInfo::Arg::text ? "a text" : "an integer");
+               (op->arg == OpInfo::Arg::none   ? "no argument"
+                : op->arg == OpInfo::Arg::text ? "a text"
+                                               : "an integer");
     Ref<Component> ref(comp);
     auto self = type->self;
     auto call = op->call;

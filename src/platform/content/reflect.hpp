@@ -33,8 +33,8 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "platform/core/component.hpp"
-#include "platform/math/math.hpp"
 #include "platform/core/object.hpp"
+#include "platform/math/math.hpp"
 
 namespace dw {
 
@@ -46,14 +46,16 @@ using Json = nlohmann::json;
 // Member names of an enumeration, found by argument-dependent lookup:
 //   DW_ENUM(UseType, {"pickingDocuments", UseType::pickingDocuments}, ...)
 // placed in the enumeration's own namespace.
-#define DW_ENUM(E, ...)                                                                 \
-    inline const std::vector<std::pair<std::string_view, E>>& dwEnumMembers(E) {        \
-        static const std::vector<std::pair<std::string_view, E>> members{__VA_ARGS__};  \
-        return members;                                                                 \
+#define DW_ENUM(E, ...)                                                                                                \
+    inline const std::vector<std::pair<std::string_view, E>>& dwEnumMembers(E) {                                       \
+        static const std::vector<std::pair<std::string_view, E>> members{__VA_ARGS__};                                 \
+        return members;                                                                                                \
     }
 
 template <class E>
-concept NamedEnum = std::is_enum_v<E> && requires(E e) { dwEnumMembers(e); };
+concept NamedEnum = std::is_enum_v<E> && requires(E e) {
+    dwEnumMembers(e);
+};
 
 template <class E>
 std::string_view enumName(E e) {
@@ -135,23 +137,22 @@ template <class S>
 class Fields;
 
 template <class T>
-concept Described = requires(Fields<T>& f) { T::describe(f); };
+concept Described = requires(Fields<T>& f) {
+    T::describe(f);
+};
 
 namespace reflect {
 template <class T>
-    requires std::derived_from<T, Component>
-std::string read(const Json& j, Ref<T>& v, ReadContext& c) {
+requires std::derived_from<T, Component> std::string read(const Json& j, Ref<T>& v, ReadContext& c) {
     Component* comp = nullptr;
-    std::string e = readComponent(j, comp, c, T::kTypeName,
-                                  [](Component* x) { return dynamic_cast<T*>(x) != nullptr; });
+    std::string e =
+        readComponent(j, comp, c, T::kTypeName, [](Component* x) { return dynamic_cast<T*>(x) != nullptr; });
     if (e.empty()) v = comp ? dynamic_cast<T*>(comp) : nullptr;
     return e;
 }
 template <class T>
-    requires std::derived_from<T, Component>
-void write(Json& out, const Ref<T>& v) {
-    writeComponent(out, v.get());
-}
+requires std::derived_from<T, Component>
+void write(Json& out, const Ref<T>& v) { writeComponent(out, v.get()); }
 
 template <NamedEnum E>
 std::string read(const Json& j, E& v, ReadContext&) {
@@ -214,13 +215,11 @@ public:
 
     // Members of base classes count too (a label's colour is its graphic's).
     template <class V, class M>
-        requires std::is_base_of_v<M, C>
-    Entry field(std::string name, V M::*member) {
+    requires std::is_base_of_v<M, C> Entry field(std::string name, V M::*member) {
         return Entry(add(std::move(name), member, false));
     }
     template <class V, class M>
-        requires std::is_base_of_v<M, C>
-    Entry state(std::string name, V M::*member) {
+    requires std::is_base_of_v<M, C> Entry state(std::string name, V M::*member) {
         return Entry(add(std::move(name), member, true));
     }
     // A value behind a getter and a setter (values that keep an invariant, such as a clamped fill).

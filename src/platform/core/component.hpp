@@ -38,11 +38,11 @@ class World;
 class Collider;
 
 // Declares the component's type name (what dumps, content files and logs call it).
-#define DW_COMPONENT(Name)                                  \
-public:                                                     \
-    static constexpr std::string_view kTypeName = #Name;    \
-    std::string_view typeName() const override { return kTypeName; } \
-                                                            \
+#define DW_COMPONENT(Name)                                                                                             \
+public:                                                                                                                \
+    static constexpr std::string_view kTypeName = #Name;                                                               \
+    std::string_view typeName() const override { return kTypeName; }                                                   \
+                                                                                                                       \
 private:
 
 namespace detail {
@@ -116,11 +116,11 @@ private:
     Object* object_;
     uint64_t serial_ = 0;
     bool enabled_ = true;
-    bool created_ = false;      // onCreate ran
-    bool enableCalled_ = false; // onEnable ran without a matching onDisable
+    bool created_ = false;       // onCreate ran
+    bool enableCalled_ = false;  // onEnable ran without a matching onDisable
     bool started_ = false;
-    bool destroyed_ = false;    // marked for removal
-    bool pendingStart_ = false; // queued for the first-frame pass
+    bool destroyed_ = false;     // marked for removal
+    bool pendingStart_ = false;  // queued for the first-frame pass
 };
 
 namespace detail {

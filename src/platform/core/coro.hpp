@@ -1,7 +1,8 @@
 // The one place that includes the coroutine header, so the web build can map it onto the experimental one.
 #pragma once
 
-#if defined(DESKWORK_EXPERIMENTAL_COROUTINE) || (defined(__clang__) && defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 14000)
+#if defined(DESKWORK_EXPERIMENTAL_COROUTINE) ||                                                                        \
+    (defined(__clang__) && defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 14000)
 #include <experimental/coroutine>
 namespace dw::coro {
 using std::experimental::coroutine_handle;

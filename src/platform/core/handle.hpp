@@ -55,8 +55,7 @@ public:
     Ref(T* p) : id_(p ? static_cast<const Handled*>(p)->handleId() : HandleId{}) {}
     Ref(T& p) : id_(static_cast<const Handled&>(p).handleId()) {}
     template <class U>
-        requires std::derived_from<U, T>
-    Ref(const Ref<U>& other) : id_(other.handleId()) {}
+    requires std::derived_from<U, T> Ref(const Ref<U>& other) : id_(other.handleId()) {}
 
     T* get() const { return static_cast<T*>(detail::lookupHandle(id_)); }
     T* operator->() const { return get(); }

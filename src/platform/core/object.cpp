@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/system/log.hpp"
 #include "platform/core/world.hpp"
+#include "platform/system/log.hpp"
 
 namespace dw {
 
@@ -84,9 +84,7 @@ void Transform::setPosition(Vec3 p) { localPosition_ = parent_ ? parent_->invers
 
 Quat Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
 
-void Transform::setRotation(Quat q) {
-    localRotation_ = (parent_ ? parent_->rotation().inverse() * q : q).normalized();
-}
+void Transform::setRotation(Quat q) { localRotation_ = (parent_ ? parent_->rotation().inverse() * q : q).normalized(); }
 
 Vec3 Transform::lossyScale() const {
     Vec3 s = localScale_;
@@ -100,10 +98,8 @@ void Transform::translate(Vec3 delta, Space space) {
 
 void Transform::rotate(Vec3 eulerDeg, Space space) {
     Quat r = Quat::euler(eulerDeg);
-    if (space == Space::self)
-        localRotation_ = (localRotation_ * r).normalized();
-    else
-        setRotation(r * rotation());
+    if (space == Space::self) localRotation_ = (localRotation_ * r).normalized();
+    else setRotation(r * rotation());
 }
 
 void Transform::lookAt(Vec3 target, Vec3 up) {

@@ -2,7 +2,6 @@
 
 #include "platform/core/world.hpp"
 
-
 namespace dw {
 namespace detail {
 World& worldOf(const RoutineTask& task) { return task.owner->world(); }

@@ -73,10 +73,8 @@ private:
         // A running handler must not be destroyed under itself: dead slots go only when no emit is running.
         if (emitting_ > 0) return;
         for (size_t i = 0; i < slots_.size();) {
-            if (slots_[i].dead)
-                slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(i));
-            else
-                ++i;
+            if (slots_[i].dead) slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(i));
+            else ++i;
         }
     }
 

@@ -23,10 +23,8 @@ bool orderLess(const Component* a, const Component* b) {
 }  // namespace
 
 World::World(WorldConfig config)
-    : random_(config.seed),
-      clock_(config.clock ? std::move(config.clock) : std::make_unique<ManualClock>()),
-      storage_(std::make_unique<Storage>(config.dataDir)),
-      prefs_(std::make_unique<Prefs>(*storage_)) {}
+    : random_(config.seed), clock_(config.clock ? std::move(config.clock) : std::make_unique<ManualClock>()),
+      storage_(std::make_unique<Storage>(config.dataDir)), prefs_(std::make_unique<Prefs>(*storage_)) {}
 
 World::~World() {
     for (auto& o : objects_) markDestroyed(*o);
@@ -161,9 +159,7 @@ void World::setComponentEnabled(Component& c, bool enabled) {
     }
 }
 
-void World::destroy(Object& object) {
-    markDestroyed(object);
-}
+void World::destroy(Object& object) { markDestroyed(object); }
 
 void World::destroy(Object& object, float delaySeconds) {
     if (!(delaySeconds > 0)) {
@@ -219,8 +215,7 @@ void World::removeMarked() {
         auto dead = [](Component* c) { return c->isDestroyed(); };
         components_.erase(std::remove_if(components_.begin(), components_.end(), dead), components_.end());
         pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), dead), pendingStart_.end());
-        pendingCreate_.erase(std::remove_if(pendingCreate_.begin(), pendingCreate_.end(), dead),
-                             pendingCreate_.end());
+        pendingCreate_.erase(std::remove_if(pendingCreate_.begin(), pendingCreate_.end(), dead), pendingCreate_.end());
         orderDirty_ = true;
 
         // Components removed from live objects.
@@ -415,8 +410,7 @@ void World::endOfFrame() {
             if (Object* o = ref.get()) markDestroyed(*o);
             ref.reset();
         }
-    timedDestroys_.erase(std::remove_if(timedDestroys_.begin(), timedDestroys_.end(),
-                                        [](auto& e) { return !e.first; }),
+    timedDestroys_.erase(std::remove_if(timedDestroys_.begin(), timedDestroys_.end(), [](auto& e) { return !e.first; }),
                          timedDestroys_.end());
     removeMarked();
     if (!pendingScene_.empty()) loadPendingScene();
@@ -517,10 +511,8 @@ void World::resume(detail::RoutineTask& t) {
     t.predicate = nullptr;
     t.handle.resume();
     t.running = false;
-    if (t.handle.done())
-        finishTask(t);
-    else if (t.stopRequested)
-        killTask(t);
+    if (t.handle.done()) finishTask(t);
+    else if (t.stopRequested) killTask(t);
 }
 
 void World::finishTask(detail::RoutineTask& t) {
@@ -531,8 +523,8 @@ void World::finishTask(detail::RoutineTask& t) {
             try {
                 std::rethrow_exception(e);
             } catch (const std::exception& ex) {
-                log::error("routine on {} ({}) ended with an error: {}", t.owner->object().name(),
-                           t.owner->typeName(), ex.what());
+                log::error("routine on {} ({}) ended with an error: {}", t.owner->object().name(), t.owner->typeName(),
+                           ex.what());
             } catch (...) {
                 log::error("routine on {} ({}) ended with an unknown error", t.owner->object().name(),
                            t.owner->typeName());
@@ -546,10 +538,8 @@ void World::finishTask(detail::RoutineTask& t) {
         parent->child = nullptr;
         if (parent->running) return;  // still inside its own await: it goes on when that returns false
         // The awaiting routine goes on in the same frame unless it already ran in it.
-        if (parent->resumedFrame != time_.frameCount())
-            resume(*parent);
-        else
-            parent->wait = detail::WaitKind::nextFrame;
+        if (parent->resumedFrame != time_.frameCount()) resume(*parent);
+        else parent->wait = detail::WaitKind::nextFrame;
     }
 }
 

@@ -24,16 +24,16 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/system/clock.hpp"
 #include "platform/core/component.hpp"
+#include "platform/core/object.hpp"
+#include "platform/core/routine.hpp"
+#include "platform/core/time.hpp"
+#include "platform/math/random.hpp"
+#include "platform/system/clock.hpp"
 #include "platform/system/device.hpp"
 #include "platform/system/input.hpp"
-#include "platform/core/object.hpp"
 #include "platform/system/prefs.hpp"
-#include "platform/math/random.hpp"
-#include "platform/core/routine.hpp"
 #include "platform/system/storage.hpp"
-#include "platform/core/time.hpp"
 
 namespace dw {
 

@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "platform/audio/audio.hpp"
-#include "platform/ui/button.hpp"
-#include "platform/system/log.hpp"
 #include "platform/core/world.hpp"
+#include "platform/system/log.hpp"
+#include "platform/ui/button.hpp"
 
 namespace dw {
 
@@ -58,45 +58,44 @@ std::function<void(const Component&, nlohmann::json&)>& ScriptRunner::componentD
 }
 
 ScriptRunner::ScriptRunner(World& world, std::ostream& out, float dt) : world_(world), out_(out), dt_(dt) {
-    addCommand("run", {1, 1, "run SECONDS",
-                       [](const Line& l) { return needNumber(l, 1, "the run time", true); },
+    addCommand("run", {1, 1, "run SECONDS", [](const Line& l) { return needNumber(l, 1, "the run time", true); },
                        [this](const Line& l) {
                            double s = 0;
                            parseNumber(l.words[1], s);
                            advance(s);
                            return std::string();
                        }});
-    addCommand("axis", {2, 2, "axis NAME VALUE",
-                        [](const Line& l) { return needNumber(l, 2, "the axis value", false); },
-                        [this](const Line& l) {
-                            double v = 0;
-                            parseNumber(l.words[2], v);
-                            world_.input().setAxis(l.words[1], static_cast<float>(v));
-                            return std::string();
-                        }});
-    addCommand("click", {1, 1, "click OBJECT", nullptr, [this](const Line& l) -> std::string {
-                             Object* o = findObject(l.words[1]);
-                             if (!o) return fmt::format("no object '{}' in scene '{}'", l.words[1], world_.sceneName());
-                             Button* b = o->getComponent<Button>();
-                             if (!b) return fmt::format("object '{}' has no button", l.words[1]);
-                             Ref<Button> ref(b);
-                             std::string name = l.words[1];
-                             int number = l.number;
-                             world_.post([this, ref, name, number] {
-                                 Button* button = ref.get();
-                                 if (!button) {
-                                     out_ << ordered_json{{"line", number}, {"click", name}, {"ignored", "gone"}}.dump()
-                                          << '\n';
-                                     return;
-                                 }
-                                 auto r = button->click();
-                                 if (r != Button::ClickResult::clicked)
-                                     out_ << ordered_json{{"line", number}, {"click", name}, {"ignored", clickResultName(r)}}
-                                                 .dump()
-                                          << '\n';
-                             });
-                             return {};
-                         }});
+    addCommand("axis",
+               {2, 2, "axis NAME VALUE", [](const Line& l) { return needNumber(l, 2, "the axis value", false); },
+                [this](const Line& l) {
+                    double v = 0;
+                    parseNumber(l.words[2], v);
+                    world_.input().setAxis(l.words[1], static_cast<float>(v));
+                    return std::string();
+                }});
+    addCommand(
+        "click",
+        {1, 1, "click OBJECT", nullptr, [this](const Line& l) -> std::string {
+             Object* o = findObject(l.words[1]);
+             if (!o) return fmt::format("no object '{}' in scene '{}'", l.words[1], world_.sceneName());
+             Button* b = o->getComponent<Button>();
+             if (!b) return fmt::format("object '{}' has no button", l.words[1]);
+             Ref<Button> ref(b);
+             std::string name = l.words[1];
+             int number = l.number;
+             world_.post([this, ref, name, number] {
+                 Button* button = ref.get();
+                 if (!button) {
+                     out_ << ordered_json{{"line", number}, {"click", name}, {"ignored", "gone"}}.dump() << '\n';
+                     return;
+                 }
+                 auto r = button->click();
+                 if (r != Button::ClickResult::clicked)
+                     out_ << ordered_json{{"line", number}, {"click", name}, {"ignored", clickResultName(r)}}.dump()
+                          << '\n';
+             });
+             return {};
+         }});
     addCommand("pause", {0, 0, "pause", nullptr, [this](const Line&) {
                              world_.setPaused(true);
                              return std::string();
@@ -118,8 +117,7 @@ ScriptRunner::ScriptRunner(World& world, std::ostream& out, float dt) : world_(w
                             out_.flush();
                             return std::string();
                         }});
-    addCommand("clock", {1, 1, "clock SECONDS",
-                         [](const Line& l) { return needNumber(l, 1, "the clock move", false); },
+    addCommand("clock", {1, 1, "clock SECONDS", [](const Line& l) { return needNumber(l, 1, "the clock move", false); },
                          [this](const Line& l) -> std::string {
                              double s = 0;
                              parseNumber(l.words[1], s);
@@ -167,12 +165,12 @@ int ScriptRunner::run(std::istream& script, std::string_view scriptName, std::os
         }
         int args = static_cast<int>(l.words.size()) - 1;
         if (args < it->second.minArgs || args > it->second.maxArgs)
-            return fail(number, fmt::format("'{}' takes {}; usage: {}", l.words[0],
-                                            it->second.minArgs == it->second.maxArgs
-                                                ? fmt::format("{} argument(s)", it->second.minArgs)
-                                                : fmt::format("{} to {} arguments", it->second.minArgs,
-                                                              it->second.maxArgs),
-                                            it->second.usage));
+            return fail(number,
+                        fmt::format("'{}' takes {}; usage: {}", l.words[0],
+                                    it->second.minArgs == it->second.maxArgs
+                                        ? fmt::format("{} argument(s)", it->second.minArgs)
+                                        : fmt::format("{} to {} arguments", it->second.minArgs, it->second.maxArgs),
+                                    it->second.usage));
         if (it->second.check) {
             std::string e = it->second.check(l);
             if (!e.empty()) return fail(number, e + "; usage: " + it->second.usage);

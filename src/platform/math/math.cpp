@@ -220,9 +220,15 @@ Mat4 Mat4::scaling(Vec3 s) {
 Mat4 Mat4::rotation(const Quat& q) {
     Mat4 r;
     Vec3 c0 = q * Vec3::right(), c1 = q * Vec3::up(), c2 = q * Vec3::forward();
-    r.at(0, 0) = c0.x; r.at(1, 0) = c0.y; r.at(2, 0) = c0.z;
-    r.at(0, 1) = c1.x; r.at(1, 1) = c1.y; r.at(2, 1) = c1.z;
-    r.at(0, 2) = c2.x; r.at(1, 2) = c2.y; r.at(2, 2) = c2.z;
+    r.at(0, 0) = c0.x;
+    r.at(1, 0) = c0.y;
+    r.at(2, 0) = c0.z;
+    r.at(0, 1) = c1.x;
+    r.at(1, 1) = c1.y;
+    r.at(2, 1) = c1.z;
+    r.at(0, 2) = c2.x;
+    r.at(1, 2) = c2.y;
+    r.at(2, 2) = c2.z;
     return r;
 }
 
@@ -346,7 +352,9 @@ int32_t roundToInt(float v) { return roundToInt(static_cast<double>(v)); }
 // --- vectors ---
 
 Vec3 lerp(Vec3 a, Vec3 b, float t) { return lerpUnclamped(a, b, clamp01(t)); }
-Vec3 lerpUnclamped(Vec3 a, Vec3 b, float t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t}; }
+Vec3 lerpUnclamped(Vec3 a, Vec3 b, float t) {
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
+}
 Vec2 lerp(Vec2 a, Vec2 b, float t) {
     t = clamp01(t);
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/system/log.hpp"
 #include "platform/physics/physics.hpp"
+#include "platform/system/log.hpp"
 
 namespace dw {
 
@@ -23,7 +23,7 @@ namespace {
 constexpr unsigned short kWalkFlag = 1;  // every polygon: the default query filter rejects flag 0
 constexpr float kMaxAgentRadius = 2.0f;  // sizes the crowd's neighbour grid and its placement search
 constexpr float kTeleportDistance = 2.0f;
-constexpr float kArriveSlack = 0.3f;     // an arrived agent pushed this much beyond its stop distance walks back
+constexpr float kArriveSlack = 0.3f;  // an arrived agent pushed this much beyond its stop distance walks back
 constexpr int kMaxPathPolys = 256;
 constexpr int kMaxCorners = 64;
 
@@ -250,7 +250,7 @@ void NavAgent::onDisable() {
 }
 
 bool NavAgent::setDestination(Vec3 target) {
-    if (!nav_) return false;  // disabled or hidden
+    if (!nav_) return false;                                                     // disabled or hidden
     if (hasDestination_ && (target - target_).sqrLength() < 1e-8f) return true;  // re-sent every step: nothing new
     Vec3 onMesh = target;
     if (nav_->hasMesh()) {
@@ -437,10 +437,8 @@ void Navigation::build() {
         int base = static_cast<int>(verts.size() / 3);
         for (Vec3 v : c) verts.insert(verts.end(), {v.x, v.y, v.z});
         bool up = cross(c[1] - c[0], c[2] - c[0]).y > 0;
-        if (up)
-            tris.insert(tris.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
-        else
-            tris.insert(tris.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+        if (up) tris.insert(tris.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+        else tris.insert(tris.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
     }
     if (tris.empty()) return;
     if (!(hi.x - lo.x > 0.01f && hi.z - lo.z > 0.01f)) {
@@ -504,10 +502,10 @@ void Navigation::build() {
         return fail("the height field");
     int ntris = static_cast<int>(tris.size() / 3);
     std::vector<unsigned char> areas(ntris, 0);
-    rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts.data(), static_cast<int>(verts.size() / 3),
-                            tris.data(), ntris, areas.data());
-    if (!rcRasterizeTriangles(&ctx, verts.data(), static_cast<int>(verts.size() / 3), tris.data(), areas.data(),
-                              ntris, *hf, cfg.walkableClimb))
+    rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts.data(), static_cast<int>(verts.size() / 3), tris.data(),
+                            ntris, areas.data());
+    if (!rcRasterizeTriangles(&ctx, verts.data(), static_cast<int>(verts.size() / 3), tris.data(), areas.data(), ntris,
+                              *hf, cfg.walkableClimb))
         return fail("rasterising the floors");
     rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *hf);
     rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf);

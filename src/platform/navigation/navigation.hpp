@@ -24,10 +24,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/core/component.hpp"
 #include "platform/content/reflect.hpp"
-#include "platform/math/math.hpp"
+#include "platform/core/component.hpp"
 #include "platform/core/world.hpp"
+#include "platform/math/math.hpp"
 
 namespace dw {
 
@@ -38,8 +38,8 @@ class Navigation;
 class NavSurface : public Component {
     DW_COMPONENT(NavSurface)
 public:
-    Vec3 center;               // centre of the rectangle, the object's own axes and units
-    Vec2 size{10, 10};         // extents along the object's x and z axes, its own units
+    Vec3 center;        // centre of the rectangle, the object's own axes and units
+    Vec2 size{10, 10};  // extents along the object's x and z axes, its own units
     static void describe(Fields<NavSurface>& f) {
         f.field("center", &NavSurface::center);
         f.field("size", &NavSurface::size);
@@ -54,15 +54,15 @@ protected:
 class NavAgent : public Component {
     DW_COMPONENT(NavAgent)
 public:
-    float speed = 3.5f;             // top speed, world units per second; 0 stands still (slowing down first)
-    float acceleration = 8;         // world units per second squared
-    float stoppingDistance = 0;     // stops once this close to the destination (horizontal distance)
-    float radius = 0.5f;            // for avoidance between agents; the mesh keeps the build radius off walls
+    float speed = 3.5f;          // top speed, world units per second; 0 stands still (slowing down first)
+    float acceleration = 8;      // world units per second squared
+    float stoppingDistance = 0;  // stops once this close to the destination (horizontal distance)
+    float radius = 0.5f;         // for avoidance between agents; the mesh keeps the build radius off walls
     float height = 2;
-    int avoidancePriority = 50;     // 0 (most important) .. 99; less important agents give way earlier and wider
-    bool updateRotation = true;     // the agent turns its object toward where it walks
-    float angularSpeed = 360;       // degrees per second when it does
-    float baseOffset = 0;           // height of the object's origin above the mesh
+    int avoidancePriority = 50;  // 0 (most important) .. 99; less important agents give way earlier and wider
+    bool updateRotation = true;  // the agent turns its object toward where it walks
+    float angularSpeed = 360;    // degrees per second when it does
+    float baseOffset = 0;        // height of the object's origin above the mesh
 
     static void describe(Fields<NavAgent>& f) {
         f.field("speed", &NavAgent::speed);
@@ -112,20 +112,20 @@ private:
     Vec3 target_;       // as asked
     Vec3 destination_;  // on the mesh
     Vec3 velocity_;
-    Vec3 lastPlaced_;   // where this agent last put its object
+    Vec3 lastPlaced_;  // where this agent last put its object
     // Parameters as last given to the crowd.
     float sentSpeed_ = -1, sentAcceleration_ = -1, sentRadius_ = -1, sentHeight_ = -1;
     int sentPriority_ = -1;
 };
 
 struct NavBuildSettings {
-    float agentRadius = 0.5f;   // walkable area keeps this far from walls, obstacles and floor edges
-    float agentHeight = 2.0f;   // obstacles starting below this height above the floor block it
-    float maxClimb = 0.4f;      // obstacles rising less than this above the floor do not block
-    float maxSlope = 45;        // degrees
-    float cellSize = 0.2f;      // horizontal resolution of the build, world units
-    float cellHeight = 0.1f;    // vertical resolution
-    int maxAgents = 128;        // agents beyond this many stay off the mesh (with a warning)
+    float agentRadius = 0.5f;  // walkable area keeps this far from walls, obstacles and floor edges
+    float agentHeight = 2.0f;  // obstacles starting below this height above the floor block it
+    float maxClimb = 0.4f;     // obstacles rising less than this above the floor do not block
+    float maxSlope = 45;       // degrees
+    float cellSize = 0.2f;     // horizontal resolution of the build, world units
+    float cellHeight = 0.1f;   // vertical resolution
+    int maxAgents = 128;       // agents beyond this many stay off the mesh (with a warning)
 };
 
 // The navigation of one World: reached with world.service<Navigation>().
@@ -181,7 +181,7 @@ private:
     bool dirty_ = false;
     bool surfacesChanged_ = false;
     uint64_t seenGeneration_ = 0;
-    std::vector<uint64_t> builtFrom_;   // serials of the floors and obstacles of the last build
+    std::vector<uint64_t> builtFrom_;  // serials of the floors and obstacles of the last build
     std::vector<uint64_t> candidate_;
     int buildCount_ = 0;
 };

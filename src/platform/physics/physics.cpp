@@ -191,9 +191,9 @@ void Physics::removeCollider(Collider& c) {
         }
         i = end;
     }
-    pairs_.erase(std::remove_if(pairs_.begin(), pairs_.end(),
-                                [&](const Pair& p) { return p.volume == &c || p.other == &c; }),
-                 pairs_.end());
+    pairs_.erase(
+        std::remove_if(pairs_.begin(), pairs_.end(), [&](const Pair& p) { return p.volume == &c || p.other == &c; }),
+        pairs_.end());
     if (out.empty()) return;
     std::sort(out.begin(), out.end(), eventLess);
     ++removalDepth_;
@@ -205,9 +205,9 @@ void Physics::removeCollider(Collider& c) {
 // A component freed while still registered (never through the lifecycle): dropped without reports.
 void Physics::forget(Collider& c) {
     colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), &c), colliders_.end());
-    pairs_.erase(std::remove_if(pairs_.begin(), pairs_.end(),
-                                [&](const Pair& p) { return p.volume == &c || p.other == &c; }),
-                 pairs_.end());
+    pairs_.erase(
+        std::remove_if(pairs_.begin(), pairs_.end(), [&](const Pair& p) { return p.volume == &c || p.other == &c; }),
+        pairs_.end());
     c.physics_ = nullptr;
     ++staticGeneration_;
 }
@@ -426,11 +426,11 @@ bool Physics::eventLess(const Event& a, const Event& b) {
 }
 
 const Physics::Pair* Physics::findGroup(uint64_t volumeSerial, uint64_t objectSerial) const {
-    auto it = std::lower_bound(pairs_.begin(), pairs_.end(), std::make_pair(volumeSerial, objectSerial),
-                               [](const Pair& p, const std::pair<uint64_t, uint64_t>& k) {
-                                   return p.volumeSerial != k.first ? p.volumeSerial < k.first
-                                                                    : p.objectSerial < k.second;
-                               });
+    auto it =
+        std::lower_bound(pairs_.begin(), pairs_.end(), std::make_pair(volumeSerial, objectSerial),
+                         [](const Pair& p, const std::pair<uint64_t, uint64_t>& k) {
+                             return p.volumeSerial != k.first ? p.volumeSerial < k.first : p.objectSerial < k.second;
+                         });
     if (it == pairs_.end() || it->volumeSerial != volumeSerial || it->objectSerial != objectSerial) return nullptr;
     return &*it;
 }
@@ -467,22 +467,18 @@ void Physics::reportTriggers() {
     size_t i = 0, j = 0;
     auto groupEnd = [](const std::vector<Pair>& v, size_t at) {
         size_t e = at;
-        while (e < v.size() && v[e].volumeSerial == v[at].volumeSerial && v[e].objectSerial == v[at].objectSerial)
-            ++e;
+        while (e < v.size() && v[e].volumeSerial == v[at].volumeSerial && v[e].objectSerial == v[at].objectSerial) ++e;
         return e;
     };
     while (i < pairs_.size() || j < nextPairs_.size()) {
         int order;
-        if (i >= pairs_.size())
-            order = 1;
-        else if (j >= nextPairs_.size())
-            order = -1;
+        if (i >= pairs_.size()) order = 1;
+        else if (j >= nextPairs_.size()) order = -1;
         else if (pairs_[i].volumeSerial != nextPairs_[j].volumeSerial)
             order = pairs_[i].volumeSerial < nextPairs_[j].volumeSerial ? -1 : 1;
         else if (pairs_[i].objectSerial != nextPairs_[j].objectSerial)
             order = pairs_[i].objectSerial < nextPairs_[j].objectSerial ? -1 : 1;
-        else
-            order = 0;
+        else order = 0;
         size_t ie = order <= 0 ? groupEnd(pairs_, i) : i;
         size_t je = order >= 0 ? groupEnd(nextPairs_, j) : j;
         if (order < 0) {
@@ -516,9 +512,8 @@ void Physics::reportTriggers() {
                                       });
         if (first == pairs_.end() || first->volumeSerial != e.volumeSerial || first->objectSerial != e.objectSerial)
             continue;  // ended before its enter could be told: nothing to report either way
-        for (auto it = first; it != pairs_.end() && it->volumeSerial == e.volumeSerial &&
-                              it->objectSerial == e.objectSerial;
-             ++it)
+        for (auto it = first;
+             it != pairs_.end() && it->volumeSerial == e.volumeSerial && it->objectSerial == e.objectSerial; ++it)
             it->reported = true;
         deliver(*first->volume, *first->other, true, e.volumeSerial, e.objectSerial);
     }
@@ -533,10 +528,8 @@ void Physics::deliver(Collider& volume, Collider& other, bool enter, uint64_t vo
     for (size_t k = 0; k < n && k < o.components().size(); ++k) {
         Component& c = *o.components()[k];
         if (!c.isActiveAndEnabled()) continue;
-        if (enter)
-            detail::Hooks::triggerEnter(c, other);
-        else
-            detail::Hooks::triggerExit(c, other);
+        if (enter) detail::Hooks::triggerEnter(c, other);
+        else detail::Hooks::triggerExit(c, other);
         if (!live()) return;  // a hook hid or destroyed the volume's object
         // A hook ended the pair (and its exit went out to every component): the rest are not told it began.
         if (enter && !findGroup(volumeSerial, objectSerial)) return;

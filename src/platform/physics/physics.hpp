@@ -43,10 +43,10 @@
 #include <limits>
 #include <vector>
 
-#include "platform/core/component.hpp"
 #include "platform/content/reflect.hpp"
-#include "platform/math/math.hpp"
+#include "platform/core/component.hpp"
 #include "platform/core/world.hpp"
+#include "platform/math/math.hpp"
 
 namespace dw {
 
@@ -72,9 +72,9 @@ struct WorldShape {
     ColliderShape kind = ColliderShape::sphere;
     Vec3 center;
     Vec3 axis[3] = {Vec3::right(), Vec3::up(), Vec3::forward()};
-    Vec3 half;               // box only, world units
-    float radius = 0;        // sphere and capsule, world units
-    float halfSegment = 0;   // capsule only: half the distance between the centres of its end spheres
+    Vec3 half;              // box only, world units
+    float radius = 0;       // sphere and capsule, world units
+    float halfSegment = 0;  // capsule only: half the distance between the centres of its end spheres
     bool rounded() const { return kind != ColliderShape::box; }
     Aabb bounds() const;
 };
@@ -172,11 +172,11 @@ enum class ForceMode {
 class Rigidbody : public Component {
     DW_COMPONENT(Rigidbody)
 public:
-    float mass = 1;            // kilograms; values below 1e-6 count as 1e-6
-    float drag = 0;            // linear damping per second, >= 0
+    float mass = 1;  // kilograms; values below 1e-6 count as 1e-6
+    float drag = 0;  // linear damping per second, >= 0
     bool useGravity = true;
     bool isKinematic = false;
-    Vec3 velocity;             // world units per second
+    Vec3 velocity;  // world units per second
 
     static void describe(Fields<Rigidbody>& f) {
         f.field("mass", &Rigidbody::mass);
@@ -308,7 +308,7 @@ private:
 
     // Step buffers, reused so that steady steps allocate nothing.
     std::vector<Proxy> proxies_;
-    std::vector<Aabb> boxes_;  // proxies' bounds, packed for the broad phase's tests
+    std::vector<Aabb> boxes_;             // proxies' bounds, packed for the broad phase's tests
     std::vector<CellEntry> cellScratch_;  // entries as made
     std::vector<CellEntry> cells_;        // entries grouped by hash bucket
     std::vector<uint32_t> bucketStart_;   // bucket b holds cells_[bucketStart_[b] .. bucketStart_[b + 1])

@@ -7,18 +7,18 @@
 
 #include <vector>
 
-#include "platform/core/component.hpp"
 #include "platform/content/reflect.hpp"
+#include "platform/core/component.hpp"
+#include "platform/core/world.hpp"
 #include "platform/math/math.hpp"
 #include "platform/math/ray.hpp"
-#include "platform/core/world.hpp"
 
 namespace dw {
 
 class Camera : public Component {
     DW_COMPONENT(Camera)
 public:
-    float fieldOfView = 60;    // vertical, degrees, kept within 1..179 by the projection
+    float fieldOfView = 60;  // vertical, degrees, kept within 1..179 by the projection
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000;
     Rect viewport{0, 0, 1, 1};  // the part of the screen it draws into, in 0..1 of the screen

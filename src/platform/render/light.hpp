@@ -1,8 +1,8 @@
 // Lights. A light shines along its object's forward axis (directional and spot lights).
 #pragma once
 
-#include "platform/core/component.hpp"
 #include "platform/content/reflect.hpp"
+#include "platform/core/component.hpp"
 #include "platform/math/math.hpp"
 
 namespace dw {

@@ -39,9 +39,7 @@ Material& RenderAssets::createMaterial(std::string name, Shader* shader) {
     return *materials_.emplace_back(std::make_unique<Material>(shader, std::move(name)));
 }
 
-Material& RenderAssets::copyMaterial(const Material& source) {
-    return *materials_.emplace_back(source.clone());
-}
+Material& RenderAssets::copyMaterial(const Material& source) { return *materials_.emplace_back(source.clone()); }
 
 Material* RenderAssets::findMaterial(std::string_view name) const {
     for (auto& m : materials_)

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/render/material.hpp"
 #include "platform/core/world.hpp"
+#include "platform/render/material.hpp"
 
 namespace dw {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/component.hpp"
 #include "platform/content/reflect.hpp"
+#include "platform/core/component.hpp"
 #include "platform/render/material.hpp"
 
 namespace dw {

@@ -120,9 +120,7 @@ bool ShaderValues::holds(int id) const {
     return false;
 }
 
-bool ShaderValues::holds(int id, ShaderValueKind kind) const {
-    return find(id, static_cast<Slot>(kind)) != nullptr;
-}
+bool ShaderValues::holds(int id, ShaderValueKind kind) const { return find(id, static_cast<Slot>(kind)) != nullptr; }
 
 void ShaderValues::mergeFrom(const ShaderValues& other) {
     if (&other == this) return;

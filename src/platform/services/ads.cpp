@@ -1,7 +1,7 @@
 #include "platform/services/ads.hpp"
 
-#include "platform/system/log.hpp"
 #include "platform/services/simulated_ads.hpp"
+#include "platform/system/log.hpp"
 
 namespace dw {
 

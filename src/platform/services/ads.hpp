@@ -44,7 +44,7 @@ struct AdEvent {
     Kind kind = Kind::loaded;
     bool success = false;  // initialized only
     AdInfo ad;
-    AdError error;         // initialized (on failure), loadFailed, openFailed
+    AdError error;  // initialized (on failure), loadFailed, openFailed
 };
 std::string_view adEventName(AdEvent::Kind kind);
 

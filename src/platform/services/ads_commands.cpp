@@ -3,11 +3,11 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
-#include "platform/services/ads.hpp"
-#include "platform/system/log.hpp"
-#include "platform/host/script.hpp"
-#include "platform/services/simulated_ads.hpp"
 #include "platform/core/world.hpp"
+#include "platform/host/script.hpp"
+#include "platform/services/ads.hpp"
+#include "platform/services/simulated_ads.hpp"
+#include "platform/system/log.hpp"
 
 namespace dw {
 
@@ -51,8 +51,7 @@ void addAdsCommands(ScriptRunner& runner) {
     cmd.check = [](const ScriptRunner::Line& l) -> std::string {
         const std::string& sub = l.words[1];
         if (sub == "fill") {
-            if (l.words.size() != 3 || (l.words[2] != "on" && l.words[2] != "off"))
-                return "'ads fill' takes on or off";
+            if (l.words.size() != 3 || (l.words[2] != "on" && l.words[2] != "off")) return "'ads fill' takes on or off";
             return {};
         }
         if (sub == "watch" || sub == "close" || sub == "fail-open" || sub == "status") {
@@ -75,11 +74,9 @@ void addAdsCommands(ScriptRunner& runner) {
         } else if (sub == "watch" || sub == "close") {
             bool done = sub == "watch" ? net->watchToEnd() : net->leave();
             if (!done)
-                runner.out() << ordered_json{{"line", l.number},
-                                             {"ads", sub},
-                                             {"ignored", "no advertisement on screen"}}
-                                    .dump()
-                             << '\n';
+                runner.out()
+                    << ordered_json{{"line", l.number}, {"ads", sub}, {"ignored", "no advertisement on screen"}}.dump()
+                    << '\n';
         } else if (sub == "status") {
             runner.out() << ordered_json{{"line", l.number}, {"ads", status(ads, *net)}}.dump() << '\n';
             runner.out().flush();

@@ -59,8 +59,7 @@ void LocalReviewStore::requestReviewFlow(std::function<void(ReviewRequestResult)
                             ReviewRequestResult r;
                             if (fail)
                                 r.error = ReviewError{kRequestFailed, "the review flow could not be requested (local)"};
-                            else
-                                r.info = ReviewInfo{token};
+                            else r.info = ReviewInfo{token};
                             done(std::move(r));
                         }});
 }

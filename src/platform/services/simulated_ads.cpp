@@ -1,10 +1,10 @@
 #include "platform/services/simulated_ads.hpp"
 
+#include "platform/core/world.hpp"
+#include "platform/system/log.hpp"
 #include "platform/ui/button.hpp"
 #include "platform/ui/layout_rect.hpp"
-#include "platform/system/log.hpp"
 #include "platform/ui/widgets.hpp"
-#include "platform/core/world.hpp"
 
 namespace dw {
 
@@ -158,10 +158,8 @@ void SimulatedAdNetwork::update(double t) {
     if (showing_) {
         // Something else removed the placeholder: the advertisement is gone as if the player left it.
         Object* screen = placeholder_.get();
-        if (!screen || screen->isDestroyed())
-            finish(false);
-        else if (t - showStart_ >= settings.watchTime)
-            finish(true);
+        if (!screen || screen->isDestroyed()) finish(false);
+        else if (t - showStart_ >= settings.watchTime) finish(true);
     }
     // One event a frame, as a real network's callbacks come one by one.
     if (!waiting_.empty()) {

@@ -11,8 +11,8 @@
 
 #include <deque>
 
-#include "platform/services/ads.hpp"
 #include "platform/core/handle.hpp"
+#include "platform/services/ads.hpp"
 
 namespace dw {
 

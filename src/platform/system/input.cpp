@@ -10,10 +10,8 @@ float Input::axis(std::string_view name) const {
 void Input::setAxis(std::string_view name, float value) { axes_[std::string(name)] = value; }
 
 void Input::setKey(std::string_view name, bool down) {
-    if (down)
-        keys_.insert(std::string(name));
-    else
-        keys_.erase(std::string(name));
+    if (down) keys_.insert(std::string(name));
+    else keys_.erase(std::string(name));
 }
 
 void Input::releaseAll() {

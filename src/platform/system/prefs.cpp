@@ -20,8 +20,7 @@ std::string fileStamp() {
 }
 }  // namespace
 
-Prefs::Prefs(Storage& storage, std::string fileName)
-    : storage_(storage), path_(storage.dataDir() + "/" + fileName) {
+Prefs::Prefs(Storage& storage, std::string fileName) : storage_(storage), path_(storage.dataDir() + "/" + fileName) {
     load();
 }
 
@@ -33,8 +32,7 @@ void Prefs::load() {
     if (j.is_discarded() || !j.is_object()) {
         std::string aside = uniqueAsideName(storage_, path_, ".bad", fileStamp());
         if (storage_.moveAside(path_, aside))
-            log::error("preference file {} is corrupt; kept as {} and starting with empty preferences", path_,
-                       aside);
+            log::error("preference file {} is corrupt; kept as {} and starting with empty preferences", path_, aside);
         else
             log::error("preference file {} is corrupt and could not be moved aside; starting with empty "
                        "preferences (the file is left as it is until the next flush)",
@@ -44,10 +42,8 @@ void Prefs::load() {
     for (auto& [key, v] : j.items()) {
         if (v.is_number_integer() && v.get<int64_t>() >= INT_MIN && v.get<int64_t>() <= INT_MAX)
             values_[key] = static_cast<int>(v.get<int64_t>());
-        else if (v.is_string())
-            values_[key] = v.get<std::string>();
-        else
-            log::warn("preference file {}: key '{}' holds neither a 32-bit integer nor a text; ignored", path_, key);
+        else if (v.is_string()) values_[key] = v.get<std::string>();
+        else log::warn("preference file {}: key '{}' holds neither a 32-bit integer nor a text; ignored", path_, key);
     }
 }
 
@@ -92,10 +88,8 @@ void Prefs::deleteAll() {
 std::string Prefs::toJson() const {
     nlohmann::json j = nlohmann::json::object();
     for (auto& [k, v] : values_) {
-        if (auto* i = std::get_if<int>(&v))
-            j[k] = *i;
-        else
-            j[k] = std::get<std::string>(v);
+        if (auto* i = std::get_if<int>(&v)) j[k] = *i;
+        else j[k] = std::get<std::string>(v);
     }
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

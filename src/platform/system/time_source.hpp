@@ -5,19 +5,19 @@
 
 #include <cstdint>
 
-#include "platform/system/clock.hpp"
 #include "platform/core/time.hpp"
+#include "platform/system/clock.hpp"
 
 namespace dw {
 
 class TimeSource {
 public:
     virtual ~TimeSource() = default;
-    virtual float deltaTime() const = 0;            // seconds of game time in this frame
-    virtual float unscaledDeltaTime() const = 0;    // seconds of real time in this frame
-    virtual double time() const = 0;                // seconds of game time since start
+    virtual float deltaTime() const = 0;          // seconds of game time in this frame
+    virtual float unscaledDeltaTime() const = 0;  // seconds of real time in this frame
+    virtual double time() const = 0;              // seconds of game time since start
     virtual double realtimeSinceStartup() const = 0;
-    virtual bool isPlaying() const = 0;             // false while an editing tool only shows the world
+    virtual bool isPlaying() const = 0;  // false while an editing tool only shows the world
     // The device's local date and time now: 100-ns ticks since 0001-01-01 00:00 local time (platform/clock.hpp).
     virtual uint64_t localNowTicks() const = 0;
 };

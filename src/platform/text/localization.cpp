@@ -131,8 +131,7 @@ Localization::Localization(World& world) : world_(world), folder_(world.service<
     if (prefs.hasKey(kLocaleKey)) {
         int stored = prefs.getInt(kLocaleKey, -1);
         auto l = static_cast<Language>(stored);
-        if (stored >= 0 && hasTextTable(l))
-            language_ = l;
+        if (stored >= 0 && hasTextTable(l)) language_ = l;
         else
             log::warn("preference '{}' holds {}, which is not a language with a text table; using {} (the "
                       "stored value is kept until a language is chosen)",
@@ -173,8 +172,7 @@ const TextTable& Localization::table(Language language) {
     if (!error.empty()) {
         if (t.empty() && error.rfind("does not exist", 0) == 0)
             log::warn("text table {} {}; labels in {} keep the texts they have", path, error, languageName(language));
-        else
-            log::error("text table {} {}; no texts in {} until it is fixed", path, error, languageName(language));
+        else log::error("text table {} {}; no texts in {} until it is fixed", path, error, languageName(language));
     }
     return tables_.emplace(language, std::move(t)).first->second;
 }

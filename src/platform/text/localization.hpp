@@ -20,9 +20,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/system/device.hpp"
 #include "platform/core/signal.hpp"
 #include "platform/core/world.hpp"
+#include "platform/system/device.hpp"
 
 namespace dw {
 

@@ -1,8 +1,8 @@
 #include "platform/text/localized_text.hpp"
 
+#include "platform/core/world.hpp"
 #include "platform/text/localization.hpp"
 #include "platform/ui/widgets.hpp"
-#include "platform/core/world.hpp"
 
 namespace dw {
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/core/component.hpp"
 #include "platform/content/reflect.hpp"
+#include "platform/core/component.hpp"
 
 namespace dw {
 

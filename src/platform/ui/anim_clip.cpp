@@ -43,7 +43,8 @@ public:
         for (auto it = j.begin(); it != j.end(); ++it) {
             const std::string& k = it.key();
             if (k != "state" && k != "duration" && k != "loop" && k != "scale" && k != "offset" && k != "alpha")
-                return fail(fmt::format("unknown field \"{}\" (known: state, duration, loop, scale, offset, alpha)", k));
+                return fail(
+                    fmt::format("unknown field \"{}\" (known: state, duration, loop, scale, offset, alpha)", k));
         }
         if (auto loop = j.find("loop"); loop != j.end()) {
             if (!loop->is_boolean()) return fail("\"loop\" must be true or false");
@@ -83,13 +84,15 @@ private:
 
     // Reads the "t" of a key and checks the order; returns an error or empty.
     std::string keyTime(const json& key, const char* channel, size_t i, float previous, float& t) const {
-        if (!key.is_object()) return fail(fmt::format("{} key {} must be an object with \"t\" and \"v\"", channel, i + 1));
+        if (!key.is_object())
+            return fail(fmt::format("{} key {} must be an object with \"t\" and \"v\"", channel, i + 1));
         for (auto it = key.begin(); it != key.end(); ++it)
             if (it.key() != "t" && it.key() != "v")
                 return fail(fmt::format("{} key {}: unknown field \"{}\" (known: t, v)", channel, i + 1, it.key()));
         auto tt = key.find("t");
         std::optional<float> v = tt == key.end() ? std::nullopt : number(*tt);
-        if (!v || *v < 0) return fail(fmt::format("{} key {}: \"t\" must be a number of seconds, 0 or more", channel, i + 1));
+        if (!v || *v < 0)
+            return fail(fmt::format("{} key {}: \"t\" must be a number of seconds, 0 or more", channel, i + 1));
         if (*v < previous)
             return fail(fmt::format("{} key {}: keys must be in time order ({} s comes after {} s)", channel, i + 1, *v,
                                     previous));
@@ -119,8 +122,9 @@ private:
                 }
             }
             if (!good)
-                return fail(fmt::format("{} key {}: \"v\" must be {}", channel, i + 1,
-                                        uniformAllowed ? "a number or an array of 3 numbers" : "an array of 3 numbers"));
+                return fail(
+                    fmt::format("{} key {}: \"v\" must be {}", channel, i + 1,
+                                uniformAllowed ? "a number or an array of 3 numbers" : "an array of 3 numbers"));
             out.push_back({t, value});
         }
         return {};
@@ -138,7 +142,8 @@ private:
             previous = t;
             auto v = key.find("v");
             std::optional<float> a = v == key.end() ? std::nullopt : number(*v);
-            if (!a || *a < 0 || *a > 1) return fail(fmt::format("alpha key {}: \"v\" must be a number within 0..1", i + 1));
+            if (!a || *a < 0 || *a > 1)
+                return fail(fmt::format("alpha key {}: \"v\" must be a number within 0..1", i + 1));
             out.push_back({t, *a});
         }
         return {};

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/system/log.hpp"
 #include "platform/core/object.hpp"
+#include "platform/system/log.hpp"
 
 namespace dw {
 
@@ -54,7 +54,8 @@ void Animator::start(int id, std::string_view name) {
     if (!findState(id)) {
         const AnimClips* lib = world().findService<AnimClips>();
         if (!lib || !lib->find(id))
-            log::debug("animator on '{}': state '{}' ({}) has no clip; it plays without motion", object().name(), name, id);
+            log::debug("animator on '{}': state '{}' ({}) has no clip; it plays without motion", object().name(), name,
+                       id);
     }
     current_.id = id;
     current_.name.assign(name);

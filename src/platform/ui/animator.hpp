@@ -18,10 +18,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ui/anim_clip.hpp"
-#include "platform/core/component.hpp"
 #include "platform/content/reflect.hpp"
+#include "platform/core/component.hpp"
 #include "platform/core/world.hpp"
+#include "platform/ui/anim_clip.hpp"
 
 namespace dw {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/core/handle.hpp"
-#include "platform/render/material.hpp"
-#include "platform/math/math.hpp"
 #include "platform/core/world.hpp"
+#include "platform/math/math.hpp"
+#include "platform/render/material.hpp"
 
 namespace dw {
 

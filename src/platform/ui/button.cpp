@@ -1,7 +1,7 @@
 #include "platform/ui/button.hpp"
 
-#include "platform/system/log.hpp"
 #include "platform/core/object.hpp"
+#include "platform/system/log.hpp"
 #include "platform/ui/visibility.hpp"
 
 namespace dw {

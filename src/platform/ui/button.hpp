@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/component.hpp"
 #include "platform/content/reflect.hpp"
+#include "platform/core/component.hpp"
 
 namespace dw {
 

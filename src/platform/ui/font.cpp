@@ -13,7 +13,8 @@ Font* Fonts::load(std::string_view path) {
     if (!root_.empty()) {
         std::error_code ec;
         std::string base = root_ + "/" + std::string(path);
-        available = std::filesystem::is_regular_file(base + ".ttf", ec) || std::filesystem::is_regular_file(base + ".otf", ec);
+        available =
+            std::filesystem::is_regular_file(base + ".ttf", ec) || std::filesystem::is_regular_file(base + ".otf", ec);
         if (!available)
             log::warn("font '{}': no file {}.ttf or {}.otf; labels using it are drawn with the default font", path,
                       base, base);

@@ -8,11 +8,11 @@
 
 #include <vector>
 
-#include "platform/render/camera.hpp"
-#include "platform/core/component.hpp"
 #include "platform/content/reflect.hpp"
-#include "platform/math/math.hpp"
+#include "platform/core/component.hpp"
 #include "platform/core/world.hpp"
+#include "platform/math/math.hpp"
+#include "platform/render/camera.hpp"
 
 namespace dw {
 

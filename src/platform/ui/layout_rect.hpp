@@ -7,9 +7,9 @@
 // The object's transform carries the third coordinate (anchoredPosition3D.z is its local z).
 #pragma once
 
+#include "platform/content/reflect.hpp"
 #include "platform/core/component.hpp"
 #include "platform/math/math.hpp"
-#include "platform/content/reflect.hpp"
 
 namespace dw {
 
@@ -34,7 +34,9 @@ public:
 
     Vec3 anchoredPosition3D() const;
     void setAnchoredPosition3D(Vec3 p);
-    Vec2 offsetMin() const { return {anchoredPosition.x - sizeDelta.x * pivot.x, anchoredPosition.y - sizeDelta.y * pivot.y}; }
+    Vec2 offsetMin() const {
+        return {anchoredPosition.x - sizeDelta.x * pivot.x, anchoredPosition.y - sizeDelta.y * pivot.y};
+    }
     Vec2 offsetMax() const { return offsetMin() + sizeDelta; }
     // Moving one corner keeps the other where it is.
     void setOffsetMin(Vec2 v);

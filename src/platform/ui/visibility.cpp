@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/ui/animator.hpp"
 #include "platform/core/object.hpp"
+#include "platform/ui/animator.hpp"
 
 namespace dw {
 

@@ -61,16 +61,15 @@ std::string read(const Json& j, Ref<Font>& font, ReadContext& c) {
         font = nullptr;
         return {};
     }
-    if (!j.is_string()) return "expected a font resource path such as \"Fonts/JapaneseFont\", got " + reflect::describe(j);
+    if (!j.is_string())
+        return "expected a font resource path such as \"Fonts/JapaneseFont\", got " + reflect::describe(j);
     font = c.world().service<Fonts>().load(j.get<std::string>());
     return {};
 }
 
 void write(Json& out, const Ref<Font>& font) {
-    if (Font* f = font.get())
-        out = f->path();
-    else
-        out = nullptr;
+    if (Font* f = font.get()) out = f->path();
+    else out = nullptr;
 }
 
 std::string read(const Json& j, Sprite& sprite, ReadContext&) {
@@ -85,10 +84,8 @@ std::string read(const Json& j, Sprite& sprite, ReadContext&) {
 }
 
 void write(Json& out, const Sprite& sprite) {
-    if (sprite.empty())
-        out = nullptr;
-    else
-        out = sprite.name;
+    if (sprite.empty()) out = nullptr;
+    else out = sprite.name;
 }
 
 }  // namespace dw

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/atlas.hpp"
-#include "platform/core/component.hpp"
-#include "platform/ui/font.hpp"
-#include "platform/render/material.hpp"
-#include "platform/math/math.hpp"
 #include "platform/content/reflect.hpp"
+#include "platform/core/component.hpp"
+#include "platform/math/math.hpp"
+#include "platform/render/material.hpp"
+#include "platform/ui/atlas.hpp"
+#include "platform/ui/font.hpp"
 
 namespace dw {
 

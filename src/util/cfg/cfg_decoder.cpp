@@ -99,13 +99,12 @@ size_t findSplitter(std::string_view text, size_t from) {
     for (int words = 0; words < 2 && text.size() - i >= 8; ++words, i += 8) {
         uint64_t w;
         std::memcpy(&w, text.data() + i, sizeof w);
-        uint64_t x = w ^ kPipes;                           // zero bytes where "|" is
+        uint64_t x = w ^ kPipes;                              // zero bytes where "|" is
         uint64_t hit = ~(((x & kLow7) + kLow7) | x | kLow7);  // the top bit of exactly those bytes
         if (hit) {
             if constexpr (std::endian::native == std::endian::little)
                 return i + static_cast<size_t>(std::countr_zero(hit)) / 8;
-            else
-                return i + static_cast<size_t>(std::countl_zero(hit)) / 8;
+            else return i + static_cast<size_t>(std::countl_zero(hit)) / 8;
         }
     }
     const void* found = std::memchr(text.data() + i, '|', text.size() - i);
@@ -167,10 +166,8 @@ std::string_view CfgDecoder::GetData() {
         walked = utf16::advance(_data.substr(start), units, bytes, clean);
     }
     switch (walked) {
-        case utf16::Advance::ok:
-            break;
-        case utf16::Advance::pastEnd:
-            fail("data of length " + excerpt(token) + " (the text ends first)", _data.size());
+        case utf16::Advance::ok: break;
+        case utf16::Advance::pastEnd: fail("data of length " + excerpt(token) + " (the text ends first)", _data.size());
         case utf16::Advance::splitPair:
             fail("a data length that does not end inside a character above U+FFFF", start + bytes);
     }

@@ -67,7 +67,7 @@ public:
 
     // Every remaining entry goes to `decode(tag, data)`; its answer is not used.
     template <class F>
-        requires std::invocable<F&, std::string_view, std::string_view>
+    requires std::invocable<F&, std::string_view, std::string_view>
     void DecodeTagsFor(F&& decode) {
         for (std::string_view tag : *this) decode(tag, GetData());
     }
@@ -77,8 +77,7 @@ public:
     // Every remaining entry goes to std.Decode(tag, data); an object that keeps unrecognised entries keeps the ones
     // it rejects. Returns `std`.
     template <class T>
-        requires std::derived_from<T, ICfg>
-    T& DecodeTagsFor(T& std) {
+    requires std::derived_from<T, ICfg> T& DecodeTagsFor(T& std) {
         decodeInto(static_cast<ICfg&>(std));
         return std;
     }

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/ui/layout_rect.hpp"
-#include "platform/system/log.hpp"
 #include "platform/core/object.hpp"
+#include "platform/system/log.hpp"
+#include "platform/ui/layout_rect.hpp"
 #include "util/cfg/number_text.hpp"
 #include "util/cfg/unrecognized_tags.hpp"
 #include "util/cfg/utf16.hpp"
@@ -180,7 +180,9 @@ CfgEncoder& CfgEncoder::Add_IfNotNegative(std::string_view tag, int32_t value) {
     return value >= 0 ? Add(tag, value) : *this;
 }
 
-CfgEncoder& CfgEncoder::Add_IfNotZero(std::string_view tag, int32_t value) { return value != 0 ? Add(tag, value) : *this; }
+CfgEncoder& CfgEncoder::Add_IfNotZero(std::string_view tag, int32_t value) {
+    return value != 0 ? Add(tag, value) : *this;
+}
 
 CfgEncoder& CfgEncoder::Add_IfTrue(std::string_view tag, bool value) { return value ? Add_Bool(tag, true) : *this; }
 
@@ -255,7 +257,9 @@ CfgEncoder& CfgEncoder::Add(std::string_view tag, dw::Vec2 v, int precision) {
     return Add(tag, EncodeExtensions::Encode(v, precision));
 }
 CfgEncoder& CfgEncoder::Add(std::string_view tag, dw::Color c) { return Add(tag, EncodeExtensions::Encode(c)); }
-CfgEncoder& CfgEncoder::Add(std::string_view tag, const dw::Rect& r) { return Add(tag, EncodeExtensions::Encode(r, true)); }
+CfgEncoder& CfgEncoder::Add(std::string_view tag, const dw::Rect& r) {
+    return Add(tag, EncodeExtensions::Encode(r, true));
+}
 CfgEncoder& CfgEncoder::Add(std::string_view tag, const dw::Mat4& m) { return Add(tag, EncodeExtensions::Encode(m)); }
 CfgEncoder& CfgEncoder::Add(std::string_view tag, const dw::BoneWeight& bw) {
     return Add(tag, EncodeExtensions::Encode(bw));
@@ -301,7 +305,9 @@ CfgEncoder& CfgEncoder::Add_Abstract(std::string_view tag, const IGotClassTag* t
 
 // --- references ---
 
-CfgEncoder& CfgEncoder::Add_Reference(std::string_view tag, dw::Handled* obj) { return Add_Reference(tag, obj, keeper); }
+CfgEncoder& CfgEncoder::Add_Reference(std::string_view tag, dw::Handled* obj) {
+    return Add_Reference(tag, obj, keeper);
+}
 
 CfgEncoder& CfgEncoder::Add_Reference(std::string_view tag, dw::Handled* obj,
                                       ICfgSerializeNestedReferences* referencesKeeper) {

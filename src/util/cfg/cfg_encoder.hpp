@@ -42,25 +42,25 @@ namespace cfg_detail {
 template <class E>
 struct ElementTraits {};
 template <class T>
-    requires std::derived_from<T, ICfg>
+requires std::derived_from<T, ICfg>
 struct ElementTraits<T> {
     using type = T;
     static const T* get(const T& v) { return &v; }
 };
 template <class T>
-    requires std::derived_from<T, ICfg>
+requires std::derived_from<T, ICfg>
 struct ElementTraits<T*> {
     using type = std::remove_cv_t<T>;
     static const T* get(const T* p) { return p; }
 };
 template <class T>
-    requires std::derived_from<T, ICfg>
+requires std::derived_from<T, ICfg>
 struct ElementTraits<std::unique_ptr<T>> {
     using type = std::remove_cv_t<T>;
     static const T* get(const std::unique_ptr<T>& p) { return p.get(); }
 };
 template <class T>
-    requires std::derived_from<T, ICfg>
+requires std::derived_from<T, ICfg>
 struct ElementTraits<std::shared_ptr<T>> {
     using type = std::remove_cv_t<T>;
     static const T* get(const std::shared_ptr<T>& p) { return p.get(); }
@@ -68,26 +68,35 @@ struct ElementTraits<std::shared_ptr<T>> {
 }  // namespace cfg_detail
 
 template <class E>
-concept CfgObjectElement = requires { typename cfg_detail::ElementTraits<std::remove_cv_t<E>>::type; };
+concept CfgObjectElement = requires {
+    typename cfg_detail::ElementTraits<std::remove_cv_t<E>>::type;
+};
 template <class E>
 using CfgObjectType = typename cfg_detail::ElementTraits<std::remove_cv_t<E>>::type;
 
 template <class M>
-concept CfgStringDictionary = requires { typename M::key_type; typename M::mapped_type; } &&
-                              std::same_as<typename M::key_type, std::string> &&
-                              std::same_as<typename M::mapped_type, std::string>;
+concept CfgStringDictionary = requires {
+    typename M::key_type;
+    typename M::mapped_type;
+}
+&&std::same_as<typename M::key_type, std::string>&& std::same_as<typename M::mapped_type, std::string>;
 template <class M>
-concept CfgIntDictionary = requires { typename M::key_type; typename M::mapped_type; } &&
-                           std::same_as<typename M::key_type, int> && std::same_as<typename M::mapped_type, std::string>;
+concept CfgIntDictionary = requires {
+    typename M::key_type;
+    typename M::mapped_type;
+}
+&&std::same_as<typename M::key_type, int>&& std::same_as<typename M::mapped_type, std::string>;
 template <class C>
-concept CfgCollection = requires(const C& c) { c.empty(); } && !std::convertible_to<const C&, std::string_view>;
+concept CfgCollection = requires(const C& c) {
+    c.empty();
+}
+&&!std::convertible_to<const C&, std::string_view>;
 
 class CfgEncoder;
 class ElementData;
 namespace EncodeExtensions {
 template <class M>
-    requires CfgStringDictionary<M> || CfgIntDictionary<M>
-CfgEncoder Encode(const M& dictionary);
+requires CfgStringDictionary<M> || CfgIntDictionary<M> CfgEncoder Encode(const M& dictionary);
 template <CfgObjectElement E, size_t N>
 CfgEncoder Encode(std::span<E, N> array);
 CfgEncoder Encode(std::span<const dw::Mat4> array);
@@ -120,14 +129,16 @@ public:
     // The only writer of the text; a null data string is written as empty data.
     CfgEncoder& Add_String(std::string_view tag, std::string_view data);
     CfgEncoder& Add_String(std::string_view tag, const char* data);
-    CfgEncoder& Add_String(std::string_view tag, const std::string& data) { return Add_String(tag, std::string_view(data)); }
+    CfgEncoder& Add_String(std::string_view tag, const std::string& data) {
+        return Add_String(tag, std::string_view(data));
+    }
     // The nested document of `cody` as one entry.
     CfgEncoder& Add(std::string_view tag, CfgEncoder cody);
     CfgEncoder& Add(std::string_view tag, std::optional<CfgEncoder> cody);
     // An EncodeDelegate or any function returning a builder (or an optional one): its document, if it gives one.
     template <class F>
-        requires std::invocable<F&> && std::convertible_to<std::invoke_result_t<F&>, std::optional<CfgEncoder>>
-    CfgEncoder& Add(std::string_view tag, F&& cody);
+    requires std::invocable<F&> && std::convertible_to<std::invoke_result_t<F&>, std::optional<CfgEncoder>> CfgEncoder&
+    Add(std::string_view tag, F&& cody);
     // The text so far; releases the kept-entries list this builder locked. May be called again; on a builder that
     // is going away (an rvalue) the text is moved out instead of copied.
     std::string ToString() &;
@@ -242,7 +253,8 @@ public:
         return Add_Reference(tag, static_cast<dw::Handled*>(ref.get()));
     }
     template <class T>
-    CfgEncoder& Add_Reference(std::string_view tag, const dw::Ref<T>& ref, ICfgSerializeNestedReferences* referencesKeeper) {
+    CfgEncoder& Add_Reference(std::string_view tag, const dw::Ref<T>& ref,
+                              ICfgSerializeNestedReferences* referencesKeeper) {
         return Add_Reference(tag, static_cast<dw::Handled*>(ref.get()), referencesKeeper);
     }
     template <class T>
@@ -275,12 +287,10 @@ public:
     }
     // One element of a list with a derived-class list.
     template <class T>
-        requires std::derived_from<T, ICfg>
-    CfgEncoder& Add(const T* v, const DerivedList<std::remove_cv_t<T>>& types);
+    requires std::derived_from<T, ICfg> CfgEncoder& Add(const T* v, const DerivedList<std::remove_cv_t<T>>& types);
     // Dictionaries: one entry per pair, tag = key (decimal for integer keys), in the map's order.
     template <class M>
-        requires CfgStringDictionary<M> || CfgIntDictionary<M>
-    CfgEncoder& Add(std::string_view tag, const M& dictionary) {
+    requires CfgStringDictionary<M> || CfgIntDictionary<M> CfgEncoder& Add(std::string_view tag, const M& dictionary) {
         return Add(tag, EncodeExtensions::Encode(dictionary));
     }
 
@@ -331,7 +341,9 @@ private:
 // Sets the ambient references keeper for its lifetime and restores the previous one afterwards.
 class CfgKeeperScope {
 public:
-    explicit CfgKeeperScope(ICfgSerializeNestedReferences* k) : previous_(CfgEncoder::keeper) { CfgEncoder::keeper = k; }
+    explicit CfgKeeperScope(ICfgSerializeNestedReferences* k) : previous_(CfgEncoder::keeper) {
+        CfgEncoder::keeper = k;
+    }
     ~CfgKeeperScope() { CfgEncoder::keeper = previous_; }
     CfgKeeperScope(const CfgKeeperScope&) = delete;
     CfgKeeperScope& operator=(const CfgKeeperScope&) = delete;
@@ -392,17 +404,15 @@ void encodeObjects(CfgEncoder& out, It first, It last) {
     }
     for (auto it = first; it != last; ++it) {
         const auto* p = ElementTraits<E>::get(*it);
-        if (!p)
-            out.Add_String(CfgEncoder::NullTag, std::string_view());
-        else
-            out.Add(CfgEncoder::ListElementTag, static_cast<const ICfg*>(p)->Encode());
+        if (!p) out.Add_String(CfgEncoder::NullTag, std::string_view());
+        else out.Add(CfgEncoder::ListElementTag, static_cast<const ICfg*>(p)->Encode());
     }
 }
 }  // namespace cfg_detail
 
 template <class F>
-    requires std::invocable<F&> && std::convertible_to<std::invoke_result_t<F&>, std::optional<CfgEncoder>>
-CfgEncoder& CfgEncoder::Add(std::string_view tag, F&& cody) {
+requires std::invocable<F&> && std::convertible_to<std::invoke_result_t<F&>, std::optional<CfgEncoder>> CfgEncoder&
+CfgEncoder::Add(std::string_view tag, F&& cody) {
     using R = std::invoke_result_t<F&>;
     if constexpr (requires { static_cast<bool>(cody); }) {
         if (!static_cast<bool>(cody)) return *this;  // an empty EncodeDelegate
@@ -452,7 +462,8 @@ CfgEncoder& CfgEncoder::Add_References(std::string_view tag, const std::vector<d
     if (!referencesKeeper) return *this;
     std::vector<int32_t> indexes;
     indexes.reserve(lst.size());
-    for (const auto& r : lst) indexes.push_back(referencesKeeper->GetReferenceIndex(static_cast<dw::Handled*>(r.get())));
+    for (const auto& r : lst)
+        indexes.push_back(referencesKeeper->GetReferenceIndex(static_cast<dw::Handled*>(r.get())));
     return Add(tag, indexes);
 }
 
@@ -471,8 +482,8 @@ CfgEncoder& CfgEncoder::Add(std::string_view tag, const std::vector<E>& other,
 }
 
 template <class T>
-    requires std::derived_from<T, ICfg>
-CfgEncoder& CfgEncoder::Add(const T* v, const DerivedList<std::remove_cv_t<T>>& types) {
+requires std::derived_from<T, ICfg> CfgEncoder& CfgEncoder::Add(const T* v,
+                                                                const DerivedList<std::remove_cv_t<T>>& types) {
     if (!v) return Add_String(NullTag, std::string_view());
     int index = types.IndexOf(*v);
     CfgEncoder data = static_cast<const ICfg*>(v)->Encode();
@@ -498,10 +509,8 @@ CfgEncoder& CfgEncoder::Add(std::string_view tag, const std::vector<E>& lst, Lis
     if (!written)
         for (const E& e : lst) {
             const T* p = cfg_detail::ElementTraits<E>::get(e);
-            if (p)
-                run.Add(ListElementTag, static_cast<const ICfg*>(p));
-            else
-                run.Add_String(NullTag, std::string_view());
+            if (p) run.Add(ListElementTag, static_cast<const ICfg*>(p));
+            else run.Add_String(NullTag, std::string_view());
         }
     return Add(tag, cfg_detail::ListWithMeta(ld, std::move(run)));
 }
@@ -512,10 +521,8 @@ CfgEncoder& CfgEncoder::Add_Abstract(std::string_view tag, const std::vector<E>&
     CfgEncoder run;
     for (const E& e : lst) {
         const auto* p = cfg_detail::ElementTraits<E>::get(e);
-        if (p)
-            run.Add(p->ClassTag(), static_cast<const ICfg*>(p));
-        else
-            run.Add_String(NullTag, std::string_view());
+        if (p) run.Add(p->ClassTag(), static_cast<const ICfg*>(p));
+        else run.Add_String(NullTag, std::string_view());
     }
     return Add(tag, std::move(run));
 }
@@ -566,8 +573,7 @@ CfgEncoder& CfgEncoder::Add_Abstract(const T* val, ListMetaData* ld, int index) 
 
 namespace EncodeExtensions {
 template <class M>
-    requires CfgStringDictionary<M> || CfgIntDictionary<M>
-CfgEncoder Encode(const M& dictionary) {
+requires CfgStringDictionary<M> || CfgIntDictionary<M> CfgEncoder Encode(const M& dictionary) {
     CfgEncoder out;
     for (const auto& [key, value] : dictionary) {
         if constexpr (CfgIntDictionary<M>) {

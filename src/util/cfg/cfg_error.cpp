@@ -7,9 +7,7 @@ namespace util {
 CfgFormatError::CfgFormatError(std::string expected, size_t offsetUnits, size_t offsetBytes)
     : std::runtime_error(fmt::format("Cfg format error at offset {} (UTF-16 units; byte {}): expected {}", offsetUnits,
                                      offsetBytes, expected)),
-      expected_(std::move(expected)),
-      offsetUnits_(offsetUnits),
-      offsetBytes_(offsetBytes) {}
+      expected_(std::move(expected)), offsetUnits_(offsetUnits), offsetBytes_(offsetBytes) {}
 
 CfgFormatError::CfgFormatError(std::string message) : std::runtime_error(message), expected_(std::move(message)) {}
 

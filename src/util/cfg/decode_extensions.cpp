@@ -1,8 +1,8 @@
 #include "util/cfg/decode_extensions.hpp"
 
-#include "platform/ui/layout_rect.hpp"
-#include "platform/system/log.hpp"
 #include "platform/core/object.hpp"
+#include "platform/system/log.hpp"
+#include "platform/ui/layout_rect.hpp"
 #include "util/cfg/number_text.hpp"
 
 namespace util::DecodeExtensions {
@@ -119,8 +119,7 @@ dw::Mat4 ToMatrix4X4(std::string_view data) {
     for (std::string_view tag : d) {
         if (tag.size() == 2 && tag[0] >= '0' && tag[0] <= '3' && tag[1] >= '0' && tag[1] <= '3')
             m.at(tag[0] - '0', tag[1] - '0') = ToFloat(d.GetData());
-        else
-            unknownComponent(tag);
+        else unknownComponent(tag);
     }
     return m;
 }
@@ -156,18 +155,14 @@ void DecodeInto(std::string_view data, dw::Transform& transform) {
             local = ToBool(d.GetData());
         } else if (tag == "pos") {
             dw::Vec3 p = ToVector3(d.GetData());
-            if (local)
-                transform.setLocalPosition(p);
-            else
-                transform.setPosition(p);
+            if (local) transform.setLocalPosition(p);
+            else transform.setPosition(p);
         } else if (tag == "size") {
             transform.setLocalScale(ToVector3(d.GetData()));
         } else if (tag == "rot") {
             dw::Quat q = ToQuaternion(d.GetData());
-            if (local)
-                transform.setLocalRotation(q);
-            else
-                transform.setRotation(q);
+            if (local) transform.setLocalRotation(q);
+            else transform.setRotation(q);
         }
     }
 }
@@ -237,10 +232,8 @@ void Decode_Array(std::string_view data, std::vector<dw::Mat4>& out) {
     detail::ArrayBuilder<dw::Mat4> array;
     CfgDecoder d(data);
     for (std::string_view tag : d) {
-        if (tag == CfgEncoder::ArrayLengthTag)
-            array.length(d, d.GetData());
-        else
-            array.element(ToMatrix4X4(d.GetData()));
+        if (tag == CfgEncoder::ArrayLengthTag) array.length(d, d.GetData());
+        else array.element(ToMatrix4X4(d.GetData()));
     }
     out = array.take();
 }

@@ -66,11 +66,11 @@ void Decode_List(std::string_view data, std::vector<dw::Color>& out);
 // Encodable objects: without a derived-class list every entry is a new T; with one, "null" and tags naming no
 // class give absent elements, a position gives that class and "e" the list's first class.
 template <class T>
-    requires std::derived_from<T, ICfg>
+requires std::derived_from<T, ICfg>
 void Decode_List(std::string_view data, std::vector<std::unique_ptr<T>>& out);
 // Plain values: every entry, whatever its tag, is a new T.
 template <class T>
-    requires std::derived_from<T, ICfg> && std::default_initializable<T>
+requires std::derived_from<T, ICfg> && std::default_initializable<T>
 void Decode_List(std::string_view data, std::vector<T>& out);
 template <class E>
 void Decode_List(std::string_view data, std::vector<E>& out, ICfgSerializeNestedReferences* referencesKeeper);
@@ -81,12 +81,12 @@ void Decode_ListOfList(std::string_view data, std::vector<std::vector<E>>& out);
 // std::out_of_range. Without "len" the elements are collected as they come.
 void Decode_Array(std::string_view data, std::vector<dw::Mat4>& out);
 template <class T>
-    requires std::derived_from<T, ICfg>
+requires std::derived_from<T, ICfg>
 void Decode_Array(std::string_view data, std::vector<std::unique_ptr<T>>& out);
 // Key = the tag (parsed as an integer for integer keys, 0 when it does not parse); a repeated key is a
 // CfgFormatError.
 template <class M>
-    requires CfgStringDictionary<M> || CfgIntDictionary<M>
+requires CfgStringDictionary<M> || CfgIntDictionary<M>
 void Decode_Dictionary(std::string_view data, M& out);
 // The i-th entry goes into the i-th existing element; stops at the first entry without an element. True when the
 // list is present.
@@ -126,20 +126,19 @@ void DecodeInto(std::string_view data, std::unique_ptr<T>& val, const TaggedType
 // --- objects ---
 // A new T that has decoded `data`.
 template <class T>
-    requires std::derived_from<T, ICfg> && std::default_initializable<T>
-T DecodeInto(std::string_view data);
+requires std::derived_from<T, ICfg> && std::default_initializable<T> T DecodeInto(std::string_view data);
 template <class T>
-    requires std::derived_from<T, ICfg> && std::default_initializable<T>
+requires std::derived_from<T, ICfg> && std::default_initializable<T>
 void DecodeInto(std::string_view data, std::unique_ptr<T>& val);
 template <class T>
-    requires std::derived_from<T, ICfg> && std::default_initializable<T>
-T DecodeInto(std::string_view data, ICfgSerializeNestedReferences* referencesKeeper);
+requires std::derived_from<T, ICfg> && std::default_initializable<T>
+    T DecodeInto(std::string_view data, ICfgSerializeNestedReferences* referencesKeeper);
 template <class T>
-    requires std::derived_from<T, ICfg> && std::default_initializable<T>
+requires std::derived_from<T, ICfg> && std::default_initializable<T>
 void DecodeInto(std::string_view data, std::unique_ptr<T>& val, ICfgSerializeNestedReferences* referencesKeeper);
 // Decodes into an existing object under that keeper; false when `val` is null.
 template <class T>
-    requires std::derived_from<T, ICfg>
+requires std::derived_from<T, ICfg>
 bool DecodeInto(std::string_view data, T* val, ICfgSerializeNestedReferences* referencesKeeper);
 // A new object of `childType`, decoded from `data` (when it is encodable, for the Try form).
 template <class T>
@@ -153,20 +152,16 @@ std::unique_ptr<T> TryDecodeInto(const ICfg* ovj, const CfgType<T>& childType);
 template <class T>
 bool TryDecodeInto(std::string_view data, T* val);
 template <class T>
-    requires std::default_initializable<T>
-T TryDecodeInto(std::string_view data);
+requires std::default_initializable<T> T TryDecodeInto(std::string_view data);
 template <class T>
 bool TryDecodeInto(std::string_view data, T* val, ICfgSerializeNestedReferences* referencesKeeper);
 // A fresh decoder feeds every entry to val->Decode(tag, data); returns `val`.
 template <class T>
-    requires std::derived_from<T, ICfg>
-ICfg* DecodeTagsFor(std::string_view data, T* val);
+requires std::derived_from<T, ICfg> ICfg* DecodeTagsFor(std::string_view data, T* val);
 bool Decode_ifNotNull(ICfg* istd, std::string_view data);
 template <class F>
-    requires std::invocable<F&, std::string_view, std::string_view>
-void Decode_Delegate(std::string_view data, F&& dec) {
-    CfgDecoder(data).DecodeTagsFor(dec);
-}
+requires std::invocable<F&, std::string_view, std::string_view>
+void Decode_Delegate(std::string_view data, F&& dec) { CfgDecoder(data).DecodeTagsFor(dec); }
 void Decode_Base(std::string_view data, const DecodeDelegate& dec, IKeepUnrecognizedCfg* unrecognizedKeeper,
                  std::string_view tag);
 
@@ -229,17 +224,14 @@ std::unique_ptr<T> newDecoded(std::string_view data) {
 // An element slot of a list decoded into: the object it holds, if any.
 template <class E>
 auto* elementPointer(E& e) {
-    if constexpr (requires { e.get(); })
-        return e.get();
-    else if constexpr (std::is_pointer_v<E>)
-        return e;
-    else
-        return &e;
+    if constexpr (requires { e.get(); }) return e.get();
+    else if constexpr (std::is_pointer_v<E>) return e;
+    else return &e;
 }
 }  // namespace detail
 
 template <class T>
-    requires std::derived_from<T, ICfg>
+requires std::derived_from<T, ICfg>
 void Decode_List(std::string_view data, std::vector<std::unique_ptr<T>>& out) {
     std::vector<std::unique_ptr<T>> result;
     CfgDecoder d(data);
@@ -259,7 +251,7 @@ void Decode_List(std::string_view data, std::vector<std::unique_ptr<T>>& out) {
 }
 
 template <class T>
-    requires std::derived_from<T, ICfg> && std::default_initializable<T>
+requires std::derived_from<T, ICfg> && std::default_initializable<T>
 void Decode_List(std::string_view data, std::vector<T>& out) {
     std::vector<T> result;
     CfgDecoder d(data);
@@ -323,33 +315,29 @@ private:
 }  // namespace detail
 
 template <class T>
-    requires std::derived_from<T, ICfg>
+requires std::derived_from<T, ICfg>
 void Decode_Array(std::string_view data, std::vector<std::unique_ptr<T>>& out) {
     detail::ArrayBuilder<std::unique_ptr<T>> array;
     CfgDecoder d(data);
     for (std::string_view tag : d) {
-        if (tag == CfgEncoder::ArrayLengthTag)
-            array.length(d, d.GetData());
-        else if (tag == CfgEncoder::NullTag)
-            array.element(nullptr);
-        else
-            array.element(detail::newDecoded<T>(d.GetData()));
+        if (tag == CfgEncoder::ArrayLengthTag) array.length(d, d.GetData());
+        else if (tag == CfgEncoder::NullTag) array.element(nullptr);
+        else array.element(detail::newDecoded<T>(d.GetData()));
     }
     out = array.take();
 }
 
 template <class M>
-    requires CfgStringDictionary<M> || CfgIntDictionary<M>
+requires CfgStringDictionary<M> || CfgIntDictionary<M>
 void Decode_Dictionary(std::string_view data, M& out) {
     M result;
     CfgDecoder d(data);
     for (std::string_view tag : d) {
         bool inserted;
-        if constexpr (CfgIntDictionary<M>)
-            inserted = result.try_emplace(ToInt(tag), std::string(d.GetData())).second;
-        else
-            inserted = result.try_emplace(std::string(tag), std::string(d.GetData())).second;
-        if (!inserted) d.FormatError("a key not seen before in the dictionary, not a second \"" + std::string(tag) + "\"");
+        if constexpr (CfgIntDictionary<M>) inserted = result.try_emplace(ToInt(tag), std::string(d.GetData())).second;
+        else inserted = result.try_emplace(std::string(tag), std::string(d.GetData())).second;
+        if (!inserted)
+            d.FormatError("a key not seen before in the dictionary, not a second \"" + std::string(tag) + "\"");
     }
     out = std::move(result);
 }
@@ -377,7 +365,9 @@ void DecodeMeta(ListMetaData& ld, std::string_view data);
 void MarkUnrecognized(ListMetaData& ld, int index, std::string_view tag, std::string_view data);
 
 template <class E>
-constexpr bool kOwnedElement = requires(E e) { e.release(); };
+constexpr bool kOwnedElement = requires(E e) {
+    e.release();
+};
 
 // One element of a list with metadata, at position `index`.
 template <class E>
@@ -501,15 +491,14 @@ void DecodeInto(std::string_view data, std::unique_ptr<T>& val, const TaggedType
 }
 
 template <class T>
-    requires std::derived_from<T, ICfg> && std::default_initializable<T>
-T DecodeInto(std::string_view data) {
+requires std::derived_from<T, ICfg> && std::default_initializable<T> T DecodeInto(std::string_view data) {
     T val;
     static_cast<ICfg&>(val).Decode(data);
     return val;
 }
 
 template <class T>
-    requires std::derived_from<T, ICfg> && std::default_initializable<T>
+requires std::derived_from<T, ICfg> && std::default_initializable<T>
 void DecodeInto(std::string_view data, std::unique_ptr<T>& val) {
     auto obj = std::make_unique<T>();
     static_cast<ICfg&>(*obj).Decode(data);
@@ -517,21 +506,21 @@ void DecodeInto(std::string_view data, std::unique_ptr<T>& val) {
 }
 
 template <class T>
-    requires std::derived_from<T, ICfg> && std::default_initializable<T>
-T DecodeInto(std::string_view data, ICfgSerializeNestedReferences* referencesKeeper) {
+requires std::derived_from<T, ICfg> && std::default_initializable<T>
+    T DecodeInto(std::string_view data, ICfgSerializeNestedReferences* referencesKeeper) {
     CfgKeeperScope scope(referencesKeeper);
     return DecodeInto<T>(data);
 }
 
 template <class T>
-    requires std::derived_from<T, ICfg> && std::default_initializable<T>
+requires std::derived_from<T, ICfg> && std::default_initializable<T>
 void DecodeInto(std::string_view data, std::unique_ptr<T>& val, ICfgSerializeNestedReferences* referencesKeeper) {
     CfgKeeperScope scope(referencesKeeper);
     DecodeInto(data, val);
 }
 
 template <class T>
-    requires std::derived_from<T, ICfg>
+requires std::derived_from<T, ICfg>
 bool DecodeInto(std::string_view data, T* val, ICfgSerializeNestedReferences* referencesKeeper) {
     if (!val) return false;
     CfgKeeperScope scope(referencesKeeper);
@@ -581,8 +570,7 @@ bool TryDecodeInto(std::string_view data, T* val) {
 }
 
 template <class T>
-    requires std::default_initializable<T>
-T TryDecodeInto(std::string_view data) {
+requires std::default_initializable<T> T TryDecodeInto(std::string_view data) {
     T val{};
     TryDecodeInto(data, &val);
     return val;
@@ -595,8 +583,7 @@ bool TryDecodeInto(std::string_view data, T* val, ICfgSerializeNestedReferences*
 }
 
 template <class T>
-    requires std::derived_from<T, ICfg>
-ICfg* DecodeTagsFor(std::string_view data, T* val) {
+requires std::derived_from<T, ICfg> ICfg* DecodeTagsFor(std::string_view data, T* val) {
     if (val) CfgDecoder(data).DecodeTagsFor(*val);
     return val;
 }

@@ -28,7 +28,7 @@ struct CfgType {
     std::unique_ptr<Base> (*create)();
 
     template <class D>
-        requires std::derived_from<D, Base> && std::default_initializable<D>
+    requires std::derived_from<D, Base> && std::default_initializable<D>
     static CfgType Of() {
         return {std::type_index(typeid(D)), []() -> std::unique_ptr<Base> { return std::make_unique<D>(); }};
     }

@@ -59,10 +59,7 @@ bool SearchData::IsDefault() const {
 
 ListMetaData::ListMetaData(std::string label_, bool keepTypeData_, bool allowDelete_, bool allowReorder_,
                            bool allowCreate_)
-    : label(std::move(label_)),
-      keepTypeData(keepTypeData_),
-      allowDelete(allowDelete_),
-      allowReorder(allowReorder_),
+    : label(std::move(label_)), keepTypeData(keepTypeData_), allowDelete(allowDelete_), allowReorder(allowReorder_),
       allowCreate(allowCreate_) {}
 
 CfgEncoder ListMetaData::Encode() const {
@@ -115,10 +112,8 @@ namespace cfg_detail {
 ElementData* ExistingRecord(ListMetaData* ld, int index) { return StdListDataExtensions::TryGetElement(ld, index); }
 
 void AddAbsentElement(CfgEncoder& out, const ElementData* record) {
-    if (record && record->unrecognized)
-        out.Add_String(record->unrecognizedUnderTag, record->stdDta);
-    else
-        out.Add_String(CfgEncoder::NullTag, std::string_view());
+    if (record && record->unrecognized) out.Add_String(record->unrecognizedUnderTag, record->stdDta);
+    else out.Add_String(CfgEncoder::NullTag, std::string_view());
 }
 
 void SetRecognized(ElementData* record) {

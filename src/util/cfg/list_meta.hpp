@@ -85,17 +85,17 @@ public:
     ListMetaData(ListMetaData&&) noexcept = default;
     ListMetaData& operator=(ListMetaData&&) noexcept = default;
 
-    std::string label;                                          // not stored
+    std::string label;                                                // not stored
     std::string folderToSearch = std::string(DefaultFolderToSearch);  // "fld"
-    int inspected = -1;                                         // "insp"
-    int previousInspected = -1;                                 // "pi"
-    int listSectionStartIndex = 0;                              // "st"
-    bool keepTypeData = false;                                  // "ktd" (read only)
-    bool allowDelete = true;                                    // "del" (read only)
-    bool allowReorder = true;                                   // "reord" (read only)
-    bool allowCreate = true;                                    // not stored
-    SearchData searchData;                                      // "s"
-    UnNullableCfg<ElementData> elementDatas;                    // "ed": records by element position
+    int inspected = -1;                                               // "insp"
+    int previousInspected = -1;                                       // "pi"
+    int listSectionStartIndex = 0;                                    // "st"
+    bool keepTypeData = false;                                        // "ktd" (read only)
+    bool allowDelete = true;                                          // "del" (read only)
+    bool allowReorder = true;                                         // "reord" (read only)
+    bool allowCreate = true;                                          // not stored
+    SearchData searchData;                                            // "s"
+    UnNullableCfg<ElementData> elementDatas;                          // "ed": records by element position
     // Inspector state, not stored.
     std::string icon;
     bool _enterElementDatas = false;

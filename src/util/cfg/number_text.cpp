@@ -87,12 +87,9 @@ size_t fastGeneral7(float value, char* buf) {
         int s = 6 - e10;
         if (s < -31 || s > 51) return exactGeneral7(value, buf);
         scaled = s >= 0 ? t * kPow10[s] : t / kPow10[-s];
-        if (scaled >= 10000000.0)
-            ++e10;
-        else if (scaled < 1000000.0)
-            --e10;
-        else
-            break;
+        if (scaled >= 10000000.0) ++e10;
+        else if (scaled < 1000000.0) --e10;
+        else break;
     }
     if (scaled < 1000000.0 || scaled >= 10000000.0) return exactGeneral7(value, buf);
     double frac = scaled - std::floor(scaled);

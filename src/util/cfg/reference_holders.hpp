@@ -33,7 +33,9 @@ public:
     std::vector<dw::Ref<dw::Handled>> nestedReferences;
 };
 
-class CfgReferencesHolder : public dw::Handled, public AbstractKeepUnrecognizedCfg, public ICfgSerializeNestedReferences {
+class CfgReferencesHolder : public dw::Handled,
+                            public AbstractKeepUnrecognizedCfg,
+                            public ICfgSerializeNestedReferences {
 public:
     int GetReferenceIndex(dw::Handled* obj) override;
     dw::Handled* GetReferencedObject(int index) override;

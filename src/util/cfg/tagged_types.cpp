@@ -12,7 +12,8 @@ void TaggedTypesCfg::Build() const {
         auto known = _dictionary.find(c.tag);
         if (known != _dictionary.end()) {
             // The first class keeps the tag.
-            dw::log::error("Class {} and class {} both share the same tag {}", c.displayName, known->second->name, c.tag);
+            dw::log::error("Class {} and class {} both share the same tag {}", c.displayName, known->second->name,
+                           c.tag);
             continue;
         }
         _dictionary.emplace(c.tag, &c);

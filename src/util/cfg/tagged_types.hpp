@@ -83,8 +83,7 @@ public:
 
     // The registry of `Core` over its concrete classes D..., in this order.
     template <class Core, class... D>
-        requires(std::derived_from<D, Core> && ...)
-    static TaggedTypesCfg Of();
+    requires(std::derived_from<D, Core>&&...) static TaggedTypesCfg Of();
 
     // Built on first use of any of these.
     const std::map<std::string, const Class*, std::less<>>& TaggedTypes() const;
@@ -177,8 +176,7 @@ void Replace_IfDifferent(const TaggedTypesCfg&, std::unique_ptr<T>& obj, const C
 // --- template definitions ---
 
 template <class Core, class... D>
-    requires(std::derived_from<D, Core> && ...)
-TaggedTypesCfg TaggedTypesCfg::Of() {
+requires(std::derived_from<D, Core>&&...) TaggedTypesCfg TaggedTypesCfg::Of() {
     TaggedTypesCfg cfg{std::type_index(typeid(Core))};
     auto add = [&cfg]<class C>() {
         static_assert(std::derived_from<C, ICfg>, "classes of a tag registry are encodable");

@@ -16,10 +16,8 @@ void addPath(std::vector<Element>& elements, const std::vector<std::string>& tag
         target = &elements.emplace_back();
         target->tag = first;
     }
-    if (from + 1 < tags.size())
-        addPath(target->elements, tags, from + 1, data);
-    else
-        target->data = std::string(data);
+    if (from + 1 < tags.size()) addPath(target->elements, tags, from + 1, data);
+    else target->data = std::string(data);
 }
 
 void encodeElements(CfgEncoder& out, const std::vector<Element>& elements) {

@@ -77,8 +77,7 @@ inline size_t asciiPrefix(const unsigned char* p) {
     if (high == 0) return 8;
     if constexpr (std::endian::native == std::endian::little)
         return static_cast<size_t>(std::countr_zero(high)) / 8;  // the first byte is the lowest one
-    else
-        return static_cast<size_t>(std::countl_zero(high)) / 8;
+    else return static_cast<size_t>(std::countl_zero(high)) / 8;
 }
 
 }  // namespace

@@ -37,8 +37,7 @@ void poolBranch(VariableBranch* b) noexcept {
     b->value = 0;
     try {
         pools().branches.push_back(b);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 }  // namespace
@@ -48,11 +47,7 @@ CountlessBase::CountlessBase() : br(GetNewBranch()) {}
 CountlessBase::~CountlessBase() { Release(); }
 
 CountlessBase::CountlessBase(CountlessBase&& o) noexcept
-    : firstFree(o.firstFree),
-      lastFreeIndex(o.lastFreeIndex),
-      depth(o.depth),
-      max(o.max),
-      count(o.count),
+    : firstFree(o.firstFree), lastFreeIndex(o.lastFreeIndex), depth(o.depth), max(o.max), count(o.count),
       br(std::exchange(o.br, nullptr)) {
     o.DropFinger();
     o.depth = 0;

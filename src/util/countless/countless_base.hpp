@@ -123,7 +123,9 @@ protected:
         _finger = nullptr;
         _fingerBase = -1;
     }
-    uint64_t* FindFruit(int ind) { return const_cast<uint64_t*>(static_cast<const CountlessBase*>(this)->FindFruit(ind)); }
+    uint64_t* FindFruit(int ind) {
+        return const_cast<uint64_t*>(static_cast<const CountlessBase*>(this)->FindFruit(ind));
+    }
     // The bottom branch of `ind` (0 or more), growing the tree and making the branches on the way as needed.
     VariableBranch* MakeBottom(int ind);
     // Puts a new leaf entry with `payload` into the empty slot `no` of the bottom branch `b`.

@@ -23,8 +23,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/system/log.hpp"
 #include "platform/math/math.hpp"
+#include "platform/system/log.hpp"
 #include "util/cfg/class_name.hpp"
 #include "util/countless/countless_base.hpp"
 
@@ -41,10 +41,8 @@ template <class T>
 struct CountlessValue {
     using Out = T;
     static T Default() {
-        if constexpr (std::is_same_v<T, dw::Quat>)
-            return dw::Quat(0, 0, 0, 0);
-        else
-            return T{};
+        if constexpr (std::is_same_v<T, dw::Quat>) return dw::Quat(0, 0, 0, 0);
+        else return T{};
     }
     static bool IsDefault(const T& v) { return v == Default(); }
     static Out Get(const T& v) { return v; }
@@ -72,8 +70,7 @@ const IGotIndex* gotIndexOf(const V& v) {
     if constexpr (requires { v.get(); }) {
         if constexpr (std::is_polymorphic_v<std::remove_cvref_t<decltype(*v.get())>>)
             return dynamic_cast<const IGotIndex*>(v.get());
-        else
-            return nullptr;
+        else return nullptr;
     } else if constexpr (std::is_pointer_v<V> && std::is_polymorphic_v<std::remove_pointer_t<V>>) {
         return dynamic_cast<const IGotIndex*>(v);
     } else {
@@ -89,11 +86,8 @@ public:
 
     CountlessStore() = default;
     CountlessStore(CountlessStore&& o) noexcept
-        : Base(std::move(o)),
-          objs(std::move(o.objs)),
-          _firstFreeObj(std::exchange(o._firstFreeObj, 0)),
-          _filled(std::move(o._filled)),
-          _fullWords(std::move(o._fullWords)) {
+        : Base(std::move(o)), objs(std::move(o.objs)), _firstFreeObj(std::exchange(o._firstFreeObj, 0)),
+          _filled(std::move(o._filled)), _fullWords(std::move(o._fullWords)) {
         o.objs.clear();
         o._filled.clear();
         o._fullWords.clear();
@@ -186,10 +180,8 @@ protected:
             slot = objs.size();
             Expand();
         }
-        if constexpr (kInline)
-            this->AddFruitSlot(b, ind & 7, InlineLeaf(obj, static_cast<int>(slot)));
-        else
-            this->AddFruit(b, ind & 7, static_cast<int32_t>(slot));
+        if constexpr (kInline) this->AddFruitSlot(b, ind & 7, InlineLeaf(obj, static_cast<int>(slot)));
+        else this->AddFruit(b, ind & 7, static_cast<int32_t>(slot));
         objs[slot] = std::move(obj);
         MarkSlot(slot, true);
         _firstFreeObj = static_cast<int>(slot);

@@ -67,16 +67,11 @@ CfgEncoder BaseAnyValue::Encode() const {
 
 bool BaseAnyValue::Decode(std::string_view tg, std::string_view data) {
     using namespace DecodeExtensions;
-    if (tg == "ch")
-        allowChangeParameters = ToBool(data);
-    else if (tg == "eio")
-        easeInOut = ToBool(data);
-    else if (tg == "lm")
-        lerpMode = static_cast<LerpSpeedMode>(ToInt(data));
-    else if (tg == "sp")
-        speedLimit = ToFloat(data);
-    else
-        return false;
+    if (tg == "ch") allowChangeParameters = ToBool(data);
+    else if (tg == "eio") easeInOut = ToBool(data);
+    else if (tg == "lm") lerpMode = static_cast<LerpSpeedMode>(ToInt(data));
+    else if (tg == "sp") speedLimit = ToFloat(data);
+    else return false;
     return true;
 }
 
@@ -113,10 +108,8 @@ CfgEncoder BaseVector2Lerp::Encode() const {
 bool BaseVector2Lerp::Decode(std::string_view tg, std::string_view data) {
     if (tg == "b")
         DecodeBase(data, tg, [this](std::string_view t, std::string_view d) { return BaseAnyValue::Decode(t, d); });
-    else if (tg == "t")
-        targetValue = DecodeExtensions::ToVector2(data);
-    else
-        return false;
+    else if (tg == "t") targetValue = DecodeExtensions::ToVector2(data);
+    else return false;
     return true;
 }
 
@@ -185,16 +178,11 @@ bool FloatValue::Decode(std::string_view tg, std::string_view data) {
     using namespace DecodeExtensions;
     if (tg == "b")
         DecodeBase(data, tg, [this](std::string_view t, std::string_view d) { return BaseFloatLerp::Decode(t, d); });
-    else if (tg == "trgf")
-        targetValue = ToFloat(data);
-    else if (tg == "rng")
-        minMax = ToBool(data);
-    else if (tg == "min")
-        min = ToFloat(data);
-    else if (tg == "max")
-        max = ToFloat(data);
-    else
-        return false;
+    else if (tg == "trgf") targetValue = ToFloat(data);
+    else if (tg == "rng") minMax = ToBool(data);
+    else if (tg == "min") min = ToFloat(data);
+    else if (tg == "max") max = ToFloat(data);
+    else return false;
     return true;
 }
 
@@ -231,10 +219,8 @@ void GraphicAlpha::Decode(std::string_view data) {
 bool GraphicAlpha::Decode(std::string_view tg, std::string_view data) {
     if (tg == "bb")
         DecodeBase(data, tg, [this](std::string_view t, std::string_view d) { return BaseFloatLerp::Decode(t, d); });
-    else if (tg == "zero")
-        setZeroOnStart = DecodeExtensions::ToBool(data);
-    else
-        return false;
+    else if (tg == "zero") setZeroOnStart = DecodeExtensions::ToBool(data);
+    else return false;
     return true;
 }
 
@@ -384,10 +370,8 @@ CfgEncoder BaseColorValue::Encode() const {
 bool BaseColorValue::Decode(std::string_view tg, std::string_view data) {
     if (tg == "b")
         DecodeBase(data, tg, [this](std::string_view t, std::string_view d) { return BaseAnyValue::Decode(t, d); });
-    else if (tg == "col")
-        targetValue = DecodeExtensions::ToColor(data);
-    else
-        return false;
+    else if (tg == "col") targetValue = DecodeExtensions::ToColor(data);
+    else return false;
     return true;
 }
 
@@ -473,14 +457,12 @@ bool MaterialFloat::LerpSubInternal(float portion) {
 }
 
 void MaterialFloat::Set(dw::Material* m) {
-    if (m)
-        _property.SetOn(*m);
-    else
-        _property.GlobalValue(_property.lastValue);
+    if (m) _property.SetOn(*m);
+    else _property.GlobalValue(_property.lastValue);
 }
 
-MaterialColor::MaterialColor(std::string parameterName, dw::Color startColor, float startSpeed,
-                             dw::Material* material, dw::Renderer* renderer)
+MaterialColor::MaterialColor(std::string parameterName, dw::Color startColor, float startSpeed, dw::Material* material,
+                             dw::Renderer* renderer)
     : _property(std::move(parameterName)) {
     _property.lastValue = startColor;
     speedLimit = startSpeed;
@@ -490,8 +472,7 @@ MaterialColor::MaterialColor(std::string parameterName, dw::Color startColor, fl
 }
 
 bool MaterialColor::Portion(float& linkedPortion) {
-    return MbMath::SpeedToMinPortion(speedLimit, MbMath::DistanceRgba(_property.lastValue, targetValue),
-                                     linkedPortion);
+    return MbMath::SpeedToMinPortion(speedLimit, MbMath::DistanceRgba(_property.lastValue, targetValue), linkedPortion);
 }
 
 bool MaterialColor::LerpSubInternal(float portion) {
@@ -501,10 +482,8 @@ bool MaterialColor::LerpSubInternal(float portion) {
 }
 
 void MaterialColor::Set(dw::Material* m) {
-    if (m)
-        _property.SetOn(*m);
-    else
-        _property.GlobalValue(_property.lastValue);
+    if (m) _property.SetOn(*m);
+    else _property.GlobalValue(_property.lastValue);
 }
 
 }  // namespace util::LinkedLerp

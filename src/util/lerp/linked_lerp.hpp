@@ -25,11 +25,11 @@
 #include <vector>
 
 #include "platform/core/handle.hpp"
-#include "platform/ui/layout_rect.hpp"
-#include "platform/render/material.hpp"
-#include "platform/math/math.hpp"
 #include "platform/core/object.hpp"
+#include "platform/math/math.hpp"
+#include "platform/render/material.hpp"
 #include "platform/render/renderer.hpp"
+#include "platform/ui/layout_rect.hpp"
 #include "platform/ui/widgets.hpp"
 #include "util/cfg/cfg.hpp"
 #include "util/lerp/iterable.hpp"
@@ -518,12 +518,9 @@ namespace detail {
 template <class E>
 auto* present(E& e) {
     auto* p = [&] {
-        if constexpr (std::is_pointer_v<E>)
-            return e;
-        else if constexpr (requires { e.get(); })
-            return e.get();
-        else
-            return &e;
+        if constexpr (std::is_pointer_v<E>) return e;
+        else if constexpr (requires { e.get(); }) return e.get();
+        else return &e;
     }();
     using T = std::remove_cv_t<std::remove_pointer_t<decltype(p)>>;
     if constexpr (std::is_base_of_v<dw::Component, T>)

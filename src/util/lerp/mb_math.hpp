@@ -17,9 +17,9 @@
 #include <limits>
 
 #include "platform/math/math.hpp"
-#include "util/lerp/iterable.hpp"
 #include "platform/system/time_source.hpp"
 #include "platform/ui/widgets.hpp"
+#include "util/lerp/iterable.hpp"
 
 namespace util::MbMath {
 
@@ -131,10 +131,8 @@ bool IsLerpingAlphaBySpeed(L& graphics, float alpha, float speed) {
     bool any = false;
     for (auto& g : graphics) {
         dw::Graphic* graphic = nullptr;
-        if constexpr (std::convertible_to<decltype(g), dw::Graphic*>)
-            graphic = g;
-        else
-            graphic = g.get();  // Ref<Graphic>, smart pointers
+        if constexpr (std::convertible_to<decltype(g), dw::Graphic*>) graphic = g;
+        else graphic = g.get();  // Ref<Graphic>, smart pointers
         if (IsLerpingAlphaBySpeed(graphic, alpha, speed)) any = true;
     }
     return any;

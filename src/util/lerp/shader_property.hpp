@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "platform/core/handle.hpp"
-#include "platform/render/material.hpp"
 #include "platform/math/math.hpp"
+#include "platform/render/material.hpp"
 #include "platform/render/renderer.hpp"
 #include "util/cfg/cfg.hpp"
 
@@ -100,18 +100,16 @@ public:
     }
 
     T last() const {
-        if constexpr (std::is_pointer_v<T>)
-            return lastValue.get();
-        else
-            return lastValue;
+        if constexpr (std::is_pointer_v<T>) return lastValue.get();
+        else return lastValue;
     }
 };
 
 class FloatValue : public ShaderPropertyIndexGeneric<float> {
 public:
-    using ShaderPropertyIndexGeneric::ShaderPropertyIndexGeneric;
     using ShaderPropertyIndexGeneric::GlobalValue;
     using ShaderPropertyIndexGeneric::SetOn;
+    using ShaderPropertyIndexGeneric::ShaderPropertyIndexGeneric;
     void SetOn(dw::Material& material) override { material.setFloat(id, lastValue); }
     void SetOn(dw::ParameterBlock& block) override { block.setFloat(id, lastValue); }
     float Get(const dw::Material& material) const override { return material.getFloat(id); }
@@ -147,9 +145,9 @@ private:
 
 class VectorValue : public ShaderPropertyIndexGeneric<dw::Vec4> {
 public:
-    using ShaderPropertyIndexGeneric::ShaderPropertyIndexGeneric;
     using ShaderPropertyIndexGeneric::GlobalValue;
     using ShaderPropertyIndexGeneric::SetOn;
+    using ShaderPropertyIndexGeneric::ShaderPropertyIndexGeneric;
     void SetOn(dw::Material& material) override { material.setVector(id, lastValue); }
     void SetOn(dw::ParameterBlock& block) override { block.setVector(id, lastValue); }
     dw::Vec4 Get(const dw::Material& material) const override { return material.getVector(id); }
@@ -159,9 +157,9 @@ public:
 
 class MatrixValue : public ShaderPropertyIndexGeneric<dw::Mat4> {
 public:
-    using ShaderPropertyIndexGeneric::ShaderPropertyIndexGeneric;
     using ShaderPropertyIndexGeneric::GlobalValue;
     using ShaderPropertyIndexGeneric::SetOn;
+    using ShaderPropertyIndexGeneric::ShaderPropertyIndexGeneric;
     void SetOn(dw::Material& material) override { material.setMatrix(id, lastValue); }
     void SetOn(dw::ParameterBlock& block) override { block.setMatrix(id, lastValue); }
     dw::Mat4 Get(const dw::Material& material) const override { return material.getMatrix(id); }

@@ -77,7 +77,9 @@ public:
     // Makes this root current for its lifetime.
     class Scope {
     public:
-        explicit Scope(const CategoryRoot& root) : previous_(current()) { current() = const_cast<CategoryRoot*>(&root); }
+        explicit Scope(const CategoryRoot& root) : previous_(current()) {
+            current() = const_cast<CategoryRoot*>(&root);
+        }
         ~Scope() { current() = previous_; }
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;

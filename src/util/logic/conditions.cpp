@@ -39,9 +39,8 @@ bool passedBelow(int32_t e, int32_t c) {
 // --- ConditionLogic ---
 
 const DerivedList<ConditionLogic>& ConditionLogic::derivedTypes() {
-    static const auto* list =
-        new DerivedList<ConditionLogic>(DerivedList<ConditionLogic>::Of<ConditionLogicBool, ConditionLogicInt,
-                                                                        TestOnceCondition>());
+    static const auto* list = new DerivedList<ConditionLogic>(
+        DerivedList<ConditionLogic>::Of<ConditionLogicBool, ConditionLogicInt, TestOnceCondition>());
     return *list;
 }
 

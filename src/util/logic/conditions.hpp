@@ -143,8 +143,7 @@ public:
 
     // Appends a condition / sub-branch and returns it.
     template <class C, class... A>
-        requires std::derived_from<C, ConditionLogic>
-    C& Add(A&&... args) {
+    requires std::derived_from<C, ConditionLogic> C& Add(A&&... args) {
         auto c = std::make_unique<C>(std::forward<A>(args)...);
         C& r = *c;
         _conditions.push_back(std::move(c));

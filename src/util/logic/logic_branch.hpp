@@ -72,8 +72,7 @@ public:
             ConditionBranch read;  // the stored tree replaces the current one whole
             read.Decode(data);
             conditions = std::move(read);
-        }
-        else if (tg == "sub") Decode_List(data, subBranches);
+        } else if (tg == "sub") Decode_List(data, subBranches);
         else if (tg == "el") Decode_List(data, elements);
         else if (tg == "ie") _inspectedElement = ToInt(data);
         else if (tg == "is") inspectedItems = ToInt(data);

@@ -40,7 +40,9 @@ public:
             new ResultTypes{{ResultType::Set, "="}, {ResultType::Add, "+"}, {ResultType::Subtract, "-"}};
         return *t;
     }
-    bool Select(ResultType& type, ResultTypes& offered) const override { return SelectFrom(type, resultTypes(), offered); }
+    bool Select(ResultType& type, ResultTypes& offered) const override {
+        return SelectFrom(type, resultTypes(), offered);
+    }
     bool Select(ConditionType& type, ConditionTypes& offered) const override {
         return SelectFrom(type, conditionTypes(), offered);
     }
@@ -68,7 +70,9 @@ public:
                                                {ResultType::Set, "="}};
         return *t;
     }
-    bool Select(ResultType& type, ResultTypes& offered) const override { return SelectFrom(type, resultTypes(), offered); }
+    bool Select(ResultType& type, ResultTypes& offered) const override {
+        return SelectFrom(type, resultTypes(), offered);
+    }
     bool Select(ConditionType& type, ConditionTypes& offered) const override {
         return SelectFrom(type, conditionTypes(), offered);
     }
@@ -87,7 +91,9 @@ public:
             {ResultType::SetTimeReal, "Set To Real_Time_Now"}, {ResultType::Add, "+"}, {ResultType::Subtract, "-"}};
         return *t;
     }
-    bool Select(ResultType& type, ResultTypes& offered) const override { return SelectFrom(type, resultTypes(), offered); }
+    bool Select(ResultType& type, ResultTypes& offered) const override {
+        return SelectFrom(type, resultTypes(), offered);
+    }
     bool Select(ConditionType& type, ConditionTypes& offered) const override {
         return SelectFrom(type, conditionTypes(), offered);
     }

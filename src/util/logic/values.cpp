@@ -73,7 +73,8 @@ util::Trigger* ValueIndex::SearchTriggerSameType() const {
     if (!group) return nullptr;
     bool flag = IsBoolean();
     if (triggerIndex >= 0)
-        if (util::Trigger* own = group->_triggers.GetIfExists(triggerIndex); own && own->IsBoolean() == flag) return own;
+        if (util::Trigger* own = group->_triggers.GetIfExists(triggerIndex); own && own->IsBoolean() == flag)
+            return own;
     std::vector<int> inds;
     for (util::Trigger* t : group->_triggers.GetAllObjs(inds))
         if (t->IsBoolean() == flag) return t;
