@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/core/assert.hpp"
 #include "platform/system/log.hpp"
 
 namespace dw {
@@ -257,10 +258,9 @@ void World::registerScene(std::string name, SceneBuilder builder) { scenes_[std:
 bool World::hasScene(std::string_view name) const { return scenes_.find(name) != scenes_.end(); }
 
 void World::loadScene(std::string_view name) {
-    if (!hasScene(name)) {
-        log::error("scene '{}' does not exist; staying in scene '{}'", name, sceneName_);
-        return;
-    }
+    // Scene names come from code (saved levels are checked against hasScene first).
+    DW_ASSERT(hasScene(name), fmt::format("scene '{}' is not registered; staying in scene '{}'", name, sceneName_));
+    if (!hasScene(name)) return;
     pendingScene_ = std::string(name);
 }
 
