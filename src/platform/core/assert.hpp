@@ -27,8 +27,8 @@ void assertFailed(const char* condition, std::string_view message, const char* f
 
 }  // namespace dw
 
-#define DW_ASSERT(condition, message)                                                   \
-    do {                                                                                \
-        if (!(condition)) [[unlikely]]                                                  \
-            ::dw::detail::assertFailed(#condition, (message), __FILE__, __LINE__);      \
+#define DW_ASSERT(condition, message)                                                                                  \
+    do {                                                                                                               \
+        if (!(condition)) [[unlikely]]                                                                                 \
+            ::dw::detail::assertFailed(#condition, (message), __FILE__, __LINE__);                                     \
     } while (0)
