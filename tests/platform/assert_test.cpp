@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "platform/core/assert.hpp"
 #include "platform/system/log.hpp"
 #include "support/recorder.hpp"
@@ -8,6 +10,18 @@ using namespace dw;
 using testing_support::WorldFixture;
 
 namespace {
+
+class Thrower : public Component {
+    DW_COMPONENT(Thrower)
+protected:
+    void onStart() override { startRoutine(Fail()); }
+
+private:
+    Routine Fail() {
+        co_await nextFrame();
+        throw std::runtime_error("the stock ran out");
+    }
+};
 
 // Programmer errors the engine refuses, each with what the refusal names.
 struct Misuse {
@@ -40,6 +54,12 @@ const Misuse kMisuses[] = {
          (void)(*gone).name();
      },
      "a Ref is dereferenced while empty or after its target was removed"},
+    {"letting an exception escape a routine",
+     [](WorldFixture& f) {
+         f.world->createObject("thrower").addComponent<Thrower>();
+         f.frames(3);
+     },
+     "routine on thrower \\(Thrower\\) ended with an error: the stock ran out"},
 };
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "platform/core/world.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "platform/core/assert.hpp"
-#include "platform/system/log.hpp"
 
 namespace dw {
 
@@ -519,16 +522,17 @@ void World::finishTask(detail::RoutineTask& t) {
     if (t.finished) return;
     t.finished = true;
     if (t.handle) {
+        // Routines handle the faults of their data themselves; an exception that escapes one is a bug in it.
         if (auto e = t.handle.promise().error) {
+            std::string what = "an unknown error";
             try {
                 std::rethrow_exception(e);
             } catch (const std::exception& ex) {
-                log::error("routine on {} ({}) ended with an error: {}", t.owner->object().name(), t.owner->typeName(),
-                           ex.what());
-            } catch (...) {
-                log::error("routine on {} ({}) ended with an unknown error", t.owner->object().name(),
-                           t.owner->typeName());
-            }
+                what = ex.what();
+            } catch (...) {}
+            bool endedCleanly = false;
+            DW_ASSERT(endedCleanly, fmt::format("routine on {} ({}) ended with an error: {}", t.owner->object().name(),
+                                                t.owner->typeName(), what));
         }
         t.handle.destroy();
         t.handle = {};
