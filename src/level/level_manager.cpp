@@ -4,7 +4,6 @@
 
 #include "interface/tutorial_object.hpp"
 #include "interface/ui_manager.hpp"
-#include "level/bonus.hpp"
 #include "platform/core/world.hpp"
 #include "platform/system/log.hpp"
 #include "progress/data_to_save.hpp"
