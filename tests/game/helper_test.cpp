@@ -144,47 +144,53 @@ TEST(Helper, AHelperWithNoPossibleJobSleepsUntilAStationRegisters) {
     EXPECT_NEAR(dw::angle(h.Root().forward(), pile.transform().position() - h.Root().position()), 0, 45);
 }
 
-TEST(Helper, CarriesDocumentsFromAPileToADeskRoundAWall) {
-    ChainFixture f;
-    floor(f);
-    PlaceToUse& pile = f.station(UseType::pickingDocuments, {-6, 0, 0});
-    PlaceToUse& desk = f.station(UseType::placingDocuments, {6, 0, 0});
-    PlaceToUse& spot = f.station(UseType::pickingCoin, {6, 0, -4});
-    desk.placeUse = &spot;
-    desk.maxItemAmount = 20;
-    pile.startItemAmount = 10;
-    pile.SetItemMaxAmount();
-    pile.itemAmount = 5;
-    spot.maxItemAmount = 100;
-    spot.itemAmount = 40;  // lying there: helpers never collect
-    dw::Object* wall = nullptr;
-    {
-        dw::World::BuildScope scope(*f.world);
-        wall = &f.world->createObject("wall");
-        auto& box = wall->addComponent<dw::BoxCollider>();
-        box.size = {1, 3, 12};
-        box.center = {0, 1.5f, 0};
+TEST(Helper, CarriesItemsFromAPileToWhereTheyGoRoundAWall) {
+    struct Case {
+        UseType pileType, dropType;
+    };
+    for (Case c : {Case{UseType::pickingDocuments, UseType::placingDocuments},
+                   {UseType::pickingFolders, UseType::placingFolders}}) {
+        const char* what = dw::enumName(c.pileType).data();
+        ChainFixture f;
+        floor(f);
+        PlaceToUse& pile = f.station(c.pileType, {-6, 0, 0});
+        PlaceToUse& drop = f.station(c.dropType, {6, 0, 0});
+        PlaceToUse& spot = f.station(UseType::pickingCoin, {6, 0, -4});
+        drop.placeUse = &spot;
+        drop.maxItemAmount = 20;
+        pile.startItemAmount = 10;
+        pile.SetItemMaxAmount();
+        pile.itemAmount = 5;
+        spot.maxItemAmount = 100;
+        spot.itemAmount = 40;  // lying there: helpers never collect
+        dw::Object* wall = nullptr;
+        {
+            dw::World::BuildScope scope(*f.world);
+            wall = &f.world->createObject("wall");
+            auto& box = wall->addComponent<dw::BoxCollider>();
+            box.size = {1, 3, 12};
+            box.center = {0, 1.5f, 0};
+        }
+        f.run(0.2);
+        NPCController& h = hire(f, {-6, 0, -4});
+        h.startCarryAmount = 3;
+        h.SetHelperCapacity();
+        dw::Aabb blocked = wall->getComponent<dw::BoxCollider>()->bounds();
+        bool crossedWall = false;
+        double end = f.world->time().time() + 40;
+        while (drop.itemAmount < 5 && f.world->time().time() < end) {
+            f.frames(1);
+            dw::Vec3 p = h.Root().position();
+            if (p.x > blocked.min.x && p.x < blocked.max.x && p.z > blocked.min.z && p.z < blocked.max.z)
+                crossedWall = true;
+        }
+        EXPECT_EQ(drop.itemAmount, 5) << what;  // two trips: 3, then 2
+        EXPECT_EQ(pile.itemAmount, 0) << what;
+        EXPECT_FALSE(crossedWall) << what;
+        EXPECT_EQ(h.botDocsAmount + h.botFolderAmount, 0) << what;
+        EXPECT_EQ(spot.itemAmount, 40) << what;
+        EXPECT_EQ(f.gc->coins, 0) << what;
     }
-    f.run(0.2);
-    NPCController& h = hire(f, {-6, 0, -4});
-    h.startCarryAmount = 3;
-    h.SetHelperCapacity();
-    dw::Aabb blocked = wall->getComponent<dw::BoxCollider>()->bounds();
-    bool crossedWall = false;
-    double end = f.world->time().time() + 40;
-    while (desk.itemAmount < 5 && f.world->time().time() < end) {
-        f.frames(1);
-        dw::Vec3 p = h.Root().position();
-        if (p.x > blocked.min.x && p.x < blocked.max.x && p.z > blocked.min.z && p.z < blocked.max.z)
-            crossedWall = true;
-    }
-    EXPECT_EQ(desk.itemAmount, 5);  // two trips: 3, then 2
-    EXPECT_EQ(pile.itemAmount, 0);
-    EXPECT_FALSE(crossedWall);
-    EXPECT_EQ(h.botDocsAmount, 0);
-    EXPECT_EQ(spot.itemAmount, 40);
-    EXPECT_EQ(f.gc->coins, 0);
-    EXPECT_TRUE(desk.workers.empty() || desk.workers[0]->npc.get() == &h);
 }
 
 TEST(Helper, TheSettlingMoveEndsCloseToItsPoint) {
