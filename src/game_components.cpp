@@ -41,6 +41,7 @@ void registerGameComponents(dw::ComponentRegistry& registry) {
     registry.add<AdManager>();
     registry.add<TutorialObject>();
     registry.add<Bonus>();
+    registerBonusContentRules();
     registry.add<CameraControl>();
     registry.add<NPC_UI>();
     registry.add<UILookAtCamera>();

@@ -32,24 +32,6 @@ void UI_Manager::UpgradeProfitsResult() {}
 void UI_Manager::CheckLockObjectsToCreate() {}
 std::string UI_Manager::Format_Hire_Upgrade_Price(int price) { return std::to_string(price); }
 
-// Bonus panels come with the bonus pickups.
-void UI_Manager::ShowMoneyBonusUI() {}
-void UI_Manager::Btn_GetBonusForAd() {}
-void UI_Manager::GetBonusReward() {}
-void UI_Manager::Btn_CloseBonusUI() {}
-void UI_Manager::ShowWheelBonusUI() {}
-void UI_Manager::Btn_GetWheelBonusForAd() {}
-void UI_Manager::GetWheelBonusReward() {}
-void UI_Manager::Btn_CloseWheelBonusUI() {}
-void UI_Manager::ShowCapacityBonusUI() {}
-void UI_Manager::Btn_GetCapacityBonusForAd() {}
-void UI_Manager::GetCapacityBonusReward() {}
-void UI_Manager::Btn_CloseCapacityBonusUI() {}
-void UI_Manager::ShowProfitsBonusUI() {}
-void UI_Manager::Btn_GetProfitsBonusForAd() {}
-void UI_Manager::GetProfitsBonusReward() {}
-void UI_Manager::Btn_CloseProfitsBonusUI() {}
-
 // The tutorial's text routine and final lock come with the tutorial.
 dw::Routine UI_Manager::HideTutText(float) { co_return; }
 void UI_Manager::FinalTutStep() {}

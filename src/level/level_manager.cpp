@@ -77,7 +77,7 @@ void LevelManager::onStart() {
 }
 
 void LevelManager::onUpdate() {
-    // The bonus clock and the boost countdown come with the bonus pickups.
+    if (bonusClockRunning) UpdateBonusClock(world().time().deltaTime());
 }
 
 void LevelManager::UnlockedObjectsOnStart() {
