@@ -43,8 +43,8 @@ void Bonus::ComputeBonus() {
         case BonusType::money: {
             int64_t picked = globalControl ? globalControl->timesPickedBonus : 0;
             int64_t amount = static_cast<int64_t>(startBonus) + 70 * picked;
-            currentBonus = static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(amount, maxBonusAmount), INT32_MIN,
-                                                                INT32_MAX));
+            currentBonus =
+                static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(amount, maxBonusAmount), INT32_MIN, INT32_MAX));
             label = std::to_string(currentBonus);
             if (lm) lm->moneyBonusReward = currentBonus;
             break;

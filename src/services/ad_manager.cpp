@@ -53,9 +53,11 @@ void AdManager::OnInitialized(bool success, const dw::AdError& error) {
     auto& ads = world().service<dw::Ads>();
     ads.load();
     ads.loaded.connect(*this, [this](const dw::AdInfo& ad) { OnRewardAdLoadedEvent(ad); });
-    ads.loadFailed.connect(*this, [this](const dw::AdInfo& ad, const dw::AdError& e) { OnRewardAdLoadFailedEvent(ad, e); });
+    ads.loadFailed.connect(*this,
+                           [this](const dw::AdInfo& ad, const dw::AdError& e) { OnRewardAdLoadFailedEvent(ad, e); });
     ads.opened.connect(*this, [this](const dw::AdInfo& ad) { OnRewardAdOpenedEvent(ad); });
-    ads.openFailed.connect(*this, [this](const dw::AdInfo& ad, const dw::AdError& e) { OnRewardAdOpenFailedEvent(ad, e); });
+    ads.openFailed.connect(*this,
+                           [this](const dw::AdInfo& ad, const dw::AdError& e) { OnRewardAdOpenFailedEvent(ad, e); });
     ads.closed.connect(*this, [this](const dw::AdInfo& ad) { OnRewardAdClosedEvent(ad); });
     ads.earned.connect(*this, [this](const dw::AdInfo& ad) { OnRewardAdEarnedEvent(ad); });
 }

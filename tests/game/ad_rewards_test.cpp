@@ -92,7 +92,7 @@ TEST(AdManager, EarnedWithNoFlagGrantsNothingAndAnEarlyCloseGrantsNothing) {
     ASSERT_TRUE(f.network().leave());
     f.frames(4);
     EXPECT_EQ(f.gc->coins, coins);
-    EXPECT_TRUE(f.ads->bonus);                          // still pending
+    EXPECT_TRUE(f.ads->bonus);                         // still pending
     EXPECT_EQ(f.network().loadsStarted(), loads + 1);  // the next one is asked for
 }
 

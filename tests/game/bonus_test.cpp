@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "interface/ui_manager.hpp"
@@ -11,6 +12,7 @@
 #include "progress/global_control.hpp"
 #include "services/ad_manager.hpp"
 #include "support/game_world.hpp"
+#include "support/run_binary.hpp"
 #include "world/camera_control.hpp"
 #include "world/controller.hpp"
 #include "world/place_to_use.hpp"
@@ -125,8 +127,11 @@ TEST(BonusPickup, AmountsByKind) {
         int carry, profits;
         const char* panel;
     };
-    for (Case c : {Case{1, 5, 6, 0, "140%"}, {1, 0, 6, 0, "10%"},  // a frozen character: no division by zero
-                   {2, 5, 6, 0, "150%"}, {2, 5, 0, 0, "100%"}, {3, 5, 6, 5, "152%"}}) {
+    for (Case c : {Case{1, 5, 6, 0, "140%"},
+                   {1, 0, 6, 0, "10%"},  // a frozen character: no division by zero
+                   {2, 5, 6, 0, "150%"},
+                   {2, 5, 0, 0, "100%"},
+                   {3, 5, 6, 5, "152%"}}) {
         f.player->moveSpeed = c.speed;
         f.player->playerAmountToCarry = c.carry;
         f.gc->playerProfitsLevel = c.profits;
@@ -253,4 +258,29 @@ TEST(BonusRewards, MoneyIsPaidAfterTheAdvertisementAndCountsThePickup) {
     EXPECT_EQ(f.gc->timesPickedBonus, 1);
     EXPECT_FALSE(f.lm->seeBonus);
     EXPECT_FALSE(f.ui->bonusUIHolder->activeSelf());
+}
+
+TEST(BonusHeadless, TheWheelPickupAfterAWatchedAdvertisement) {
+    testing_support::TempDir data;
+    auto r = testing_support::runDeskwork("--headless --seed 2 --data-dir '" + data.path() + "' --script '" +
+                                          DESKWORK_SOURCE_DIR "/tests/data/wheel_bonus.script'");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto lines = testing_support::jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 7u) << r.out;
+    auto fields = [&](size_t line, const char* type) {
+        for (const auto& c : lines[line]["object"]["components"])
+            if (c["type"] == type) return c["fields"];
+        return nlohmann::json();
+    };
+    EXPECT_EQ(lines[0]["arrived"], true);
+    EXPECT_EQ(lines[1]["object"]["active"], true);  // the wheel panel
+    // Asked for: the flag pending, no boost yet.
+    EXPECT_EQ(fields(2, "AdManager")["wheelBonus"], true);
+    EXPECT_EQ(fields(3, "Controller")["hasMonowheel"], false);
+    // Watched: the monowheel on at speed 5, its countdown falling.
+    EXPECT_EQ(fields(4, "Controller")["hasMonowheel"], true);
+    EXPECT_EQ(fields(4, "Controller")["moveSpeed"], 5.0);
+    double before = fields(5, "LevelManager")["nextBonusOffTime"];
+    double after = fields(6, "LevelManager")["nextBonusOffTime"];
+    EXPECT_NEAR(before - after, 1.0, 0.05);
 }
