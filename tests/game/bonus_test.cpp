@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <vector>
 
 #include "interface/ui_manager.hpp"
 #include "level/bonus.hpp"
 #include "level/level_manager.hpp"
+#include "platform/content/content.hpp"
 #include "platform/core/world.hpp"
 #include "platform/services/ads.hpp"
 #include "platform/services/simulated_ads.hpp"
@@ -283,4 +285,22 @@ TEST(BonusHeadless, TheWheelPickupAfterAWatchedAdvertisement) {
     double before = fields(5, "LevelManager")["nextBonusOffTime"];
     double after = fields(6, "LevelManager")["nextBonusOffTime"];
     EXPECT_NEAR(before - after, 1.0, 0.05);
+}
+
+TEST(BonusContent, ALevelNeedsFourPickups) {
+    GameFixture game;  // the game's component types and content rules
+    testing_support::TempDir root;
+    std::filesystem::create_directories(root.file("scenes"));
+    testing_support::writeFile(root.file("scenes/Level_9.json"), R"({"format": 1, "scene": "Level_9", "objects": [
+      {"id": "lm", "components": {"LevelManager": {"bonuses": ["#a", "#plain"]}}},
+      {"id": "a", "components": {"Bonus": {}}},
+      {"id": "plain"}
+    ]})");
+    std::vector<std::string> problems;
+    for (auto& e : dw::checkContent(root.path())) problems.push_back(e.text());
+    EXPECT_EQ(problems, (std::vector<std::string>{
+                            "scenes/Level_9.json: object lm, field LevelManager.bonuses: 2 pickups listed; the bonus "
+                            "clock draws one of four: list four objects with a Bonus component",
+                            "scenes/Level_9.json: object lm, field LevelManager.bonuses: entry 1 (plain) has no Bonus "
+                            "component"}));
 }
