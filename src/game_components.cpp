@@ -1,6 +1,9 @@
 #include "game_components.hpp"
 
 #include "interface/balance_manager.hpp"
+#include "interface/game_settings.hpp"
+#include "interface/play_games_controller.hpp"
+#include "interface/rate_script.hpp"
 #include "interface/tutorial_object.hpp"
 #include "interface/ui_manager.hpp"
 #include "level/bonus.hpp"
@@ -39,6 +42,9 @@ void registerGameComponents(dw::ComponentRegistry& registry) {
     registry.add<UI_Manager>();
     registry.add<BalanceManager>();
     registry.add<AdManager>();
+    registry.add<PlayGamesController>();
+    registry.add<RateScript>();
+    registerGameSettingsCheck();
     registry.add<TutorialObject>();
     registry.add<Bonus>();
     registerBonusContentRules();

@@ -143,7 +143,15 @@ ui_children.append(panel("currentLevelHolder", None, "level", [
     button("ok", "CloseCurrentLevellUI", "ok", (0,-160))], (860, 600)))
 ui_children.append(panel("rateUIHolder", None, "rate_us", [
     label("question", "rate_question", pos=(0,80)),
-    {"id": "stars", "name": "stars", "active": False, "components": {"LayoutRect": rect(pos=(0,-40), size=(700,140))}},
+    {"id": "stars", "name": "stars", "active": False, "components": {"LayoutRect": rect(pos=(0,-40), size=(700,140))},
+     "children": [{"id": f"star{n}", "name": f"star{n}",
+                   "components": {"LayoutRect": rect(pos=(-280 + 140 * (n - 1), 0), size=(120,120)),
+                                  "Image": {"sprite": "star_empty"},
+                                  "Button": {"onClick": [f"#star{n}:RateScript.PressStar"]},
+                                  "RateScript": {"starNumber": n, "starSprite": "star", "emtpySprite": "star_empty",
+                                                 "starsImgs": [f"#star{k}:Image" for k in range(1, 6)],
+                                                 "rateButtons": [f"#star{k}:Button" for k in range(1, 6)]}}}
+                  for n in range(1, 6)]},
     button("okButton", "ShowRateStars", "ok", (0,-200), id="okButton"),
 ], (860, 700)))
 ui_children.append(panel("badRatequestoinUIHolder", None, "bad_rate_title", [

@@ -37,15 +37,4 @@ dw::Routine UI_Manager::HideTutText(float) { co_return; }
 void UI_Manager::FinalTutStep() {}
 void UI_Manager::CloseFinalTutStep() {}
 
-// Rating and review come with the rating dialog.
-void UI_Manager::ShowRateUI() {}
-void UI_Manager::ShowRateQuestion() {}
-void UI_Manager::ShowRateStars() {}
-dw::Routine UI_Manager::CloseRateQuestion() { co_return; }
-void UI_Manager::OpenRateUI() {}
-void UI_Manager::OpenBadRateQuestionUI() {}
-void UI_Manager::SendBadRateQuestionUI() {}
-void UI_Manager::CloseBadRateQuestionUI() {}
-void UI_Manager::RateGame() {}
-
 }  // namespace game
