@@ -2,6 +2,7 @@
 
 #include "interface/balance_manager.hpp"
 #include "interface/game_settings.hpp"
+#include "interface/level_button.hpp"
 #include "interface/play_games_controller.hpp"
 #include "interface/rate_script.hpp"
 #include "interface/tutorial_object.hpp"
@@ -44,6 +45,8 @@ void registerGameComponents(dw::ComponentRegistry& registry) {
     registry.add<AdManager>();
     registry.add<PlayGamesController>();
     registry.add<RateScript>();
+    registry.add<LevelButton>();
+    registerLevelButtonContentRules();
     registerGameSettingsCheck();
     registry.add<TutorialObject>();
     registry.add<Bonus>();

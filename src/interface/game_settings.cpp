@@ -16,16 +16,13 @@ namespace game {
 namespace {
 
 void problem(std::vector<dw::ContentError>* errors, const std::string& field, const std::string& message) {
-    if (errors)
-        errors->push_back({"game.json", "", field, message});
-    else
-        dw::log::warn("game.json, {}: {}; the default is used", field, message);
+    if (errors) errors->push_back({"game.json", "", field, message});
+    else dw::log::warn("game.json, {}: {}; the default is used", field, message);
 }
 
 // The world's settings live as long as the world does.
 struct SettingsService : dw::WorldService {
-    explicit SettingsService(dw::World& world)
-        : settings(GameSettings::load(world.service<dw::Content>().root())) {}
+    explicit SettingsService(dw::World& world) : settings(GameSettings::load(world.service<dw::Content>().root())) {}
     GameSettings settings;
 };
 
@@ -87,9 +84,8 @@ void registerGameSettingsCheck() {
     static bool done = false;
     if (done) return;
     done = true;
-    dw::contentFileChecks().push_back([](const std::string& root, std::vector<dw::ContentError>& errors) {
-        GameSettings::load(root, &errors);
-    });
+    dw::contentFileChecks().push_back(
+        [](const std::string& root, std::vector<dw::ContentError>& errors) { GameSettings::load(root, &errors); });
 }
 
 }  // namespace game

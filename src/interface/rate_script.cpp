@@ -41,7 +41,8 @@ void RateScript::PressStar() {
 
 void RateScript::PlaceStars(int number) {
     for (int i = 0; i < static_cast<int>(starsImgs.size()); ++i)
-        if (dw::Image* img = starsImgs[static_cast<size_t>(i)].get()) img->sprite = i < number ? starSprite : emtpySprite;
+        if (dw::Image* img = starsImgs[static_cast<size_t>(i)].get())
+            img->sprite = i < number ? starSprite : emtpySprite;
     for (auto& b : rateButtons)
         if (dw::Button* button = b.get()) button->interactable = false;
 }
