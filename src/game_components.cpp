@@ -49,6 +49,7 @@ void registerGameComponents(dw::ComponentRegistry& registry) {
     registerLevelButtonContentRules();
     registerGameSettingsCheck();
     registry.add<TutorialObject>();
+    registry.add<TutorialFlow>();
     registry.add<Bonus>();
     registerBonusContentRules();
     registry.add<CameraControl>();

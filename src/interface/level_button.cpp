@@ -113,8 +113,7 @@ void checkLevelButtons(dw::World& world, const std::string& scene, std::vector<d
             errors.push_back({file, label, "LevelButton.levelNumber",
                               fmt::format("level {} has no scene {}; add scenes/{}.json or remove the button",
                                           b->levelNumber, wanted, wanted)});
-        if (b->price < 0)
-            errors.push_back({file, label, "LevelButton.price", fmt::format("{} is below 0", b->price)});
+        if (b->price < 0) errors.push_back({file, label, "LevelButton.price", fmt::format("{} is below 0", b->price)});
     }
 }
 }  // namespace

@@ -17,17 +17,17 @@ class UI_Manager;
 class LevelButton : public dw::Component {
     DW_COMPONENT(LevelButton)
 public:
-    int levelNumber = 0;               // content: the level, from 1
-    int price = 0;                     // content: coins to open it
-    dw::Ref<dw::Button> button;        // content
-    dw::Ref<dw::Image> buttonBack;     // content: the background
-    dw::Sprite yellowBack;             // content: a locked level's background
-    dw::Sprite blueBack;               // content: an opened level's background
-    dw::Ref<dw::Object> lockImg;       // content: the padlock of a locked level
-    dw::Ref<dw::Label> levelText;      // content: the number of an opened level
-    dw::Ref<dw::Object> cupImg;        // content: marks the level being played
-    dw::Ref<dw::Object> priceHolder;   // content: shown on the level offered for purchase
-    dw::Ref<dw::Label> priceText;      // content
+    int levelNumber = 0;              // content: the level, from 1
+    int price = 0;                    // content: coins to open it
+    dw::Ref<dw::Button> button;       // content
+    dw::Ref<dw::Image> buttonBack;    // content: the background
+    dw::Sprite yellowBack;            // content: a locked level's background
+    dw::Sprite blueBack;              // content: an opened level's background
+    dw::Ref<dw::Object> lockImg;      // content: the padlock of a locked level
+    dw::Ref<dw::Label> levelText;     // content: the number of an opened level
+    dw::Ref<dw::Object> cupImg;       // content: marks the level being played
+    dw::Ref<dw::Object> priceHolder;  // content: shown on the level offered for purchase
+    dw::Ref<dw::Label> priceText;     // content
     // Links, taken when the button is enabled.
     dw::Ref<SoundManager> soundManager;
     dw::Ref<GlobalControl> globalControl;

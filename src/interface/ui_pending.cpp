@@ -32,9 +32,4 @@ void UI_Manager::UpgradeProfitsResult() {}
 void UI_Manager::CheckLockObjectsToCreate() {}
 std::string UI_Manager::Format_Hire_Upgrade_Price(int price) { return std::to_string(price); }
 
-// The tutorial's text routine and final lock come with the tutorial.
-dw::Routine UI_Manager::HideTutText(float) { co_return; }
-void UI_Manager::FinalTutStep() {}
-void UI_Manager::CloseFinalTutStep() {}
-
 }  // namespace game

@@ -108,6 +108,7 @@ TEST(AdManager, FlagsSurviveALevelSwitchAndWaitWhenNoLevelIsOpen) {
     // Through the launch scene and back: the same coordinator, the flag still set.
     AdManager* before = f.ads;
     f.world->loadScene("Level_0");
+    ASSERT_TRUE(f.runUntilScene("Level_0"));
     ASSERT_TRUE(f.runUntilScene("Level_1"));
     EXPECT_EQ(AdManager::instance.get(), before);
     EXPECT_TRUE(AdManager::instance->wheelBonus);
