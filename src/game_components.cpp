@@ -1,5 +1,6 @@
 #include "game_components.hpp"
 
+#include "dressing/dressing.hpp"
 #include "interface/balance_manager.hpp"
 #include "interface/game_settings.hpp"
 #include "interface/level_button.hpp"
@@ -46,6 +47,11 @@ void registerGameComponents(dw::ComponentRegistry& registry) {
     registry.add<PlayGamesController>();
     registry.add<RateScript>();
     registry.add<LevelButton>();
+    registry.add<skyController>();
+    registry.add<DepthTexture>();
+    registry.add<ChangeResolution>();
+    registry.add<SpriteAtlasScript>();
+    registry.add<GodMode>();
     registerLevelButtonContentRules();
     registerGameSettingsCheck();
     registry.add<TutorialObject>();
