@@ -76,7 +76,7 @@ void LevelManager::onStart() {
 }
 
 void LevelManager::onUpdate() {
-    // The bonus clock and the boost countdown come with the bonus pickups.
+    if (bonusClockRunning) UpdateBonusClock(world().time().deltaTime());
 }
 
 void LevelManager::UnlockedObjectsOnStart() {
