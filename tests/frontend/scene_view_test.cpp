@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/content/content.hpp"
 #include "platform/physics/physics.hpp"
 #include "platform/render/camera.hpp"
 #include "platform/render/render_assets.hpp"
@@ -115,12 +116,11 @@ TEST(WorldView, MaterialColourWinsOverTheColourByName) {
     EXPECT_EQ(v.items[0].color, (Color{0, 0, 1, 1}));
 }
 
-TEST(WorldView, CollidersWithoutRenderersAreDrawnAndTriggerVolumesTranslucent) {
+TEST(WorldView, SolidCollidersWithoutRenderersAreDrawnButTriggerVolumesAndCharactersBodiesAreNot) {
     SceneFixture f;
-    Object& player = f.world->createObject("Player");
-    player.setTag("Player");
-    player.transform().setPosition({0, 1, 0});
-    auto& capsule = player.addComponent<CapsuleCollider>();
+    Object& post = f.world->createObject("post");
+    post.transform().setPosition({0, 1, 0});
+    auto& capsule = post.addComponent<CapsuleCollider>();
     capsule.radius = 0.5f;
     capsule.height = 2;
     Object& zone = f.world->createObject("zone");
@@ -128,28 +128,27 @@ TEST(WorldView, CollidersWithoutRenderersAreDrawnAndTriggerVolumesTranslucent) {
     auto& box = zone.addComponent<BoxCollider>();
     box.isTrigger = true;
     box.size = {2, 1, 4};
+    // A character's capsule is drawn by its body's renderer, not as a capsule around it.
+    Object& player = f.world->createObject("Player");
+    player.setTag("Player");
+    player.addComponent<CapsuleCollider>();
+    f.world->createObject("body", &player.transform()).addComponent<MeshRenderer>().mesh = "Cube";
     f.frames(1);
 
     auto v = f.gatherWorld();
-    int cylinders = 0, spheres = 0, volumes = 0;
+    int cylinders = 0, spheres = 0, boxes = 0;
     for (auto& i : v.items) {
-        if (i.translucent) {
-            ++volumes;
-            EXPECT_EQ(i.shape, Shape::box);
-            Vec3 lo = i.model.transformPoint({-0.5f, -0.5f, -0.5f}), hi = i.model.transformPoint({0.5f, 0.5f, 0.5f});
-            EXPECT_EQ(lo, (Vec3{2, -0.5f, -2}));
-            EXPECT_EQ(hi, (Vec3{4, 0.5f, 2}));
-            EXPECT_LT(i.color.a, 1);
-        } else if (i.shape == Shape::cylinder) {
+        EXPECT_FALSE(i.translucent);
+        if (i.shape == Shape::cylinder) {
             ++cylinders;
-            EXPECT_EQ(i.color, windowed::colorForObject(player));
-        } else if (i.shape == Shape::sphere) {
-            ++spheres;
+            EXPECT_EQ(i.color, windowed::colorForObject(post));
         }
+        spheres += i.shape == Shape::sphere;
+        boxes += i.shape == Shape::box;
     }
     EXPECT_EQ(cylinders, 1);
     EXPECT_EQ(spheres, 2);  // the capsule's two caps
-    EXPECT_EQ(volumes, 1);
+    EXPECT_EQ(boxes, 1);    // the body's cube; no trigger volume
 }
 
 TEST(WorldView, WithoutACameraNothingIsGathered) {
@@ -271,30 +270,95 @@ TEST(ScreenView, FilledImagesAndSlidersCarryHowMuchIsDrawn) {
     EXPECT_FLOAT_EQ(v.items[2].amount, 0.4f);
 }
 
-TEST(ScreenView, WorldTextMeshesComeFirstAtTheirProjectedPlaceAndShrinkWithDistance) {
+TEST(WorldView, WorldCanvasesAndTextMeshesAreLaidOutInTheirOwnUnitsAndSortedFarToNear) {
     SceneFixture f;
-    Object& c = f.canvas();
-    f.widget(c, "panel", {0, 0}, {100, 100}).addComponent<Image>();
-    Object& near = f.world->createObject("near");
-    near.transform().setPosition({0, 0, 0});
-    near.addComponent<TextMesh>().text = "near";
-    Object& far = f.world->createObject("far");
-    far.transform().setPosition({0, 0, 20});
-    far.addComponent<TextMesh>().text = "far";
-    Object& behind = f.world->createObject("behind");
-    behind.transform().setPosition({0, 20, -30});
-    behind.addComponent<TextMesh>().text = "behind";
+    f.canvas();  // a screen canvas: not in the world
+    Object& board = f.world->createObject("board");
+    board.transform().setPosition({0, 0, 20});
+    board.addComponent<Canvas>().renderMode = Canvas::RenderMode::worldSpace;
+    board.addComponent<LayoutRect>().sizeDelta = {2, 0.6f};
+    Object& text = f.world->createObject("text", &board.transform());
+    auto& r = text.addComponent<LayoutRect>();
+    r.anchorMin = {0, 0};
+    r.anchorMax = {1, 1};
+    r.sizeDelta = {0, 0};
+    auto& label = text.addComponent<Label>();
+    label.text = "$12";
+    label.fontSize = 0.5f;
+    // A canvas without a layout rectangle is one unit square: a pad's ring.
+    Object& ring = f.world->createObject("ring");
+    ring.transform().setPosition({0, 0, 10});
+    ring.addComponent<Canvas>().renderMode = Canvas::RenderMode::worldSpace;
+    auto& fill = ring.addComponent<Image>();
+    fill.type = Image::Type::filled;
+    fill.fillMethod = Image::FillMethod::radial360;
+    fill.setFillAmount(0.25f);
+    fill.sprite.name = "pad_ring";
+    Object& price = f.world->createObject("price");
+    price.transform().setPosition({0, 0, 0});
+    price.addComponent<TextMesh>().text = "5";
+    Object& hidden = f.world->createObject("hidden");
+    hidden.addComponent<TextMesh>().text = "gone";
+    hidden.setActive(false);
+    f.frames(1);
 
-    auto v = f.gatherScreen();
+    auto v = f.gatherWorld();
+    ASSERT_EQ(v.canvases.size(), 3u);
+    // Far to near: the board, the ring, the price.
+    EXPECT_GT(v.canvases[0].depth, v.canvases[1].depth);
+    EXPECT_GT(v.canvases[1].depth, v.canvases[2].depth);
+    const auto& boardItems = v.canvases[0].items;
+    ASSERT_EQ(boardItems.size(), 1u);
+    EXPECT_EQ(boardItems[0].text, "$12");
+    EXPECT_FLOAT_EQ(boardItems[0].size, 0.5f);
+    EXPECT_FLOAT_EQ(boardItems[0].rect.x, -1);
+    EXPECT_FLOAT_EQ(boardItems[0].rect.width, 2);
+    EXPECT_EQ(v.canvases[0].model.transformPoint({0, 0, 0}), (Vec3{0, 0, 20}));
+    // The ring: its faint whole track under the part paid.
+    const auto& ringItems = v.canvases[1].items;
+    ASSERT_EQ(ringItems.size(), 2u);
+    EXPECT_FLOAT_EQ(ringItems[0].amount, 1);
+    EXPECT_FLOAT_EQ(ringItems[1].amount, 0.25f);
+    EXPECT_GT(ringItems[1].hole, 0);
+    EXPECT_FLOAT_EQ(ringItems[1].rect.width, 1);
+    EXPECT_EQ(v.canvases[2].items.at(0).text, "5");
+    // None of it is drawn flat on the screen.
+    EXPECT_EQ(findText(f.gatherScreen(), "5"), nullptr);
+    EXPECT_EQ(findText(f.gatherScreen(), "$12"), nullptr);
+}
+
+TEST(WorldView, NamedModelsAreDrawnWithTheirOwnColoursAndWallsStretchOverTheirColliders) {
+    SceneFixture f;
+    f.world->service<Content>().setRoot(DESKWORK_SOURCE_DIR "/content");
+    Object& desk = f.world->createObject("desk");
+    desk.addComponent<MeshRenderer>().mesh = "desk";
+    Object& wall = f.world->createObject("wall");
+    wall.transform().setPosition({5, 0, 0});
+    wall.addComponent<MeshRenderer>().mesh = "wall";
+    auto& box = wall.addComponent<BoxCollider>();
+    box.size = {10, 3, 0.5f};
+    box.center = {0, 1.5f, 0};
+    Object& helper = f.world->createObject("helper");
+    helper.setTag("Helper_NPC");
+    f.world->createObject("body", &helper.transform()).addComponent<MeshRenderer>().mesh = "helperBody_v2";
+    f.frames(1);
+
+    auto v = f.gatherWorld();
     ASSERT_EQ(v.items.size(), 3u);
-    EXPECT_EQ(v.items[0].text, "near");
-    EXPECT_EQ(v.items[1].text, "far");
-    EXPECT_EQ(v.items[2].kind, UiItem::Kind::rect);
-    EXPECT_FALSE(v.items[0].wrap);
-    EXPECT_GT(v.items[0].size, v.items[1].size);
-    Vec3 p = f.world->service<Cameras>().main()->worldToScreenPoint({0, 0, 0});
-    EXPECT_NEAR(v.items[0].rect.x + v.items[0].rect.width / 2, p.x, 1e-3);
-    EXPECT_NEAR(v.items[0].rect.y + v.items[0].rect.height / 2, p.y, 1e-3);
+    for (auto& i : v.items) {
+        EXPECT_EQ(i.shape, Shape::model);
+        ASSERT_NE(i.mesh, nullptr);
+        EXPECT_EQ(i.color, Color::white());  // the model's vertex colours are its look
+    }
+    EXPECT_EQ(v.items[0].mesh, windowed::findModel(DESKWORK_SOURCE_DIR "/content", "desk"));
+    // The wall's model spans the collider's 10 × 0.5 footprint, whatever its own size.
+    const dw::ModelMesh& m = *v.items[1].mesh;
+    Vec3 lo = v.items[1].model.transformPoint(m.min), hi = v.items[1].model.transformPoint(m.max);
+    EXPECT_NEAR(lo.x, 0, 1e-4);
+    EXPECT_NEAR(hi.x, 10, 1e-4);
+    EXPECT_NEAR(hi.z - lo.z, 0.5f, 1e-4);
+    // A helper whose own model is not made yet wears the helpers' model.
+    EXPECT_EQ(v.items[2].mesh, windowed::findModel(DESKWORK_SOURCE_DIR "/content", "helper"));
 }
 
 TEST(ScreenView, APressReachesTheTopmostButtonThatCanBePressed) {

@@ -65,6 +65,14 @@ double differingShare(const RgbaImage& image, double top, double bottom, const u
     return all ? double(differing) / all : 0;
 }
 
+// The share of pixels in rows [top, bottom) that differ between two shots of the same size.
+double changedShare(const RgbaImage& a, const RgbaImage& b, double top, double bottom) {
+    int y0 = int(top * a.height), y1 = int(bottom * a.height), changed = 0, all = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = 0; x < a.width; ++x, ++all) changed += channelDistance(a.at(x, y), b.at(x, y)) > 30 ? 1 : 0;
+    return all ? double(changed) / all : 0;
+}
+
 double meanBrightness(const RgbaImage& image, double top, double bottom) {
     int y0 = int(top * image.height), y1 = int(bottom * image.height);
     double sum = 0;
@@ -94,7 +102,7 @@ TEST_F(Windowed, AScriptedClickOpensAPanelInTheScreenshot) {
     RgbaImage after = shot("--size 270x480 --script -", "after.png", "run 8\nclick settingsButton\nrun 1\n");
     ASSERT_EQ(after.width, before.width);
     // The settings window covers the middle of the screen, and its backdrop darkens the rest.
-    EXPECT_GT(std::abs(meanBrightness(after, 0.3, 0.7) - meanBrightness(before, 0.3, 0.7)), 20);
+    EXPECT_GT(changedShare(before, after, 0.3, 0.7), 0.5);
     EXPECT_LT(meanBrightness(after, 0, 0.1), meanBrightness(before, 0, 0.1) - 20);
 }
 
