@@ -264,7 +264,7 @@ def models():
     # A pad: a flat marked square on the floor; the ring is drawn over it.
     m = Mesh()
     m.box((0, 0.015, 0), (1.8, 0.03, 1.8), "#2f6f4e")
-    m.box((0, 0.02, 0), (1.5, 0.03, 1.5), "#e8f1e6")
+    m.box((0, 0.02, 0), (1.5, 0.03, 1.5), "#cfe3cb")
     for s in (-1, 1):
         m.box((s * 0.55, 0.036, 0), (0.06, 0.002, 0.5), "#2f6f4e")
         m.box((0, 0.036, s * 0.55), (0.5, 0.002, 0.06), "#2f6f4e")

@@ -80,7 +80,7 @@ out vec4 fragColor;
 void main() { fragColor = vec4(1.0); }
 )";
 
-// Modes: 0 a plain colour, 1 a glyph of the distance-field atlas, 2 a disc filling the quad.
+// Modes: 0 a plain colour, 1 a glyph of the distance-field atlas, 2 a disc filling the quad, 3 a glyph's outline.
 constexpr const char* kUiVertex = R"(#version 300 es
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
@@ -107,7 +107,12 @@ uniform sampler2D uAtlas;
 out vec4 fragColor;
 void main() {
     float a = 1.0;
-    if (vMode > 1.5) {
+    if (vMode > 2.5) {
+        // A glyph's outline: the same distance field cut further out.
+        float d = texture(uAtlas, vUv).r;
+        float w = clamp(fwidth(d) * 0.7, 1e-3, 0.25);
+        a = smoothstep(0.22 - w, 0.22 + w, d);
+    } else if (vMode > 1.5) {
         float r = length(vUv * 2.0 - 1.0);
         float w = max(fwidth(r), 1e-3);
         a = 1.0 - smoothstep(1.0 - w, 1.0, r);
@@ -604,8 +609,8 @@ int GlRenderer::faceFor(const UiItem& item) {
     return it->second >= 0 ? it->second : fallback;
 }
 
-void GlRenderer::addTextItem(const UiItem& item) {
-    if (item.color.a <= 0.001f || item.size <= 0.5f) return;
+void GlRenderer::addTextItem(const UiItem& item, float minSize) {
+    if (item.color.a <= 0.001f || item.size <= minSize) return;
     int face = faceFor(item);
     if (face < 0) return;
     std::u32string text = decodeUtf8(item.text);
@@ -618,21 +623,28 @@ void GlRenderer::addTextItem(const UiItem& item) {
         const TextLine& line = lines[l];
         float x = cx - line.width / 2;
         float baseline = top - ascent - lineHeight * static_cast<float>(l);
-        for (size_t i = line.begin; i < line.end; ++i) {
-            const GlyphAtlas::Glyph& g = atlas_.glyph(face, text[i]);
-            if (g.visible)
-                addQuad(x + g.x0 * k, baseline + g.y0 * k, x + g.x1 * k, baseline + g.y1 * k, g.u0, g.v1, g.u1, g.v0,
-                        item.color, 1);
-            x += g.advance * k;
-            if (i + 1 < line.end) x += atlas_.kerning(face, text[i], text[i + 1]) * k;
+        // The outline goes under every glyph of the line, so that it never covers a neighbour's face.
+        for (int pass = item.outline ? 0 : 1; pass < 2; ++pass) {
+            float px = x;
+            dw::Color c = item.color;
+            if (pass == 0)
+                c = {item.outlineColor.r, item.outlineColor.g, item.outlineColor.b, item.outlineColor.a * item.color.a};
+            for (size_t i = line.begin; i < line.end; ++i) {
+                const GlyphAtlas::Glyph& g = atlas_.glyph(face, text[i]);
+                if (g.visible)
+                    addQuad(px + g.x0 * k, baseline + g.y0 * k, px + g.x1 * k, baseline + g.y1 * k, g.u0, g.v1, g.u1,
+                            g.v0, c, pass == 0 ? 3.0f : 1.0f);
+                px += g.advance * k;
+                if (i + 1 < line.end) px += atlas_.kerning(face, text[i], text[i + 1]) * k;
+            }
         }
     }
 }
 
-void GlRenderer::buildUi(const std::vector<UiItem>& items) {
+void GlRenderer::buildUi(const std::vector<UiItem>& items, float minTextSize) {
     uiVertices_.clear();
     for (const UiItem& item : items) {
-        if (item.kind == UiItem::Kind::text) addTextItem(item);
+        if (item.kind == UiItem::Kind::text) addTextItem(item, minTextSize);
         else addRectItem(item);
     }
 }
@@ -673,7 +685,7 @@ void GlRenderer::drawCanvases(const WorldView& world) {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     dw::Mat4 viewProjection = world.projection * world.view;
     for (const WorldCanvas& c : world.canvases) {
-        buildUi(c.items);
+        buildUi(c.items, 0);
         flushUi(viewProjection * c.model);
     }
     glDepthMask(GL_TRUE);
@@ -682,7 +694,7 @@ void GlRenderer::drawCanvases(const WorldView& world) {
 }
 
 void GlRenderer::drawScreen(const UiView& ui, int pixelWidth, int pixelHeight) {
-    buildUi(ui.items);
+    buildUi(ui.items, 0.5f);  // below half a pixel, nothing shows
     if (uiVertices_.empty()) return;
     glViewport(0, 0, pixelWidth, pixelHeight);
     glDisable(GL_DEPTH_TEST);

@@ -57,12 +57,12 @@ private:
     void drawWorld(const WorldView& world, int pixelWidth, int pixelHeight, float scaleX, float scaleY);
     void drawScreen(const UiView& ui, int pixelWidth, int pixelHeight);
     void drawCanvases(const WorldView& world);
-    void buildUi(const std::vector<UiItem>& items);
+    void buildUi(const std::vector<UiItem>& items, float minTextSize);
     void flushUi(const dw::Mat4& mvp);
     void addQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, const dw::Color& c,
                  float mode);
     void addRectItem(const UiItem& item);
-    void addTextItem(const UiItem& item);
+    void addTextItem(const UiItem& item, float minSize);
     int faceFor(const UiItem& item);
 
     FontFiles fonts_;

@@ -208,6 +208,7 @@ Color spriteTint(std::string_view sprite) {
         {"coin", {0.95f, 0.74f, 0.20f}},
         {"bar_back", {0.22f, 0.2f, 0.2f}},
         {"fill", {0.42f, 0.84f, 0.36f}},
+        {"ring", {0.30f, 0.78f, 0.38f}},
         {"panel", {1, 1, 1}},
         {"speech", {1, 1, 1}},
         {"loading", {1, 1, 1}},
@@ -321,16 +322,43 @@ public:
         items_ = saved;
     }
 
+    // A text mesh, outlined so that it reads over the floor; an image on the same object (a price's coin) stands
+    // before the text.
     void addWorldText(const dw::TextMesh& t, std::vector<UiItem>& into) {
         std::vector<UiItem>* saved = items_;
         items_ = &into;
         float s = t.fontSize;
-        addText({-4 * s, -s / 2, 8 * s, s}, t.text, s, t.color, t.bold, t.font.get(), false);
+        float shift = 0;
+        if (auto* icon = t.object().getComponent<dw::Image>(); icon && icon->enabled()) {
+            // About a digit's width per character: the text is measured only when drawn.
+            float half = 0.33f * s * static_cast<float>(t.text.size());
+            float d = 0.8f * s;
+            shift = d * 0.55f;
+            addIcon({-half - shift - d * 0.5f, -d / 2, d, d}, *icon, 1);
+        }
+        addText({-4 * s + shift, -s / 2, 8 * s, s}, t.text, s, t.color, t.bold, t.font.get(), false);
+        items_->back().outline = true;
         items_ = saved;
     }
 
 private:
+    // A small picture: coins are gold discs with a rim, others their tinted rectangle.
+    void addIcon(const Rect& r, const dw::Image& image, float alpha) {
+        if (containsWord(image.spriteName(), "coin")) {
+            alpha *= image.color.a;
+            addDisc(r, {0.55f, 0.38f, 0.05f, alpha});
+            float inset = r.width * 0.12f;
+            addDisc({r.x + inset, r.y + inset, r.width - 2 * inset, r.height - 2 * inset}, {1.0f, 0.8f, 0.2f, alpha});
+            return;
+        }
+        addImage(image, r, alpha);
+    }
+
     void addImage(const dw::Image& image, const Rect& r, float alpha) {
+        if (containsWord(image.spriteName(), "coin_icon")) {
+            addIcon(r, image, alpha);
+            return;
+        }
         Color color = image.color * spriteTint(image.spriteName());
         color.a *= alpha;
         UiItem item;
@@ -349,15 +377,17 @@ private:
             item.hole = 0.72f;
             UiItem track = item;
             track.amount = 1;
-            track.color = {1, 1, 1, 0.45f * alpha};
+            track.color = {0.1f, 0.25f, 0.15f, 0.35f * alpha};
             items_->push_back(track);
         }
         items_->push_back(std::move(item));
         // An icon's picture is missing: its name says what it is.
         const std::string& name = image.spriteName();
-        if (name.rfind("icon_", 0) == 0 && name.size() > 5)
-            addText(r, name.substr(5), std::min(r.height * 0.3f, r.width * 0.25f), {1, 1, 1, color.a}, true, nullptr,
-                    true);
+        if (name.rfind("icon_", 0) == 0 && name.size() > 5) {
+            // Sized to stay inside the picture: about 0.62 of the line height per character.
+            float fit = r.width * 0.85f / (0.62f * static_cast<float>(name.size() - 5));
+            addText(r, name.substr(5), std::min(r.height * 0.3f, fit), {1, 1, 1, color.a}, true, nullptr, true);
+        }
     }
 
     void addSlider(const dw::Slider& slider, const Rect& r, float alpha) {

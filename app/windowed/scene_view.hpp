@@ -36,6 +36,8 @@ struct UiItem {
     bool bold = false;
     bool wrap = true;                // false: one line per line break, however wide
     const dw::Font* font = nullptr;  // null or unavailable: the default font
+    bool outline = false;            // a rim of `outlineColor` round every glyph, readable on any background
+    dw::Color outlineColor{0.12f, 0.1f, 0.08f, 1};
 };
 
 // --- the 3D world ---
