@@ -32,6 +32,7 @@ void addGameCommands(dw::ScriptRunner& runner) {
 struct Options {
     bool headless = false;
     std::string dataDir;
+    bool fullscreen = false;
     std::optional<double> seconds;
     double dt = 0.02;
     uint64_t seed = 1;
@@ -137,6 +138,7 @@ int runWindowed(const Options& opt) {
         std::cerr << "deskwork: --script runs with --headless or --screenshot; the window is played by hand\n";
         return 2;
     }
+    host.fullscreen = opt.fullscreen;
     host.seconds = opt.seconds;
     host.dt = opt.dt;
     host.screenshot = opt.screenshot;
@@ -172,6 +174,7 @@ int main(int argc, char** argv) {
                    "run --seconds (default 6) at the --dt step, or a --script, then write the window's frame to FILE "
                    "(PNG, or PPM for a .ppm name) and exit");
     app.add_option("--size", opt.windowSize, "window size in pixels, WIDTHxHEIGHT (default 540x960)");
+    app.add_flag("--fullscreen", opt.fullscreen, "start the window in full screen (F11 toggles it)");
     app.add_option("--check-content", opt.checkContent,
                    "check every content file in DIR (default: the content folder) and exit")
         ->expected(0, 1)

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -72,6 +74,11 @@ public:
     }
 
     SDL_Window* handle() const { return window_; }
+    bool fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+    void setFullscreen(bool on) {
+        if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+            dw::log::warn("full screen is not available: {}", SDL_GetError());
+    }
     void size(int& w, int& h) const { SDL_GetWindowSize(window_, &w, &h); }
     void drawableSize(int& w, int& h) const { SDL_GL_GetDrawableSize(window_, &w, &h); }
     void swap() const { SDL_GL_SwapWindow(window_); }
@@ -246,10 +253,7 @@ private:
                 case SDL_KEYDOWN:
                 case SDL_KEYUP: {
                     bool down = e.type == SDL_KEYDOWN;
-                    if (down && e.key.keysym.sym == SDLK_ESCAPE) {
-                        quit();
-                        return;
-                    }
+                    if (down && !e.key.repeat && handleShortcut(e.key.keysym.sym)) break;
                     Controls::Direction d;
                     if (directionOf(e.key.keysym.sym, d)) controls_.setKey(d, down);
                     input.setKey(keyName(e.key.keysym.sym), down);
@@ -299,6 +303,36 @@ private:
                 default: break;
             }
         }
+    }
+
+    // The window's own keys: back (Escape, a phone's back key), full screen (F11), screenshot (F12).
+    bool handleShortcut(SDL_Keycode key) {
+        switch (key) {
+            case SDLK_ESCAPE:
+            case SDLK_AC_BACK:
+                if (dw::Button* b = ui_.backButton()) b->click();
+                return true;
+            case SDLK_F11: window_.setFullscreen(!window_.fullscreen()); return true;
+            case SDLK_F12: screenshotAsked_ = true; return true;
+            default: return false;
+        }
+    }
+
+    // The frame just drawn, as a PNG in the data directory.
+    void saveScreenshot(int pixelWidth, int pixelHeight) {
+        screenshotAsked_ = false;
+        RgbaImage image = GlRenderer::readPixels(pixelWidth, pixelHeight);
+        std::time_t now = std::time(nullptr);
+        char stamp[32] = "screenshot";
+        if (std::tm* t = std::localtime(&now)) std::strftime(stamp, sizeof stamp, "screenshot-%Y%m%d-%H%M%S", t);
+        std::error_code ec;
+        std::filesystem::create_directories(world_.storage().dataDir(), ec);
+        std::string base = world_.storage().dataDir() + "/" + stamp;
+        std::string file = base + ".png";
+        for (int i = 2; std::filesystem::exists(file); ++i) file = base + "-" + std::to_string(i) + ".png";
+        std::string error;
+        if (writeImage(file, image, error)) dw::log::info("screenshot saved to {}", file);
+        else dw::log::warn("the screenshot could not be saved: {}", error);
     }
 
     void handleWindowEvent(Uint8 event) {
@@ -364,6 +398,7 @@ private:
         int pw = 0, ph = 0;
         window_.drawableSize(pw, ph);
         renderer_.draw(worldView_, ui_, pw, ph);
+        if (screenshotAsked_) saveScreenshot(pw, ph);
         window_.swap();
     }
 
@@ -407,6 +442,7 @@ private:
     bool minimised_ = false;
     bool keptAwake_ = false;
     bool done_ = false;
+    bool screenshotAsked_ = false;
 };
 
 int runScreenshot(dw::World& world, const HostOptions& options, Window& window, GlRenderer& renderer,
@@ -500,6 +536,7 @@ int run(dw::World& world, const HostOptions& options, const std::function<void()
         dw::log::info("no sound device ({}): the game runs muted", error);
     }
 
+    if (options.fullscreen) window.setFullscreen(true);
     Session session(world, options, window, renderer, sound);
     session.updateScreen();
     loadFirstScene();

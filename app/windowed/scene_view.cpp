@@ -645,6 +645,59 @@ dw::Button* UiView::buttonAt(Vec2 point) const {
     return nullptr;
 }
 
+namespace {
+
+bool pressable(const dw::Button* b) { return b && b->interactable && b->visible(); }
+
+// The full-screen widget (a panel's backdrop) that holds an object, or null for the HUD's and loose widgets.
+const Object* panelOf(const Object& o) {
+    for (const Object* p = &o; p; p = p->parent()) {
+        if (p->getComponent<dw::Canvas>()) return nullptr;
+        auto* lr = p->getComponent<dw::LayoutRect>();
+        if (lr && lr->anchorMin == Vec2{0, 0} && lr->anchorMax == Vec2{1, 1} && p->getComponent<dw::Image>()) return p;
+    }
+    return nullptr;
+}
+
+// The operation a binding runs: "#ui:UI_Manager.Btn_CloseSetiingsUI" -> "Btn_CloseSetiingsUI".
+std::string_view operationOf(const std::string& label) {
+    std::string_view op = label;
+    if (size_t dot = op.rfind('.'); dot != std::string_view::npos) op = op.substr(dot + 1);
+    if (size_t paren = op.find('('); paren != std::string_view::npos) op = op.substr(0, paren);
+    return op;
+}
+
+bool closes(const dw::Button& b) {
+    for (const auto& binding : b.onClick) {
+        std::string_view op = operationOf(binding.label);
+        if (containsWord(op, "close") || containsWord(op, "hide") || containsWord(op, "cancel") ||
+            containsWord(op, "back") || op.rfind("No_", 0) == 0 ||
+            (op.size() >= 2 && op.compare(op.size() - 2, 2, "No") == 0))
+            return true;
+    }
+    return false;
+}
+
+bool opensSettings(const dw::Button& b) {
+    for (const auto& binding : b.onClick)
+        if (containsWord(operationOf(binding.label), "settings") && !closes(b)) return true;
+    return false;
+}
+
+}  // namespace
+
+dw::Button* UiView::backButton() const {
+    const Object* top = nullptr;
+    for (auto it = buttons.rbegin(); it != buttons.rend() && !top; ++it)
+        if (pressable(it->button.get())) top = panelOf(it->button->object());
+    for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) {
+        dw::Button* b = it->button.get();
+        if (!pressable(b)) continue;
+        if (top ? panelOf(b->object()) == top && closes(*b) : opensSettings(*b)) return b;
+    }
+    return nullptr;
+}
+
 Rect drawnRect(const Object& object, float screenWidth, float screenHeight) {
     std::vector<const Object*> chain;
     for (const Object* o = &object; o; o = o->parent()) chain.push_back(o);

@@ -106,6 +106,12 @@ struct UiView {
 
     // The topmost button at `point` that can be pressed now (shown, visible, interactable), or null.
     dw::Button* buttonAt(dw::Vec2 point) const;
+
+    // What the back key (Escape, a phone's back) presses: the close button of the topmost open panel (a full-screen
+    // widget holding pressable buttons), known by its operation's name (Close..., Hide..., ...No, No_..., Cancel,
+    // Back); with no panel open, the button that shows the settings. Null when the topmost panel has no way out but
+    // a choice, or nothing fits.
+    dw::Button* backButton() const;
 };
 
 // Fills `out` (cleared first): every screen-space canvas in ascending sorting order (then creation), its widgets in

@@ -361,6 +361,65 @@ TEST(WorldView, NamedModelsAreDrawnWithTheirOwnColoursAndWallsStretchOverTheirCo
     EXPECT_EQ(v.items[2].mesh, windowed::findModel(DESKWORK_SOURCE_DIR "/content", "helper"));
 }
 
+TEST(ScreenView, TheBackKeyPressesTheTopmostPanelsCloseButtonOrElseOpensTheSettings) {
+    SceneFixture f;
+    Object& c = f.canvas();
+    int pressed = 0;
+    std::string last;
+    auto button = [&](Object& parent, const char* name, const char* op) -> Object& {
+        Object& o = f.widget(parent, name, {0, 0}, {100, 100});
+        o.addComponent<Button>().bind(std::string("#ui:UI_Manager.") + op, [&, op] {
+            ++pressed;
+            last = op;
+        });
+        return o;
+    };
+    auto panel = [&](const char* name) -> Object& {
+        Object& p = f.world->createObject(name, &c.transform());
+        auto& r = p.addComponent<LayoutRect>();
+        r.anchorMin = {0, 0};
+        r.anchorMax = {1, 1};
+        r.sizeDelta = {0, 0};
+        p.addComponent<Image>();
+        return p;
+    };
+    Object& hud = f.widget(c, "hud", {0, 0}, {1080, 200});
+    button(hud, "settingsButton", "ShowSettingsUI");
+    Object& settings = panel("settings");
+    button(settings, "language", "SetLanguage");
+    button(settings, "close", "Btn_CloseSetiingsUI");
+    Object& del = panel("delete");
+    button(del, "yes", "Yes_Delete_All");
+    button(del, "no", "No_Delete_All");
+    Object& choice = panel("languageWindow");
+    button(choice, "english", "PickLanguage(\"English\")");
+    struct Case {
+        std::vector<Object*> open;
+        const char* expected;  // null: nothing to press
+    };
+    const Case cases[] = {
+        {{}, "ShowSettingsUI"},
+        {{&settings}, "Btn_CloseSetiingsUI"},
+        {{&settings, &del}, "No_Delete_All"},  // the topmost panel closes first
+        {{&choice}, nullptr},                  // a choice with no way out is not made for the player
+    };
+    for (const Case& k : cases) {
+        for (Object* p : {&settings, &del, &choice})
+            p->setActive(std::find(k.open.begin(), k.open.end(), p) != k.open.end());
+        auto v = f.gatherScreen();
+        Button* b = v.backButton();
+        if (!k.expected) {
+            EXPECT_EQ(b, nullptr);
+            continue;
+        }
+        ASSERT_NE(b, nullptr) << k.expected;
+        pressed = 0;
+        b->click();
+        EXPECT_EQ(pressed, 1);
+        EXPECT_EQ(last, k.expected);
+    }
+}
+
 TEST(ScreenView, APressReachesTheTopmostButtonThatCanBePressed) {
     SceneFixture f;
     Object& low = f.canvas(0, "Low");
