@@ -331,10 +331,11 @@ public:
         float shift = 0;
         if (auto* icon = t.object().getComponent<dw::Image>(); icon && icon->enabled()) {
             // About a digit's width per character: the text is measured only when drawn.
-            float half = 0.33f * s * static_cast<float>(t.text.size());
-            float d = 0.8f * s;
-            shift = d * 0.55f;
-            addIcon({-half - shift - d * 0.5f, -d / 2, d, d}, *icon, 1);
+            float textWidth = 0.6f * s * static_cast<float>(t.text.size());
+            float d = 0.8f * s, gap = 0.12f * s;
+            float start = -(d + gap + textWidth) / 2;
+            addIcon({start, -d / 2, d, d}, *icon, 1);
+            shift = start + d + gap + textWidth / 2;
         }
         addText({-4 * s + shift, -s / 2, 8 * s, s}, t.text, s, t.color, t.bold, t.font.get(), false);
         items_->back().outline = true;
