@@ -707,6 +707,8 @@ void GlRenderer::drawScreen(const UiView& ui, int pixelWidth, int pixelHeight) {
     glDisable(GL_BLEND);
 }
 
+void GlRenderer::finish() { glFinish(); }
+
 RgbaImage GlRenderer::readPixels(int pixelWidth, int pixelHeight) {
     RgbaImage image;
     image.width = pixelWidth;

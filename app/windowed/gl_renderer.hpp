@@ -38,6 +38,9 @@ public:
     // is stretched over it.
     void draw(const WorldView& world, const UiView& ui, int pixelWidth, int pixelHeight);
 
+    // Waits until the GL has carried out every command given so far.
+    static void finish();
+
     // The pixels of the bound framebuffer, rows from the top.
     static RgbaImage readPixels(int pixelWidth, int pixelHeight);
 

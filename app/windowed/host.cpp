@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/audio/audio.hpp"
+#include "platform/content/content.hpp"
 #include "platform/core/world.hpp"
 #include "platform/host/script.hpp"
 #include "platform/services/ads_commands.hpp"
@@ -501,6 +502,61 @@ int runScreenshot(dw::World& world, const HostOptions& options, Window& window, 
 }
 
 }  // namespace
+
+struct OffscreenDrawer::Impl {
+    dw::World& world;
+    int width, height;
+    Window window;
+    std::unique_ptr<GlRenderer> renderer;
+    std::unique_ptr<OffscreenTarget> target;
+    std::string error;
+    WorldView worldView;
+    UiView ui;
+    Impl(dw::World& w, int wd, int ht) : world(w), width(wd), height(ht) {}
+};
+
+OffscreenDrawer::OffscreenDrawer(dw::World& world, int width, int height, const std::string& fontDir)
+    : impl_(std::make_unique<Impl>(world, width, height)) {
+    Impl& d = *impl_;
+    if (!d.window.open(width, height, true, d.error)) return;
+    d.renderer = std::make_unique<GlRenderer>(
+        FontFiles{fontDir + "/DejaVuSans.ttf", fontDir + "/DejaVuSans-Bold.ttf", world.service<dw::Content>().root()});
+    if (!d.renderer->error().empty()) {
+        d.error = d.renderer->error();
+        return;
+    }
+    d.target = std::make_unique<OffscreenTarget>(width, height);
+    if (!d.target->complete()) d.error = "no off-screen framebuffer";
+    int lw = 0, lh = 0;
+    logicalScreen(width, height, lw, lh);
+    world.device().setResolution(lw, lh, false);
+}
+
+OffscreenDrawer::~OffscreenDrawer() {
+    // The GL objects go before their context.
+    impl_->target.reset();
+    impl_->renderer.reset();
+}
+
+const std::string& OffscreenDrawer::error() const { return impl_->error; }
+
+OffscreenDrawer::Times OffscreenDrawer::frame() {
+    Impl& d = *impl_;
+    Times t;
+    if (!d.error.empty()) return t;
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    Uint64 start = SDL_GetPerformanceCounter();
+    gatherWorld(d.world, d.worldView);
+    gatherScreen(d.world, d.ui);
+    Uint64 gathered = SDL_GetPerformanceCounter();
+    d.target->bind();
+    d.renderer->draw(d.worldView, d.ui, d.width, d.height);
+    GlRenderer::finish();
+    Uint64 drawn = SDL_GetPerformanceCounter();
+    t.gather = static_cast<double>(gathered - start) / frequency;
+    t.draw = static_cast<double>(drawn - gathered) / frequency;
+    return t;
+}
 
 int run(dw::World& world, const HostOptions& options, const std::function<void()>& loadFirstScene) {
     const bool shot = options.screenshot.has_value();

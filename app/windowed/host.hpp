@@ -13,6 +13,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -36,6 +37,29 @@ struct HostOptions {
     std::string fontDir;                    // the default fonts' folder
     // Adds the game's script commands (advertising, walking) to screenshot mode's runner.
     std::function<void(dw::ScriptRunner&)> addCommands;
+};
+
+// Draws a world off screen at a fixed size, for measuring the renderer: a hidden window's GL context, the renderer
+// and a framebuffer of that size, made once. The world's device gets that logical screen.
+class OffscreenDrawer {
+public:
+    OffscreenDrawer(dw::World& world, int width, int height, const std::string& fontDir);
+    ~OffscreenDrawer();
+    OffscreenDrawer(const OffscreenDrawer&) = delete;
+    OffscreenDrawer& operator=(const OffscreenDrawer&) = delete;
+    // Empty when ready; else why not.
+    const std::string& error() const;
+
+    struct Times {
+        double gather = 0;  // seconds spent gathering the scene from the world
+        double draw = 0;    // seconds spent drawing it, up to the GL's finishing
+    };
+    // Gathers and draws one frame of the world as it is now.
+    Times frame();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 // Runs the world (whose content is open, no scene loaded yet) in a window; `loadFirstScene` runs once the window
