@@ -20,6 +20,7 @@
 #include "platform/system/log.hpp"
 #include "platform/ui/font.hpp"
 #include "windowed/controls.hpp"
+#include "windowed/feedback.hpp"
 #include "windowed/gl_renderer.hpp"
 #include "windowed/mixer.hpp"
 #include "windowed/scene_view.hpp"
@@ -198,7 +199,7 @@ public:
             if (world_.quitRequested()) break;
             // 5. what the game asked of the device, then the frame's picture
             followDevice();
-            drawFrame();
+            drawFrame(static_cast<float>(real));
             elapsed += real;
             if (options_.seconds && elapsed >= *options_.seconds) quit();
             // 6. vertical sync is not always there (nor does it wait off screen): never more than 120 frames a
@@ -392,9 +393,10 @@ private:
                           std::max(1, static_cast<int>(std::lround(requestedHeight_ * fit))));
     }
 
-    void drawFrame() {
+    void drawFrame(float dt) {
         gatherWorld(world_, worldView_);
         gatherScreen(world_, ui_);
+        feedback_.frame(world_, dt, ui_);
         addControlsOverlay();
         int pw = 0, ph = 0;
         window_.drawableSize(pw, ph);
@@ -434,6 +436,7 @@ private:
     GlRenderer& renderer_;
     SoundDevice& sound_;
     Controls controls_;
+    Feedback feedback_;
     WorldView worldView_;
     UiView ui_;
     dw::Vec2 mouseDelta_;

@@ -453,7 +453,27 @@ private:
             // A real network's advertisement covers the whole screen.
             if (o == adScreen) addRect({0, 0, out_.width, out_.height}, {0.08f, 0.08f, 0.1f, 1});
             visit(*o, Mapping{});
+            if (o == adScreen) addAdCountdown(*world_.findService<dw::Ads>()->simulated());
         }
+    }
+
+    // The seconds until the advertisement counts as watched, in a ring that empties meanwhile.
+    void addAdCountdown(const dw::SimulatedAdNetwork& ad) {
+        double left = ad.secondsLeft();
+        float d = std::min(out_.width, out_.height) * 0.3f;
+        Rect ring{out_.width / 2 - d / 2, out_.height * 0.3f - d / 2, d, d};
+        UiItem track;
+        track.rect = ring;
+        track.color = {1, 1, 1, 0.2f};
+        track.fill = UiItem::Fill::radial;
+        track.hole = 0.8f;
+        items_->push_back(track);
+        UiItem fill = track;
+        fill.color = {1.0f, 0.8f, 0.2f, 1};
+        fill.amount = ad.settings.watchTime > 0 ? static_cast<float>(left / ad.settings.watchTime) : 0;
+        items_->push_back(fill);
+        addText(ring, std::to_string(static_cast<int>(std::ceil(left))), d * 0.4f, Color::white(), true, nullptr,
+                false);
     }
 
     void addRect(const Rect& r, Color c) {

@@ -474,6 +474,16 @@ TEST(ScreenView, TheSimulatedAdvertisementCoversTheScreenOnTopAndItsCloseButtonC
     Button* close = v.buttonAt({1070, 1910});
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close->object().name(), "Close");
+    // A countdown to the reward: the seconds left, over a ring that empties.
+    const double watch = ads.simulated()->settings.watchTime;
+    EXPECT_NE(findText(v, std::to_string(static_cast<int>(std::ceil(ads.simulated()->secondsLeft())))), nullptr);
+    f.frames(static_cast<int>(watch / 2 / 0.02));
+    auto half = f.gatherScreen();
+    auto ring = std::find_if(half.items.begin(), half.items.end(), [](const UiItem& i) {
+        return i.fill == UiItem::Fill::radial && i.amount < 1 && i.color.a == 1;
+    });
+    ASSERT_NE(ring, half.items.end());
+    EXPECT_NEAR(ring->amount, 0.5, 0.1);
 }
 
 TEST(LogicalScreen, TheReferencePortraitScreenJustFitsInTheWindow) {
