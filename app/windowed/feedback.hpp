@@ -16,8 +16,8 @@ std::optional<long long> coinValue(std::string_view text);
 
 class Feedback {
 public:
-    static constexpr float kSeconds = 0.9f;   // how long a "+N" stays
-    static constexpr float kRise = 140;       // logical pixels it rises meanwhile
+    static constexpr float kSeconds = 0.9f;  // how long a "+N" stays
+    static constexpr float kRise = 140;      // logical pixels it rises meanwhile
     static constexpr float kTextSize = 64;
 
     // Looks at the coin counter once a frame, `dt` seconds after the last look, and adds what is shown to `ui`.

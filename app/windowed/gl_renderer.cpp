@@ -80,7 +80,8 @@ out vec4 fragColor;
 void main() { fragColor = vec4(1.0); }
 )";
 
-// Modes: 0 a plain colour, 1 a glyph of the distance-field atlas, 2 a disc filling the quad, 3 a glyph's outline.
+// Modes: 0 a plain colour, 1 a glyph of the distance-field atlas, 2 a disc filling the quad, 3 a glyph's outline,
+// 4 a picture of the picture atlas.
 constexpr const char* kUiVertex = R"(#version 300 es
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
@@ -104,9 +105,14 @@ in vec2 vUv;
 in vec4 vColor;
 in float vMode;
 uniform sampler2D uAtlas;
+uniform sampler2D uPictures;
 out vec4 fragColor;
 void main() {
     float a = 1.0;
+    if (vMode > 3.5) {
+        fragColor = texture(uPictures, vUv) * vColor;
+        return;
+    }
     if (vMode > 2.5) {
         // A glyph's outline: the same distance field cut further out.
         float d = texture(uAtlas, vUv).r;
@@ -270,6 +276,7 @@ GlRenderer::GlRenderer(FontFiles fonts) : fonts_(std::move(fonts)) {
     uLight_ = glGetUniformLocation(meshProgram_, "uLight");
     uUiMvp_ = glGetUniformLocation(uiProgram_, "uMvp");
     uAtlas_ = glGetUniformLocation(uiProgram_, "uAtlas");
+    uPictures_ = glGetUniformLocation(uiProgram_, "uPictures");
     buildMeshes();
     makeShadowMap();
 
@@ -295,6 +302,21 @@ GlRenderer::GlRenderer(FontFiles fonts) : fonts_(std::move(fonts)) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
+    glGenTextures(1, &pictureTexture_);
+    glBindTexture(GL_TEXTURE_2D, pictureTexture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    {
+        const PictureAtlas& pictures = picturesFor(fonts_.searchRoot);
+        std::vector<uint8_t> blank(4, 0);
+        bool any = !pictures.empty();
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, any ? PictureAtlas::kSize : 1, any ? PictureAtlas::kSize : 1, 0,
+                     GL_RGBA, GL_UNSIGNED_BYTE, any ? pictures.pixels().data() : blank.data());
+    }
+
     if (!fonts_.regular.empty()) regularFace_ = atlas_.face(fonts_.regular);
     if (!fonts_.bold.empty()) boldFace_ = atlas_.face(fonts_.bold);
     if (boldFace_ < 0) boldFace_ = regularFace_;
@@ -316,6 +338,7 @@ GlRenderer::~GlRenderer() {
     glDeleteVertexArrays(1, &uiVao_);
     glDeleteBuffers(1, &uiVbo_);
     glDeleteTextures(1, &atlasTexture_);
+    glDeleteTextures(1, &pictureTexture_);
     glDeleteProgram(meshProgram_);
     glDeleteProgram(uiProgram_);
 }
@@ -542,6 +565,13 @@ void GlRenderer::addRectItem(const UiItem& item) {
         return;
     }
     float a = dw::clamp01(item.amount);
+    if (item.picture && item.fill != UiItem::Fill::radial) {
+        dw::Rect shown = r;
+        if (item.fill == UiItem::Fill::horizontal) shown.width *= a;
+        if (item.fill == UiItem::Fill::vertical) shown.height *= a;
+        if (shown.width > 0 && shown.height > 0) addPicture(shown, *item.picture, item.color);
+        return;
+    }
     switch (item.fill) {
         case UiItem::Fill::whole: addQuad(r.x, r.y, r.x + r.width, r.y + r.height, 0, 0, 0, 0, item.color, 0); break;
         case UiItem::Fill::horizontal:
@@ -587,6 +617,24 @@ void GlRenderer::addRectItem(const UiItem& item) {
             break;
         }
     }
+}
+
+void GlRenderer::addPicture(const dw::Rect& r, const Picture& p, const dw::Color& c) {
+    // Nine slices: the corners at their own size (at most half the rectangle), the edges and middle stretched.
+    float bx = std::min(p.border, r.width / 2), by = std::min(p.border, r.height / 2);
+    float bu = p.border / PictureAtlas::kSize, bv = p.border / PictureAtlas::kSize;
+    const float xs[4] = {r.x, r.x + bx, r.x + r.width - bx, r.x + r.width};
+    const float us[4] = {p.u0, p.u0 + bu, p.u1 - bu, p.u1};
+    const float ys[4] = {r.y, r.y + by, r.y + r.height - by, r.y + r.height};
+    const float vs[4] = {p.v1, p.v1 - bv, p.v0 + bv, p.v0};  // the atlas's rows run from the top
+    if (p.border <= 0) {
+        addQuad(xs[0], ys[0], xs[3], ys[3], us[0], vs[0], us[3], vs[3], c, 4);
+        return;
+    }
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (xs[i + 1] > xs[i] && ys[j + 1] > ys[j])
+                addQuad(xs[i], ys[j], xs[i + 1], ys[j + 1], us[i], vs[j], us[i + 1], vs[j + 1], c, 4);
 }
 
 int GlRenderer::faceFor(const UiItem& item) {
@@ -663,6 +711,10 @@ void GlRenderer::flushUi(const dw::Mat4& mvp) {
         atlasRevision_ = atlas_.revision();
     }
     glUniform1i(uAtlas_, 0);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, pictureTexture_);
+    glUniform1i(uPictures_, 2);
+    glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(uiVao_);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
     size_t bytes = uiVertices_.size() * sizeof(float);

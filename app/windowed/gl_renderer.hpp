@@ -65,6 +65,7 @@ private:
     void addQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, const dw::Color& c,
                  float mode);
     void addRectItem(const UiItem& item);
+    void addPicture(const dw::Rect& r, const Picture& picture, const dw::Color& c);
     void addTextItem(const UiItem& item, float minSize);
     int faceFor(const UiItem& item);
 
@@ -82,6 +83,8 @@ private:
     unsigned uiVao_ = 0, uiVbo_ = 0;
     size_t uiVboBytes_ = 0;
     unsigned atlasTexture_ = 0;
+    unsigned pictureTexture_ = 0;
+    int uPictures_ = -1;
     uint64_t atlasRevision_ = 0;
     GlyphAtlas atlas_;
     int regularFace_ = -1, boldFace_ = -1;

@@ -226,7 +226,8 @@ Color spriteTint(std::string_view sprite) {
 
 class ScreenGatherer {
 public:
-    ScreenGatherer(dw::World& world, UiView& out) : world_(world), out_(out), items_(&out.items) {}
+    ScreenGatherer(dw::World& world, UiView& out)
+        : world_(world), out_(out), items_(&out.items), pictures_(picturesFor(world.service<dw::Content>().root())) {}
 
     void run() {
         out_.width = static_cast<float>(world_.device().screenWidth());
@@ -345,6 +346,15 @@ public:
 private:
     // A small picture: coins are gold discs with a rim, others their tinted rectangle.
     void addIcon(const Rect& r, const dw::Image& image, float alpha) {
+        if (const Picture* pic = pictures_.find(image.spriteName())) {
+            UiItem item;
+            item.rect = r;
+            item.color = image.color;
+            item.color.a *= alpha;
+            item.picture = pic;
+            items_->push_back(std::move(item));
+            return;
+        }
         if (containsWord(image.spriteName(), "coin")) {
             alpha *= image.color.a;
             addDisc(r, {0.55f, 0.38f, 0.05f, alpha});
@@ -356,15 +366,18 @@ private:
     }
 
     void addImage(const dw::Image& image, const Rect& r, float alpha) {
-        if (containsWord(image.spriteName(), "coin_icon")) {
+        const std::string& name = image.spriteName();
+        const Picture* pic = pictures_.find(name);
+        if (containsWord(name, "coin_icon")) {
             addIcon(r, image, alpha);
             return;
         }
-        Color color = image.color * spriteTint(image.spriteName());
+        Color color = pic ? image.color : image.color * spriteTint(name);
         color.a *= alpha;
         UiItem item;
         item.rect = r;
         item.color = color;
+        item.picture = pic;
         if (image.type == dw::Image::Type::filled) {
             item.amount = image.fillAmount();
             switch (image.fillMethod) {
@@ -373,8 +386,13 @@ private:
                 case dw::Image::FillMethod::radial360: item.fill = UiItem::Fill::radial; break;
             }
         }
+        if (item.fill == UiItem::Fill::radial) {
+            item.picture = nullptr;
+            if (pic) item.color = image.color * spriteTint(name);
+            item.color.a = image.color.a * alpha;
+        }
         // A ring shows its whole track faintly, so that an empty one still marks its place.
-        if (item.fill == UiItem::Fill::radial && containsWord(image.spriteName(), "ring")) {
+        if (item.fill == UiItem::Fill::radial && containsWord(name, "ring")) {
             item.hole = 0.72f;
             UiItem track = item;
             track.amount = 1;
@@ -383,8 +401,7 @@ private:
         }
         items_->push_back(std::move(item));
         // An icon's picture is missing: its name says what it is.
-        const std::string& name = image.spriteName();
-        if (name.rfind("icon_", 0) == 0 && name.size() > 5) {
+        if (!pic && name.rfind("icon_", 0) == 0 && name.size() > 5) {
             // Sized to stay inside the picture: about 0.62 of the line height per character.
             float fit = r.width * 0.85f / (0.62f * static_cast<float>(name.size() - 5));
             addText(r, name.substr(5), std::min(r.height * 0.3f, fit), {1, 1, 1, color.a}, true, nullptr, true);
@@ -493,6 +510,7 @@ private:
     dw::World& world_;
     UiView& out_;
     std::vector<UiItem>* items_;  // where widgets go: the screen's list or a world canvas's
+    const PictureAtlas& pictures_;
     bool inWorld_ = false;
 };
 

@@ -14,6 +14,7 @@
 #include "platform/render/model.hpp"
 #include "platform/ui/button.hpp"
 #include "platform/ui/font.hpp"
+#include "windowed/pictures.hpp"
 
 namespace windowed {
 
@@ -28,6 +29,8 @@ struct UiItem {
     enum class Fill { whole, horizontal, vertical, radial };
     Fill fill = Fill::whole;
     float amount = 1;
+    // Its picture (nine-sliced over `rect`, tinted by `color`); null: a plain colour. Radial fills have none.
+    const Picture* picture = nullptr;
     // radial: above 0, a ring on the rectangle's inscribed ellipse, its hole this fraction of the radius.
     float hole = 0;
     // text: centred in `rect`, wrapped to its width; `size` is the line height in logical pixels.

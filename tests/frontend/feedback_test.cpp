@@ -59,6 +59,6 @@ TEST(Feedback, ARiseOfTheCoinCounterFloatsItsDifferenceAboveThePlayerAndFades) {
     auto later = texts(0.5f);
     ASSERT_EQ(later.size(), 1u);
     EXPECT_GT(later[0].rect.y, shown[0].rect.y);  // risen
-    EXPECT_LT(texts(0.3f).at(0).color.a, 1);     // fading
+    EXPECT_LT(texts(0.3f).at(0).color.a, 1);      // fading
     EXPECT_TRUE(texts(0.2f).empty());             // gone
 }
