@@ -54,7 +54,8 @@ PictureAtlas::PictureAtlas(const std::string& contentRoot) {
         p.u1 = static_cast<float>(x + image.width) / kSize;
         p.v1 = static_cast<float>(y + image.height) / kSize;
         if (entry.contains("border") && entry["border"].is_number())
-            p.border = std::clamp(entry["border"].get<float>(), 0.0f, static_cast<float>(std::min(p.width, p.height)) / 2);
+            p.border =
+                std::clamp(entry["border"].get<float>(), 0.0f, static_cast<float>(std::min(p.width, p.height)) / 2);
         pictures_[name] = p;
         x += image.width + kGap;
         shelf = std::max(shelf, image.height);

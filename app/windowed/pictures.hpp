@@ -13,8 +13,8 @@ namespace windowed {
 
 struct Picture {
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;  // the picture's place in the atlas, v from the top
-    int width = 0, height = 0;            // its pixels
-    float border = 0;                     // pixels of each side kept unstretched (nine-slice); 0: stretched whole
+    int width = 0, height = 0;             // its pixels
+    float border = 0;                      // pixels of each side kept unstretched (nine-slice); 0: stretched whole
 };
 
 class PictureAtlas {

@@ -84,8 +84,14 @@ TEST(Model, TheContentCheckNamesMissingAndUnreadableModelsButNotPrimitives) {
       {"id": "c", "components": {"MeshRenderer": {"mesh": "broken"}}},
       {"id": "d", "children": [{"name": "e", "components": {"MeshRenderer": {"mesh": "nowhere"}}}]}
     ]})");
+    std::filesystem::create_directories(root.file("art"));
+    writeFile(root.file("art/pictures.json"),
+              R"({"pictures": {"gone": {"file": "png/gone.png"}, "text": {"file": "pictures.json"}, "bad": 3}})");
     std::vector<std::string> problems;
     for (auto& e : dw::checkContent(root.path()))
-        if (e.field == "MeshRenderer.mesh") problems.push_back(e.object + ": " + e.message.substr(0, 22));
-    EXPECT_EQ(problems, (std::vector<std::string>{"c: model broken cannot be", "e: no model models/nowher"}));
+        if (e.field == "MeshRenderer.mesh" || e.file == "art/pictures.json")
+            problems.push_back(e.object + ": " + e.message.substr(0, 25));
+    EXPECT_EQ(problems, (std::vector<std::string>{"c: model broken cannot be re", "e: no model models/nowhere.g",
+                                                  "bad: names no file", "gone: art/png/gone.png is missi",
+                                                  "text: art/pictures.json is miss"}));
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -38,6 +39,31 @@ void meshNames(const nlohmann::json& j, const std::string& object,
         for (auto& [key, value] : j.items()) meshNames(value, name, out);
     } else if (j.is_array()) {
         for (auto& value : j) meshNames(value, object, out);
+    }
+}
+
+// The interface's picture index (art/pictures.json): every picture's file is there and is a PNG.
+void checkPictures(const std::string& root, std::vector<ContentError>& errors) {
+    const std::string indexFile = root + "/art/pictures.json";
+    std::error_code ec;
+    if (!std::filesystem::exists(indexFile, ec)) return;
+    std::ifstream in(indexFile);
+    nlohmann::json index = nlohmann::json::parse(in, nullptr, false);
+    if (index.is_discarded() || !index.contains("pictures") || !index["pictures"].is_object()) {
+        errors.push_back({"art/pictures.json", "", "", "not a picture index: expected {\"pictures\": {...}}"});
+        return;
+    }
+    for (auto& [name, entry] : index["pictures"].items()) {
+        if (!entry.is_object() || !entry.contains("file") || !entry["file"].is_string()) {
+            errors.push_back({"art/pictures.json", name, "file", "names no file"});
+            continue;
+        }
+        std::string file = entry["file"].get<std::string>();
+        std::ifstream png(root + "/art/" + file, std::ios::binary);
+        char signature[8] = {};
+        png.read(signature, 8);
+        if (!png || std::memcmp(signature, "\x89PNG\r\n\x1a\n", 8) != 0)
+            errors.push_back({"art/pictures.json", name, "file", "art/" + file + " is missing or not a PNG"});
     }
 }
 
@@ -108,6 +134,7 @@ void registerModelCheck() {
                 }
             }
         }
+        checkPictures(root, errors);
     });
 }
 

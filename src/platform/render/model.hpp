@@ -32,7 +32,8 @@ std::string modelFile(const std::string& root, std::string_view mesh);
 // Reads a glTF 2.0 file into one mesh. False with `error` set when the file cannot be read or holds no triangles.
 bool loadModel(const std::string& file, ModelMesh& out, std::string& error);
 
-// Adds the content check that every mesh named by a scene or template is a primitive or a readable model.
+// Adds the content check that every mesh named by a scene or template is a primitive or a readable model, and that
+// every picture of the interface's index (art/pictures.json) is a PNG file.
 void registerModelCheck();
 
 }  // namespace dw
