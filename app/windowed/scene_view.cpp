@@ -523,20 +523,31 @@ void gatherWorldCanvases(dw::World& world, const dw::Camera& cam, WorldView& out
     ScreenGatherer gatherer(world, scratch);
     Mat4 view = cam.worldToCameraMatrix();
     auto depthOf = [&](const Mat4& model) { return -(view * model).at(2, 3); };
+    // Labels come half a unit toward the viewer along their line of sight: the same place on the screen, but no
+    // longer cut by the body of what they stand over (a head under its coin count, a pad under its ring).
+    Vec3 eye = cam.transform().position();
+    auto lift = [&](Mat4 model) {
+        Vec3 at{model.at(0, 3), model.at(1, 3), model.at(2, 3)};
+        Vec3 toEye = eye - at;
+        float d = toEye.length();
+        if (d > 1) return Mat4::translation(toEye * (0.5f / d)) * model;
+        return model;
+    };
     for (dw::Canvas* c : world.findObjectsOfType<dw::Canvas>()) {
         const Object& o = c->object();
         if (!c->enabled() || c->renderMode != dw::Canvas::RenderMode::worldSpace || !dw::visibleOnScreen(o)) continue;
         WorldCanvas wc;
-        wc.model = o.transform().localToWorldMatrix();
+        wc.model = lift(o.transform().localToWorldMatrix());
         gatherer.gatherWorldCanvas(*c, wc.items);
         if (wc.items.empty()) continue;
+        for (UiItem& i : wc.items) i.outline = i.kind == UiItem::Kind::text;
         wc.depth = depthOf(wc.model);
         out.canvases.push_back(std::move(wc));
     }
     for (dw::TextMesh* t : world.findObjectsOfType<dw::TextMesh>()) {
         if (!t->enabled() || t->text.empty() || !t->object().activeInHierarchy()) continue;
         WorldCanvas wc;
-        wc.model = t->transform().localToWorldMatrix();
+        wc.model = lift(t->transform().localToWorldMatrix());
         gatherer.addWorldText(*t, wc.items);
         wc.depth = depthOf(wc.model);
         out.canvases.push_back(std::move(wc));

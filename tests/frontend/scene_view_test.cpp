@@ -313,7 +313,15 @@ TEST(WorldView, WorldCanvasesAndTextMeshesAreLaidOutInTheirOwnUnitsAndSortedFarT
     EXPECT_FLOAT_EQ(boardItems[0].size, 0.5f);
     EXPECT_FLOAT_EQ(boardItems[0].rect.x, -1);
     EXPECT_FLOAT_EQ(boardItems[0].rect.width, 2);
-    EXPECT_EQ(v.canvases[0].model.transformPoint({0, 0, 0}), (Vec3{0, 0, 20}));
+    // Drawn where the board stands on the screen, half a unit nearer the viewer so that what it names does not
+    // cut it.
+    Camera& cam = *f.world->service<Cameras>().main();
+    Vec3 drawn = cam.worldToScreenPoint(v.canvases[0].model.transformPoint({0, 0, 0}));
+    Vec3 placed = cam.worldToScreenPoint({0, 0, 20});
+    EXPECT_NEAR(drawn.x, placed.x, 0.5f);
+    EXPECT_NEAR(drawn.y, placed.y, 0.5f);
+    EXPECT_NEAR(placed.z - drawn.z, 0.5f, 0.1f);
+    EXPECT_TRUE(boardItems[0].outline);
     // The ring: its faint whole track under the part paid.
     const auto& ringItems = v.canvases[1].items;
     ASSERT_EQ(ringItems.size(), 2u);
