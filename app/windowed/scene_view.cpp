@@ -271,6 +271,7 @@ private:
         // A button without a picture of its own still shows where it can be pressed.
         if (auto* b = o.getComponent<dw::Button>(); b && b->enabled() && !o.getComponent<dw::Image>())
             addRect(drawn, {0.85f, 0.85f, 0.88f, 0.6f * alpha});
+        size_t first = items_->size();
         for (auto& c : o.components()) {
             if (c->isDestroyed() || !c->enabled()) continue;
             if (auto* image = dynamic_cast<const dw::Image*>(c.get())) {
@@ -288,6 +289,13 @@ private:
                 if (!inWorld_) out_.buttons.push_back({dw::Ref<dw::Button>(button), drawn});
             }
         }
+        // A button that cannot be pressed now looks it: greyed and faded.
+        if (auto* b = o.getComponent<dw::Button>(); b && b->enabled() && !b->interactable)
+            for (size_t i = first; i < items_->size(); ++i) {
+                Color& c = (*items_)[i].color;
+                float grey = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
+                c = {0.35f * c.r + 0.65f * grey, 0.35f * c.g + 0.65f * grey, 0.35f * c.b + 0.65f * grey, c.a * 0.7f};
+            }
         for (dw::Transform* child : o.transform().children()) {
             const Object& co = child->object();
             // A world canvas inside this tree is drawn on its own.

@@ -428,6 +428,23 @@ TEST(ScreenView, TheBackKeyPressesTheTopmostPanelsCloseButtonOrElseOpensTheSetti
     }
 }
 
+TEST(ScreenView, AButtonThatCannotBePressedIsDrawnGreyed) {
+    SceneFixture f;
+    Object& c = f.canvas();
+    auto make = [&](const char* name, bool interactable) {
+        Object& o = f.widget(c, name, {0, 0}, {100, 100});
+        o.addComponent<Image>().color = {0.2f, 0.8f, 0.3f, 1};
+        o.addComponent<Button>().interactable = interactable;
+    };
+    make("live", true);
+    make("dead", false);
+    auto v = f.gatherScreen();
+    ASSERT_EQ(v.items.size(), 2u);
+    const Color live = v.items[0].color, dead = v.items[1].color;
+    EXPECT_LT(dead.g - dead.r, (live.g - live.r) / 2);  // much less colourful
+    EXPECT_LT(dead.a, live.a);
+}
+
 TEST(ScreenView, APressReachesTheTopmostButtonThatCanBePressed) {
     SceneFixture f;
     Object& low = f.canvas(0, "Low");
