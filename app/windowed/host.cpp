@@ -76,6 +76,17 @@ public:
     }
 
     SDL_Window* handle() const { return window_; }
+    // Moves the window there if that place is on a display; else it stays centred.
+    void place(int x, int y) {
+        for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d) {
+            SDL_Rect r;
+            if (SDL_GetDisplayUsableBounds(d, &r) == 0 && x >= r.x && y >= r.y && x < r.x + r.w - 32 &&
+                y < r.y + r.h - 32) {
+                SDL_SetWindowPosition(window_, x, y);
+                return;
+            }
+        }
+    }
     bool fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
     void setFullscreen(bool on) {
         if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
@@ -242,6 +253,7 @@ private:
     }
 
     void quit() {
+        rememberWindow();  // before the world's quit, which writes the preferences
         world_.quit();
         done_ = true;
     }
@@ -337,9 +349,26 @@ private:
         else dw::log::warn("the screenshot could not be saved: {}", error);
     }
 
+    // The window's size and place, for the next run (flushed with the other preferences on pause and quit).
+    void rememberWindow() {
+        if (window_.fullscreen()) return;
+        int w = 0, h = 0, x = 0, y = 0;
+        window_.size(w, h);
+        SDL_GetWindowPosition(window_.handle(), &x, &y);
+        auto& prefs = world_.prefs();
+        prefs.setInt("window.width", w);
+        prefs.setInt("window.height", h);
+        prefs.setInt("window.x", x);
+        prefs.setInt("window.y", y);
+    }
+
     void handleWindowEvent(Uint8 event) {
         switch (event) {
-            case SDL_WINDOWEVENT_SIZE_CHANGED: updateScreen(); break;
+            case SDL_WINDOWEVENT_MOVED: rememberWindow(); break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                updateScreen();
+                rememberWindow();
+                break;
             case SDL_WINDOWEVENT_MINIMIZED:
                 if (!minimised_) {
                     minimised_ = true;
@@ -569,7 +598,15 @@ int run(dw::World& world, const HostOptions& options, const std::function<void()
     } sdl;
     Window window;
     std::string error;
-    if (!window.open(options.width, options.height, shot, error)) {
+    int width = options.width, height = options.height;
+    auto& prefs = world.prefs();
+    const bool remembered =
+        !shot && !options.sizeGiven && prefs.hasKey("window.width") && prefs.hasKey("window.height");
+    if (remembered) {
+        width = std::clamp(prefs.getInt("window.width"), 64, 16384);
+        height = std::clamp(prefs.getInt("window.height"), 64, 16384);
+    }
+    if (!window.open(width, height, shot, error)) {
         std::cerr << "deskwork: cannot open a window: " << error
                   << " (set SDL_VIDEODRIVER=offscreen without a display, or run with --headless)\n";
         return 1;
@@ -595,6 +632,8 @@ int run(dw::World& world, const HostOptions& options, const std::function<void()
         dw::log::info("no sound device ({}): the game runs muted", error);
     }
 
+    if (remembered && prefs.hasKey("window.x") && prefs.hasKey("window.y"))
+        window.place(prefs.getInt("window.x"), prefs.getInt("window.y"));
     if (options.fullscreen) window.setFullscreen(true);
     Session session(world, options, window, renderer, sound);
     session.updateScreen();

@@ -5,7 +5,8 @@
 // axes, button clicks and keys; the world runs one frame; its state is gathered and drawn. Closing the window quits
 // the app (the world's quit, which saves); minimising pauses it (which saves too) and no frames run until it is
 // restored. Escape (a phone's back) closes the topmost panel through its own close button, or opens the settings
-// when none is open; F11 toggles full screen; F12 saves the frame as a PNG in the data directory.
+// when none is open; F11 toggles full screen; F12 saves the frame as a PNG in the data directory. The window's size
+// and place are kept in the preferences ("window.width", "window.height", "window.x", "window.y") for the next run.
 //
 // Screenshot mode runs the world like the headless host (a fixed frame step, optionally a script), then draws one
 // frame into an off-screen framebuffer and writes it to a file; it opens a hidden window only for the GL context and
@@ -29,6 +30,7 @@ inline constexpr float kMaxFrameSeconds = 0.1f;
 struct HostOptions {
     int width = 540, height = 960;          // window size in screen points
     bool fullscreen = false;                // interactive: start in full screen
+    bool sizeGiven = false;                 // false: the last window's size and place (preferences) win
     std::optional<double> seconds;          // interactive: quit after this much real time; screenshot: time to run
     double dt = 0.02;                       // screenshot mode's frame step
     std::optional<std::string> screenshot;  // the file to write (".ppm" for PPM, else PNG)

@@ -216,6 +216,10 @@ TEST_F(Windowed, APlayedSessionEndsByQuittingWhichSaves) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(std::filesystem::exists(dir.file("data/PlayerData.json"))) << r.err;
     EXPECT_EQ(r.err.find("muted"), std::string::npos) << r.err;
+    // The window's size is kept for the next run.
+    std::string prefs = testing_support::readFile(dir.file("data/prefs.json"));
+    EXPECT_NE(prefs.find("\"window.width\":270"), std::string::npos) << prefs;
+    EXPECT_NE(prefs.find("\"window.height\":480"), std::string::npos) << prefs;
 }
 
 TEST_F(Windowed, SoundIsMixedToTheDeviceAndWithoutOneTheGameRunsMuted) {
