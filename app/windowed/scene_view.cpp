@@ -645,9 +645,12 @@ void gatherWorld(dw::World& world, WorldView& out) {
         Mat4 toWorld = o.transform().localToWorldMatrix();
         if (character) toWorld = Mat4::translation({0, walkingBob(*character), 0}) * toWorld;
         const dw::ModelMesh* model = findModel(root, r->mesh);
-        // A helper whose own look has not been made yet wears the helpers' model.
-        if (!model && character && character->compareTag("Helper_NPC") && !dw::isPrimitiveMesh(r->mesh))
-            model = findModel(root, containsWord(r->mesh, "head") ? "helperHead" : "helper");
+        // A helper whose own look has not been made yet, or that borrows the player's, wears the helpers' model:
+        // helpers and the player are told apart at a glance.
+        if (character && character->compareTag("Helper_NPC") && !dw::isPrimitiveMesh(r->mesh) &&
+            (!model || r->mesh == "character" || r->mesh == "characterHead"))
+            if (const dw::ModelMesh* worn = findModel(root, containsWord(r->mesh, "head") ? "helperHead" : "helper"))
+                model = worn;
         Color color;
         if (model) {
             if (!materialColor(*r, color)) color = Color::white();

@@ -349,10 +349,11 @@ TEST(WorldView, NamedModelsAreDrawnWithTheirOwnColoursAndWallsStretchOverTheirCo
     Object& helper = f.world->createObject("helper");
     helper.setTag("Helper_NPC");
     f.world->createObject("body", &helper.transform()).addComponent<MeshRenderer>().mesh = "helperBody_v2";
+    f.world->createObject("head", &helper.transform()).addComponent<MeshRenderer>().mesh = "characterHead";
     f.frames(1);
 
     auto v = f.gatherWorld();
-    ASSERT_EQ(v.items.size(), 3u);
+    ASSERT_EQ(v.items.size(), 4u);
     for (auto& i : v.items) {
         EXPECT_EQ(i.shape, Shape::model);
         ASSERT_NE(i.mesh, nullptr);
@@ -365,8 +366,9 @@ TEST(WorldView, NamedModelsAreDrawnWithTheirOwnColoursAndWallsStretchOverTheirCo
     EXPECT_NEAR(lo.x, 0, 1e-4);
     EXPECT_NEAR(hi.x, 10, 1e-4);
     EXPECT_NEAR(hi.z - lo.z, 0.5f, 1e-4);
-    // A helper whose own model is not made yet wears the helpers' model.
+    // A helper whose own model is not made yet, or that borrows the player's, wears the helpers' model.
     EXPECT_EQ(v.items[2].mesh, windowed::findModel(DESKWORK_SOURCE_DIR "/content", "helper"));
+    EXPECT_EQ(v.items[3].mesh, windowed::findModel(DESKWORK_SOURCE_DIR "/content", "helperHead"));
 }
 
 TEST(ScreenView, TheBackKeyPressesTheTopmostPanelsCloseButtonOrElseOpensTheSettings) {
