@@ -365,6 +365,13 @@ def models():
             m.quad((x0, 0.01, z0), (x0, 0.01, z0 + 1), (x0 + 1, 0.01, z0 + 1), (x0 + 1, 0.01, z0), c)
     out["room_2"] = m
 
+    # A door leaf in a partition running along z: a low swing gate, so it matches the walls it stands in.
+    m = Mesh()
+    m.box((0, 0.5, 0), (0.12, 0.9, 1.0), "#8a5e3a", top="#9a6a42")
+    m.box((0, 0.5, 0), (0.14, 0.12, 0.9), "#6f4a2c")
+    m.box((0.09, 0.55, 0.35), (0.05, 0.05, 0.12), "#d8c070")  # handle
+    out["door"] = m
+
     # A low partition: stretched over its collider's footprint, kept low so that it never hides the character.
     m = Mesh()
     m.box((0, 0.45, 0), (1, 0.9, 1), "#e9e4da")

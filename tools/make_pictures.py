@@ -89,6 +89,7 @@ PICTURES = {
     "plus": (svg(128, 128, PLUS), [128, 128], 0),
     "arrow": (svg(128, 128, ARROW), [128, 128], 0),
     "star": (svg(128, 128, STAR), [128, 128], 0),
+    "star_empty": (svg(128, 128, STAR.replace('fill="#FFD23F"', 'fill="#E8DCC8"')), [128, 128], 0),
     "folder_icon": (svg(128, 128, FOLDER), [128, 128], 0),
     "ad_icon": (svg(128, 128, AD), [128, 128], 0),
     "boost_speed": (boost("#7F5AD8", ARROW.replace("#FFD23F", "#FFFFFF")), [128, 128], 0),
