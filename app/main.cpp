@@ -33,6 +33,8 @@ void addGameCommands(dw::ScriptRunner& runner) {
 struct Options {
     bool headless = false;
     std::string dataDir;
+    bool fullscreen = false;
+    bool sizeGiven = false;
     std::optional<double> seconds;
     double dt = 0.02;
     uint64_t seed = 1;
@@ -140,6 +142,8 @@ int runWindowed(const Options& opt) {
         std::cerr << "deskwork: --script runs with --headless or --screenshot; the window is played by hand\n";
         return 2;
     }
+    host.fullscreen = opt.fullscreen;
+    host.sizeGiven = opt.sizeGiven;
     host.seconds = opt.seconds;
     host.dt = opt.dt;
     host.screenshot = opt.screenshot;
@@ -174,7 +178,9 @@ int main(int argc, char** argv) {
     app.add_option("--screenshot", opt.screenshot,
                    "run --seconds (default 6) at the --dt step, or a --script, then write the window's frame to FILE "
                    "(PNG, or PPM for a .ppm name) and exit");
-    app.add_option("--size", opt.windowSize, "window size in pixels, WIDTHxHEIGHT (default 540x960)");
+    auto* sizeOption = app.add_option("--size", opt.windowSize,
+                                      "window size in pixels, WIDTHxHEIGHT (default 540x960, or the last window's)");
+    app.add_flag("--fullscreen", opt.fullscreen, "start the window in full screen (F11 toggles it)");
     app.add_flag("--god-mode", opt.godMode,
                  "development: the main camera flies free (W A S D, Q E, Shift; right mouse button to look, middle to "
                  "orbit)");
@@ -194,6 +200,7 @@ int main(int argc, char** argv) {
         std::cerr << "deskwork: " << e.what() << "\n\n" << app.help();
         return 2;
     }
+    opt.sizeGiven = sizeOption->count() > 0;
     registerComponents();
     if (opt.checkContent) {
         std::string root = opt.checkContent->empty() ? opt.content : *opt.checkContent;

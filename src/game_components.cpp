@@ -11,6 +11,7 @@
 #include "level/bonus.hpp"
 #include "level/level_manager.hpp"
 #include "platform/content/reflect.hpp"
+#include "platform/render/model.hpp"
 #include "progress/data_to_save.hpp"
 #include "progress/global_control.hpp"
 #include "progress/loader.hpp"
@@ -78,6 +79,7 @@ void registerGameComponents(dw::ComponentRegistry& registry) {
     registry.add<TextFont>();
     // Content must give every text key it uses a text in every language.
     RegisterTextKeyCheck();
+    dw::registerModelCheck();
 }
 
 }  // namespace game

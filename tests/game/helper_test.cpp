@@ -307,6 +307,7 @@ TEST(HelperContent, StationVolumesMustReachBeyondTheHelpersStopAndDoorsMustNotBe
     std::filesystem::create_directories(root.file("templates"));
     for (const char* t : {"document.json", "coin.json", "docs_pile.json", "desk.json", "coin_spot.json"})
         std::filesystem::copy_file(content + "/templates/" + t, root.file(std::string("templates/") + t));
+    std::filesystem::create_directory_symlink(content + "/models", root.file("models"));
     writeFile(root.file("scenes/Level_9.json"), R"({"format": 1, "scene": "Level_9", "objects": [
       {"id": "pile", "template": "@DocsPile"},
       {"id": "narrowDesk", "template": "@Desk", "set": {"PlaceToUse": {"placeUse": "#coins"},
