@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <optional>
 
@@ -99,22 +98,9 @@ int runHeadless(const Options& opt) {
     dw::ScriptRunner runner(world, std::cout, static_cast<float>(opt.dt));
     runner.setTimeLimit(opt.seconds);
     addGameCommands(runner);
-    int rc = 0;
-    if (!opt.script.empty()) {
-        if (opt.script == "-") {
-            rc = runner.run(std::cin, "standard input", std::cerr);
-        } else {
-            std::ifstream in(opt.script);
-            if (!in) {
-                std::cerr << "deskwork: cannot read script " << opt.script << '\n';
-                return 2;
-            }
-            rc = runner.run(in, opt.script, std::cerr);
-        }
-        if (rc != 0) return rc;
-        if (opt.seconds && !runner.quitSeen()) runner.advance(*opt.seconds - runner.elapsed());
-    } else {
-        runner.advance(opt.seconds.value_or(10.0));
+    if (int rc = runner.runScriptOrSeconds(opt.script, 10.0, std::cin, std::cerr)) return rc;
+    // A plain run ends with the world as it stands.
+    if (opt.script.empty()) {
         std::string error;
         std::cout << runner.dump("", error) << '\n';
     }

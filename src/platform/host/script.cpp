@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <fstream>
 #include <istream>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -182,6 +183,28 @@ int ScriptRunner::run(std::istream& script, std::string_view scriptName, std::os
         std::string e = commands_.find(l.words[0])->second.run(l);
         if (!e.empty()) return fail(l.number, e);
     }
+    return 0;
+}
+
+int ScriptRunner::runScriptOrSeconds(const std::string& source, double defaultSeconds, std::istream& input,
+                                     std::ostream& errors) {
+    if (source.empty()) {
+        advance(limit_.value_or(defaultSeconds));
+        return 0;
+    }
+    int rc = 0;
+    if (source == "-") {
+        rc = run(input, "standard input", errors);
+    } else {
+        std::ifstream file(source);
+        if (!file) {
+            errors << "deskwork: cannot read script " << source << '\n';
+            return 2;
+        }
+        rc = run(file, source, errors);
+    }
+    if (rc != 0) return rc;
+    if (limit_ && !quit_) advance(*limit_ - elapsed_);
     return 0;
 }
 
