@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/content/reflect.hpp"
+#include "platform/core/single_instance.hpp"
 
 namespace game {
 
@@ -44,14 +45,7 @@ public:
     }
 
 protected:
-    void onCreate() override {
-        if (instance && instance.get() != this) {
-            world().destroy(object());
-            return;
-        }
-        instance = this;
-        object().setPersistent(true);
-    }
+    void onCreate() override { dw::keepSingleInstance(*this, instance); }
 };
 
 }  // namespace game
