@@ -6,6 +6,7 @@
 #include <iostream>
 #include <optional>
 
+#include "content_location.hpp"
 #include "demo_scene.hpp"
 #include "game_components.hpp"
 #include "platform/content/content.hpp"
@@ -37,7 +38,7 @@ struct Options {
     std::string script;
     std::string language;
     std::string scene = "Level_0";
-    std::string content = DESKWORK_CONTENT_DIR;
+    std::string content;  // empty: the content the executable finds beside itself
     std::optional<std::string> checkContent;
     std::optional<std::string> screenshot;
     std::string windowSize = "540x960";
@@ -153,7 +154,9 @@ int main(int argc, char** argv) {
     app.add_option("--script", opt.script, "script of the headless run: a file, or - for standard input");
     app.add_option("--language", opt.language, "device language (English, Korean, ... or en, ko, ...)");
     app.add_option("--scene", opt.scene, "scene to open first (default Level_0)");
-    app.add_option("--content", opt.content, "content folder (scenes, templates, texts, sounds)");
+    app.add_option("--content", opt.content,
+                   "content folder (scenes, templates, texts, sounds; default: the installed content, or the source "
+                   "tree's for the executable in its build directory)");
     app.add_option("--screenshot", opt.screenshot,
                    "run --seconds (default 6) at the --dt step, or a --script, then write the window's frame to FILE "
                    "(PNG, or PPM for a .ppm name) and exit");
@@ -175,6 +178,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     registerComponents();
+    const bool contentNamed = !opt.content.empty() || (opt.checkContent && !opt.checkContent->empty());
+    if (!contentNamed) {
+        app::ContentLocation found = app::findContent(app::currentExecutable(), DESKWORK_INSTALLED_CONTENT,
+                                                      DESKWORK_BUILD_EXE_DIR, DESKWORK_CONTENT_DIR);
+        if (!found.dir) {
+            std::cerr << "deskwork: no content folder found (looked for " << found.looked
+                      << "); name one with --content DIR\n";
+            return 2;
+        }
+        opt.content = *found.dir;
+    }
     if (opt.checkContent) {
         std::string root = opt.checkContent->empty() ? opt.content : *opt.checkContent;
         auto errors = dw::checkContent(root);
