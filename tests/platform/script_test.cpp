@@ -116,14 +116,16 @@ INSTANTIATE_TEST_SUITE_P(
                       HostRunCase{"BadScriptRunsNothing", "-", "run 0.5\nbogus\n", 2.0, 2, 0.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Script, UnreadableScriptFileIsRefusedWithItsName) {
+TEST(Script, UnreadableScriptIsRefusedWithItsName) {
     WorldFixture f;
-    std::ostringstream out, err;
-    ScriptRunner runner(*f.world, out, 0.02f);
-    std::istringstream input;
-    std::string missing = f.dir.file("missing.script");
-    EXPECT_EQ(runner.runScriptOrSeconds(missing, 3.0, input, err), 2);
-    EXPECT_EQ(err.str(), "deskwork: cannot read script " + missing + "\n");
+    for (const std::string& source : {f.dir.file("missing.script"), f.dir.path()}) {
+        std::ostringstream out, err;
+        ScriptRunner runner(*f.world, out, 0.02f);
+        runner.setTimeLimit(1.0);
+        std::istringstream input;
+        EXPECT_EQ(runner.runScriptOrSeconds(source, 3.0, input, err), 2) << source;
+        EXPECT_EQ(err.str(), "deskwork: cannot read script " + source + "\n");
+    }
     EXPECT_EQ(f.world->time().frameCount(), 0);
 }
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <istream>
 #include <nlohmann/json.hpp>
@@ -196,8 +197,11 @@ int ScriptRunner::runScriptOrSeconds(const std::string& source, double defaultSe
     if (source == "-") {
         rc = run(input, "standard input", errors);
     } else {
-        std::ifstream file(source);
-        if (!file) {
+        // A folder opens as a stream that reads nothing: it would pass for an empty script.
+        std::error_code ec;
+        std::ifstream file;
+        if (!std::filesystem::is_directory(source, ec)) file.open(source);
+        if (!file.is_open()) {
             errors << "deskwork: cannot read script " << source << '\n';
             return 2;
         }
