@@ -3,10 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <optional>
 
+#include "content_location.hpp"
 #include "demo_scene.hpp"
 #include "dressing/dressing.hpp"
 #include "game_components.hpp"
@@ -41,7 +41,7 @@ struct Options {
     std::string script;
     std::string language;
     std::string scene = "Level_0";
-    std::string content = DESKWORK_CONTENT_DIR;
+    std::string content;  // empty: the content the executable finds beside itself
     std::optional<std::string> checkContent;
     std::optional<std::string> screenshot;
     std::string windowSize = "540x960";
@@ -104,22 +104,9 @@ int runHeadless(const Options& opt) {
     dw::ScriptRunner runner(world, std::cout, static_cast<float>(opt.dt));
     runner.setTimeLimit(opt.seconds);
     addGameCommands(runner);
-    int rc = 0;
-    if (!opt.script.empty()) {
-        if (opt.script == "-") {
-            rc = runner.run(std::cin, "standard input", std::cerr);
-        } else {
-            std::ifstream in(opt.script);
-            if (!in) {
-                std::cerr << "deskwork: cannot read script " << opt.script << '\n';
-                return 2;
-            }
-            rc = runner.run(in, opt.script, std::cerr);
-        }
-        if (rc != 0) return rc;
-        if (opt.seconds && !runner.quitSeen()) runner.advance(*opt.seconds - runner.elapsed());
-    } else {
-        runner.advance(opt.seconds.value_or(10.0));
+    if (int rc = runner.runScriptOrSeconds(opt.script, 10.0, std::cin, std::cerr)) return rc;
+    // A plain run ends with the world as it stands.
+    if (opt.script.empty()) {
         std::string error;
         std::cout << runner.dump("", error) << '\n';
     }
@@ -174,7 +161,9 @@ int main(int argc, char** argv) {
     app.add_option("--script", opt.script, "script of the headless run: a file, or - for standard input");
     app.add_option("--language", opt.language, "device language (English, Korean, ... or en, ko, ...)");
     app.add_option("--scene", opt.scene, "scene to open first (default Level_0)");
-    app.add_option("--content", opt.content, "content folder (scenes, templates, texts, sounds)");
+    app.add_option("--content", opt.content,
+                   "content folder (scenes, templates, texts, sounds; default: the installed content, or the source "
+                   "tree's for the executable in its build directory)");
     app.add_option("--screenshot", opt.screenshot,
                    "run --seconds (default 6) at the --dt step, or a --script, then write the window's frame to FILE "
                    "(PNG, or PPM for a .ppm name) and exit");
@@ -202,6 +191,17 @@ int main(int argc, char** argv) {
     }
     opt.sizeGiven = sizeOption->count() > 0;
     registerComponents();
+    const bool contentNamed = !opt.content.empty() || (opt.checkContent && !opt.checkContent->empty());
+    if (!contentNamed) {
+        app::ContentLocation found = app::findContent(app::currentExecutable(), DESKWORK_INSTALLED_CONTENT,
+                                                      DESKWORK_BUILD_EXE_DIR, DESKWORK_CONTENT_DIR);
+        if (!found.dir) {
+            std::cerr << "deskwork: no content folder found (looked for " << found.looked
+                      << "); name one with --content DIR\n";
+            return 2;
+        }
+        opt.content = *found.dir;
+    }
     if (opt.checkContent) {
         std::string root = opt.checkContent->empty() ? opt.content : *opt.checkContent;
         auto errors = dw::checkContent(root);

@@ -492,23 +492,7 @@ int runScreenshot(dw::World& world, const HostOptions& options, Window& window, 
     dw::ScriptRunner runner(world, std::cout, static_cast<float>(options.dt));
     runner.setTimeLimit(options.seconds);
     if (options.addCommands) options.addCommands(runner);
-    if (!options.script.empty()) {
-        int rc = 0;
-        if (options.script == "-") {
-            rc = runner.run(std::cin, "standard input", std::cerr);
-        } else {
-            std::ifstream in(options.script);
-            if (!in) {
-                std::cerr << "deskwork: cannot read script " << options.script << '\n';
-                return 2;
-            }
-            rc = runner.run(in, options.script, std::cerr);
-        }
-        if (rc != 0) return rc;
-        if (options.seconds && !runner.quitSeen()) runner.advance(*options.seconds - runner.elapsed());
-    } else {
-        runner.advance(options.seconds.value_or(kDefaultSeconds));
-    }
+    if (int rc = runner.runScriptOrSeconds(options.script, kDefaultSeconds, std::cin, std::cerr)) return rc;
 
     OffscreenTarget target(pw, ph);
     if (!target.complete()) {
