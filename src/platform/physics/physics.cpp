@@ -121,14 +121,21 @@ Physics::Physics(World& world) : world_(world) {
     // Sized for a busy level up front; beyond that they grow to the level's peak and then stay.
     proxies_.reserve(512);
     boxes_.reserve(512);
-    cellScratch_.reserve(2048);
-    cells_.reserve(2048);
-    bucketStart_.reserve(4097);
+    statics_.reserve(256);
+    staticKey_.reserve(256);
+    staticNow_.reserve(256);
+    for (Grid* g : {&staticGrid_, &movingGrid_, &fineGrid_}) {
+        g->members.reserve(512);
+        g->scratch.reserve(2048);
+        g->cells.reserve(2048);
+        g->bucketStart.reserve(4097);
+    }
     pairs_.reserve(1024);
     nextPairs_.reserve(1024);
     events_.reserve(256);
     removalEvents_.reserve(64);
     stamp_.reserve(512);
+    pushedBodies_.reserve(64);
 }
 
 Physics::~Physics() {
@@ -152,6 +159,7 @@ void Physics::addCollider(Collider& c) {
     colliders_.insert(at, &c);
     c.physics_ = this;
     c.body_ = nullptr;
+    proxiesFresh_ = false;
     for (Object* o = &c.object(); o && !c.body_; o = o->parent())
         for (auto& comp : o->components())
             if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->physics_ == this) {
@@ -167,6 +175,7 @@ void Physics::removeCollider(Collider& c) {
     colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), &c), colliders_.end());
     c.physics_ = nullptr;
     c.body_ = nullptr;
+    proxiesFresh_ = false;
     if (wasStatic) ++staticGeneration_;
 
     // The exits it causes are reported now, once: as a volume, for each object it held; as another object's
@@ -209,13 +218,17 @@ void Physics::forget(Collider& c) {
         std::remove_if(pairs_.begin(), pairs_.end(), [&](const Pair& p) { return p.volume == &c || p.other == &c; }),
         pairs_.end());
     c.physics_ = nullptr;
+    proxiesFresh_ = false;
     ++staticGeneration_;
 }
 
 void Physics::forget(Rigidbody& b) {
     bodies_.erase(std::remove(bodies_.begin(), bodies_.end(), &b), bodies_.end());
     b.physics_ = nullptr;
-    refreshAttachments();
+    proxiesFresh_ = false;
+    // Freed outside the lifecycle: its object may be half taken apart, so every other collider is looked at.
+    for (Collider* c : colliders_)
+        if (c->body_ == &b) refreshAttachment(*c);
 }
 
 void Physics::addBody(Rigidbody& b) {
@@ -224,27 +237,40 @@ void Physics::addBody(Rigidbody& b) {
                                [](const Rigidbody* x, const Rigidbody* y) { return x->serial() < y->serial(); });
     bodies_.insert(at, &b);
     b.physics_ = this;
-    refreshAttachments();
+    refreshAttachments(b.object());
 }
 
 void Physics::removeBody(Rigidbody& b) {
     if (!b.physics_) return;
     bodies_.erase(std::remove(bodies_.begin(), bodies_.end(), &b), bodies_.end());
     b.physics_ = nullptr;
-    refreshAttachments();
+    refreshAttachments(b.object());
 }
 
-void Physics::refreshAttachments() {
-    for (Collider* c : colliders_) {
-        bool wasStatic = isStaticSolid(*c);
-        c->body_ = nullptr;
-        for (Object* o = &c->object(); o && !c->body_; o = o->parent())
-            for (auto& comp : o->components())
-                if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->physics_ == this) {
-                    c->body_ = rb;
-                    break;
-                }
-        if (wasStatic != isStaticSolid(*c)) ++staticGeneration_;
+void Physics::refreshAttachment(Collider& c) {
+    bool wasStatic = isStaticSolid(c);
+    c.body_ = nullptr;
+    for (Object* o = &c.object(); o && !c.body_; o = o->parent())
+        for (auto& comp : o->components())
+            if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->physics_ == this) {
+                c.body_ = rb;
+                break;
+            }
+    if (wasStatic != isStaticSolid(c)) ++staticGeneration_;
+}
+
+// A body coming or going changes only the attachments of colliders at or below its object (a flying item's body
+// does not make the whole level's colliders look again).
+void Physics::refreshAttachments(Object& root) {
+    proxiesFresh_ = false;
+    walk_.clear();
+    walk_.push_back(&root);
+    while (!walk_.empty()) {
+        Object* o = walk_.back();
+        walk_.pop_back();
+        for (auto& comp : o->components())
+            if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->physics_ == this) refreshAttachment(*c);
+        for (Transform* ch : o->transform().children()) walk_.push_back(&ch->object());
     }
 }
 
@@ -261,8 +287,16 @@ bool Physics::isInside(const Collider& volume, const Object& other) const {
 void Physics::stepBodies(float dt) {
     // 1. Forces, gravity and drag move the free bodies.
     integrate(dt);
-    // 2. Free bodies leave the solids they moved into.
-    pushOut();
+    // 2. Every shape once, as the bodies now stand.
+    bool anyDynamic = false, anyVolume = false;
+    for (Rigidbody* b : bodies_) anyDynamic |= !b->isKinematic && !b->isDestroyed();
+    for (Collider* c : colliders_) anyVolume |= c->isTrigger && !c->isDestroyed();
+    proxiesFresh_ = false;
+    if (!anyDynamic && !anyVolume) return;
+    refreshProxies();
+    // 3. Free bodies leave the solids they moved into.
+    if (anyDynamic) pushOut();
+    proxiesFresh_ = true;
 }
 
 void Physics::integrate(float dt) {
@@ -278,57 +312,133 @@ void Physics::integrate(float dt) {
     }
 }
 
-void Physics::buildProxies(bool solidsOnly) {
+void Physics::Grid::clear(float cellSize) {
+    cell = cellSize;
+    members.clear();
+    scratch.clear();
+    oversized.clear();
+}
+
+void Physics::Grid::add(uint32_t id, const Aabb& b) {
+    members.push_back(id);
+    int64_t x0 = cellIndex(b.min.x, cell), x1 = cellIndex(b.max.x, cell);
+    int64_t z0 = cellIndex(b.min.z, cell), z1 = cellIndex(b.max.z, cell);
+    if ((x1 - x0 + 1) * (z1 - z0 + 1) > kMaxCellsPerProxy) {
+        oversized.push_back(id);
+        return;
+    }
+    for (int64_t x = x0; x <= x1; ++x)
+        for (int64_t z = z0; z <= z1; ++z) scratch.push_back({cellKey(x, z), id});
+}
+
+void Physics::Grid::finish() {
+    size_t buckets = 64;
+    while (buckets < scratch.size() * 2) buckets *= 2;
+    mask = buckets - 1;
+    bucketStart.assign(buckets + 1, 0);
+    for (const CellEntry& e : scratch) ++bucketStart[(cellHash(e.cell) & mask) + 1];
+    for (size_t b = 0; b < buckets; ++b) bucketStart[b + 1] += bucketStart[b];
+    cells.resize(scratch.size());
+    // Placing in id order keeps each bucket in id order, so visits come in a fixed order.
+    for (const CellEntry& e : scratch) {
+        uint32_t& at = bucketStart[cellHash(e.cell) & mask];
+        cells[at++] = e;
+    }
+    // The placing loop advanced every start to the next bucket's start: shift back.
+    for (size_t b = buckets; b > 0; --b) bucketStart[b] = bucketStart[b - 1];
+    bucketStart[0] = 0;
+}
+
+template <class F>
+void Physics::Grid::query(const Aabb& box, F&& visit) const {
+    if (members.empty()) return;
+    int64_t x0 = cellIndex(box.min.x, cell), x1 = cellIndex(box.max.x, cell);
+    int64_t z0 = cellIndex(box.min.z, cell), z1 = cellIndex(box.max.z, cell);
+    if ((x1 - x0 + 1) * (z1 - z0 + 1) > kMaxCellsPerProxy || bucketStart.empty()) {
+        for (uint32_t id : members) visit(id);
+        return;
+    }
+    for (int64_t x = x0; x <= x1; ++x)
+        for (int64_t z = z0; z <= z1; ++z) {
+            uint64_t key = cellKey(x, z);
+            uint64_t b = cellHash(key) & mask;
+            for (uint32_t k = bucketStart[b]; k < bucketStart[b + 1]; ++k)
+                if (cells[k].cell == key) visit(cells[k].id);
+        }
+    for (uint32_t id : oversized) visit(id);
+}
+
+void Physics::refreshProxies() {
     proxies_.clear();
+    boxes_.clear();
+    statics_.clear();
+    staticNow_.clear();
+    float cs = cellSize > 0.01f ? cellSize : 0.01f;
+    float fine = cs * 0.25f;
     for (Collider* c : colliders_) {
-        if (c->isDestroyed() || (solidsOnly && c->isTrigger)) continue;
+        if (c->isDestroyed()) continue;
         Proxy p;
         p.collider = c;
         p.body = c->body_;
         p.shape = c->worldShape();
         p.bounds = p.shape.bounds();
         if (!finite(p.bounds)) continue;  // a collider at a non-finite place touches nothing
+        p.trigger = c->isTrigger;
         p.dynamic = !c->isTrigger && p.body && !p.body->isKinematic && !p.body->isDestroyed();
+        p.fine = p.body && p.bounds.max.x - p.bounds.min.x <= fine && p.bounds.max.z - p.bounds.min.z <= fine;
+        auto index = static_cast<uint32_t>(proxies_.size());
+        if (!p.body) {
+            statics_.push_back(index);
+            staticNow_.emplace_back(c, p.bounds);
+        }
         proxies_.push_back(p);
+        boxes_.push_back(p.bounds);
     }
-    buildGrid();
+    if (stamp_.size() < proxies_.size()) stamp_.resize(proxies_.size(), 0);
+
+    auto same = [](const Aabb& a, const Aabb& b) {
+        return a.min.x == b.min.x && a.min.y == b.min.y && a.min.z == b.min.z && a.max.x == b.max.x &&
+               a.max.y == b.max.y && a.max.z == b.max.z;
+    };
+    bool staticChanged = staticNow_.size() != staticKey_.size() || staticGrid_.cell != cs;
+    for (size_t k = 0; !staticChanged && k < staticNow_.size(); ++k)
+        staticChanged = staticNow_[k].first != staticKey_[k].first || !same(staticNow_[k].second, staticKey_[k].second);
+    if (staticChanged) {
+        staticKey_.swap(staticNow_);
+        staticGrid_.clear(cs);
+        for (uint32_t k = 0; k < statics_.size(); ++k) staticGrid_.add(k, boxes_[statics_[k]]);
+        staticGrid_.finish();
+    }
+    buildMovingGrids();
 }
 
-// A spatial hash of floor-plane cells, grouped by a counting sort on the hash bucket: no sorting, no allocation once
-// the buffers have grown to the level's size.
-void Physics::buildGrid() {
-    boxes_.clear();
-    for (const Proxy& p : proxies_) boxes_.push_back(p.bounds);
-    cellScratch_.clear();
-    oversized_.clear();
+void Physics::buildMovingGrids() {
     float cs = cellSize > 0.01f ? cellSize : 0.01f;
+    movingGrid_.clear(cs);
+    fineGrid_.clear(cs * 0.25f);
     for (uint32_t i = 0; i < proxies_.size(); ++i) {
-        const Aabb& b = proxies_[i].bounds;
-        int64_t x0 = cellIndex(b.min.x, cs), x1 = cellIndex(b.max.x, cs);
-        int64_t z0 = cellIndex(b.min.z, cs), z1 = cellIndex(b.max.z, cs);
-        if ((x1 - x0 + 1) * (z1 - z0 + 1) > kMaxCellsPerProxy) {
-            oversized_.push_back(i);
-            continue;
-        }
-        for (int64_t x = x0; x <= x1; ++x)
-            for (int64_t z = z0; z <= z1; ++z) cellScratch_.push_back({cellKey(x, z), i});
+        const Proxy& p = proxies_[i];
+        if (!p.body) continue;
+        (p.fine ? fineGrid_ : movingGrid_).add(i, p.bounds);
     }
-    size_t buckets = 64;
-    while (buckets < cellScratch_.size() * 2) buckets *= 2;
-    bucketMask_ = buckets - 1;
-    bucketStart_.assign(buckets + 1, 0);
-    for (const CellEntry& e : cellScratch_) ++bucketStart_[(cellHash(e.cell) & bucketMask_) + 1];
-    for (size_t b = 0; b < buckets; ++b) bucketStart_[b + 1] += bucketStart_[b];
-    cells_.resize(cellScratch_.size());
-    // Placing in proxy order keeps each bucket in proxy order, so visits come in a fixed order.
-    for (const CellEntry& e : cellScratch_) {
-        uint32_t& at = bucketStart_[cellHash(e.cell) & bucketMask_];
-        cells_[at++] = e;
+    movingGrid_.finish();
+    fineGrid_.finish();
+}
+
+// Bodies the push-out moved: every collider of theirs is read again, and the grid of bodies follows.
+void Physics::refreshPushed() {
+    if (pushedBodies_.empty()) return;
+    for (uint32_t i = 0; i < proxies_.size(); ++i) {
+        Proxy& p = proxies_[i];
+        if (!p.body || !p.body->pushed_) continue;
+        p.shape = p.collider->worldShape();
+        p.bounds = p.shape.bounds();
+        if (!finite(p.bounds)) p.bounds = {{1e30f, 1e30f, 1e30f}, {1e30f, 1e30f, 1e30f}};  // out of everyone's way
+        boxes_[i] = p.bounds;
     }
-    // The placing loop advanced every start to the next bucket's start: shift back.
-    for (size_t b = buckets; b > 0; --b) bucketStart_[b] = bucketStart_[b - 1];
-    bucketStart_[0] = 0;
-    if (stamp_.size() < proxies_.size()) stamp_.resize(proxies_.size(), 0);
+    for (Rigidbody* b : pushedBodies_) b->pushed_ = false;
+    pushedBodies_.clear();
+    buildMovingGrids();
 }
 
 template <class F>
@@ -342,30 +452,16 @@ void Physics::query(const Aabb& box, F&& visit) {
         stamp_[i] = stampNow_;
         if (boxes_[i].overlaps(box)) visit(i);
     };
-    float cs = cellSize > 0.01f ? cellSize : 0.01f;
-    int64_t x0 = cellIndex(box.min.x, cs), x1 = cellIndex(box.max.x, cs);
-    int64_t z0 = cellIndex(box.min.z, cs), z1 = cellIndex(box.max.z, cs);
-    if ((x1 - x0 + 1) * (z1 - z0 + 1) > kMaxCellsPerProxy || bucketStart_.empty()) {
-        for (uint32_t i = 0; i < proxies_.size(); ++i) consider(i);
-        return;
-    }
-    for (int64_t x = x0; x <= x1; ++x)
-        for (int64_t z = z0; z <= z1; ++z) {
-            uint64_t key = cellKey(x, z);
-            uint64_t b = cellHash(key) & bucketMask_;
-            for (uint32_t k = bucketStart_[b]; k < bucketStart_[b + 1]; ++k)
-                if (cells_[k].cell == key) consider(cells_[k].proxy);
-        }
-    for (uint32_t i : oversized_) consider(i);
+    staticGrid_.query(box, [&](uint32_t k) { consider(statics_[k]); });
+    movingGrid_.query(box, consider);
+    fineGrid_.query(box, consider);
 }
 
 void Physics::pushOut() {
-    bool anyDynamic = false;
-    for (Rigidbody* b : bodies_) anyDynamic |= !b->isKinematic && !b->isDestroyed();
-    if (!anyDynamic) return;
-    buildProxies(true);
-
-    auto move = [](Rigidbody& b, Vec3 delta) { b.transform().setPosition(b.transform().position() + delta); };
+    auto move = [this](Rigidbody& b, Vec3 delta) {
+        b.transform().setPosition(b.transform().position() + delta);
+        if (!b.pushed_) b.pushed_ = true, pushedBodies_.push_back(&b);
+    };
     auto stopInto = [](Rigidbody& b, Vec3 n) {  // n: unit direction the body was pushed
         float vn = dot(b.velocity, n);
         if (vn < 0) b.velocity -= n * vn;
@@ -399,14 +495,14 @@ void Physics::pushOut() {
     // Then each free body's solids leave the obstacles (walls, desks, kinematic bodies).
     for (uint32_t i = 0; i < proxies_.size(); ++i) {
         if (!proxies_[i].dynamic) continue;
-        proxies_[i].shape = proxies_[i].collider->worldShape();  // its body may have been moved since
+        if (proxies_[i].body->pushed_) proxies_[i].shape = proxies_[i].collider->worldShape();  // moved since
         for (int pass = 0; pass < kPushPasses; ++pass) {
             bool moved = false;
-            proxies_[i].bounds = proxies_[i].shape.bounds();
-            query(proxies_[i].bounds, [&](uint32_t j) {
+            Aabb box = proxies_[i].shape.bounds();
+            query(box, [&](uint32_t j) {
                 Proxy& a = proxies_[i];
                 const Proxy& b = proxies_[j];
-                if (b.dynamic || (b.body && b.body == a.body)) return;
+                if (b.trigger || b.dynamic || (b.body && b.body == a.body)) return;
                 Vec3 push;
                 if (!collision::penetration(a.shape, b.shape, push)) return;
                 move(*a.body, push);
@@ -417,6 +513,7 @@ void Physics::pushOut() {
             if (!moved) break;
         }
     }
+    refreshPushed();
 }
 
 bool Physics::eventLess(const Event& a, const Event& b) {
@@ -436,23 +533,30 @@ const Physics::Pair* Physics::findGroup(uint64_t volumeSerial, uint64_t objectSe
 }
 
 void Physics::reportTriggers() {
-    // 1. Every volume against everything near it, as things stand after this step's moves.
+    // 1. Every volume against everything near it, as things stand after this step's moves (the step's shapes,
+    // unless something changed since it was taken).
     nextPairs_.clear();
     bool anyVolume = false;
     for (Collider* c : colliders_) anyVolume |= c->isTrigger && !c->isDestroyed();
     if (anyVolume) {
-        buildProxies(false);
+        if (!proxiesFresh_) refreshProxies();
         for (uint32_t i = 0; i < proxies_.size(); ++i) {
-            if (!proxies_[i].collider->isTrigger) continue;
+            if (!proxies_[i].trigger) continue;
             query(proxies_[i].bounds, [&](uint32_t j) {
                 const Proxy& v = proxies_[i];
                 const Proxy& o = proxies_[j];
                 if (i == j || &o.collider->object() == &v.collider->object()) return;
                 if (v.body && v.body == o.body) return;  // parts of one body do not enter each other
+                if (o.trigger && j < i) return;          // two volumes: settled once, from the earlier one
                 if (!collision::overlap(v.shape, o.shape)) return;
                 Object& other = o.collider->object();
                 nextPairs_.push_back({v.collider, o.collider, &other, v.collider->serial(), other.serial(),
                                       o.collider->serial(), false});
+                if (o.trigger) {
+                    Object& self = v.collider->object();
+                    nextPairs_.push_back({o.collider, v.collider, &self, o.collider->serial(), self.serial(),
+                                          v.collider->serial(), false});
+                }
             });
         }
         std::sort(nextPairs_.begin(), nextPairs_.end(), [](const Pair& a, const Pair& b) {
@@ -495,6 +599,7 @@ void Physics::reportTriggers() {
         j = je;
     }
     pairs_.swap(nextPairs_);
+    proxiesFresh_ = false;  // hooks below may move, add or remove anything
     if (events_.empty()) return;
 
     // 3. Exits, then enters, in the fixed order. Hooks may disable or destroy things as they go; `pairs_` is then

@@ -201,6 +201,7 @@ private:
     Physics* physics_ = nullptr;
     Vec3 acceleration_;    // continuous forces of the coming step, already divided by the mass
     Vec3 velocityChange_;  // impulses and velocity changes of the coming step
+    bool pushed_ = false;  // moved by this step's push-out: its colliders' shapes are read again
 };
 
 struct RaycastHit {
@@ -261,7 +262,9 @@ private:
         Rigidbody* body;
         WorldShape shape;
         Aabb bounds;
+        bool trigger;
         bool dynamic;  // solid and part of a non-kinematic body
+        bool fine;     // small and moving: in the fine grid
     };
     // One overlapping (volume, other collider) pair; pairs are kept sorted by (volume, other object, collider).
     struct Pair {
@@ -279,20 +282,38 @@ private:
     };
     struct CellEntry {
         uint64_t cell;
-        uint32_t proxy;
+        uint32_t id;
+    };
+    // A spatial hash of floor-plane cells, grouped by a counting sort on the hash bucket: no sorting, no allocation
+    // once its buffers have grown to the level's size. Visits come in a fixed order.
+    struct Grid {
+        float cell = 2;
+        std::vector<uint32_t> members;      // every id added
+        std::vector<CellEntry> scratch;     // entries as made
+        std::vector<CellEntry> cells;       // entries grouped by hash bucket
+        std::vector<uint32_t> bucketStart;  // bucket b holds cells[bucketStart[b] .. bucketStart[b + 1])
+        std::vector<uint32_t> oversized;    // ids spanning too many cells: visited by every query
+        uint64_t mask = 0;
+        void clear(float cellSize);
+        void add(uint32_t id, const Aabb& b);
+        void finish();
+        template <class F>
+        void query(const Aabb& box, F&& visit) const;
     };
 
     void addCollider(Collider& c);
     void removeCollider(Collider& c);
     void addBody(Rigidbody& b);
     void removeBody(Rigidbody& b);
-    void refreshAttachments();
     bool isStaticSolid(const Collider& c) const;
 
     void integrate(float dt);
     void pushOut();
-    void buildProxies(bool solidsOnly);
-    void buildGrid();
+    void refreshProxies();
+    void buildMovingGrids();
+    void refreshPushed();
+    void refreshAttachments(Object& root);
+    void refreshAttachment(Collider& c);
     template <class F>
     void query(const Aabb& box, F&& visit);
     void deliver(Collider& volume, Collider& other, bool enter, uint64_t volumeSerial, uint64_t objectSerial);
@@ -306,14 +327,19 @@ private:
     std::vector<Rigidbody*> bodies_;    // registered, by creation
     uint64_t staticGeneration_ = 1;
 
-    // Step buffers, reused so that steady steps allocate nothing.
+    // Step buffers, reused so that steady steps allocate nothing. Each collider's shape is read once per step
+    // (again only for bodies the push-out moved). The broad phase keeps colliders without a body (walls, desks,
+    // volumes) in a grid of their own, built again only when one of them comes, goes, moves or changes size;
+    // colliders of bodies are known to move and go into a grid made each step, the small ones (flying items) into a
+    // finer one so that a crowd of them does not share a few large cells.
     std::vector<Proxy> proxies_;
-    std::vector<Aabb> boxes_;             // proxies' bounds, packed for the broad phase's tests
-    std::vector<CellEntry> cellScratch_;  // entries as made
-    std::vector<CellEntry> cells_;        // entries grouped by hash bucket
-    std::vector<uint32_t> bucketStart_;   // bucket b holds cells_[bucketStart_[b] .. bucketStart_[b + 1])
-    uint64_t bucketMask_ = 0;
-    std::vector<uint32_t> oversized_;  // proxies spanning too many cells: tested against everything
+    std::vector<Aabb> boxes_;        // proxies' bounds, packed for the broad phase's tests
+    std::vector<uint32_t> statics_;  // static grid id -> proxy
+    std::vector<std::pair<const Collider*, Aabb>> staticKey_, staticNow_;  // what the static grid was built from
+    Grid staticGrid_, movingGrid_, fineGrid_;
+    bool proxiesFresh_ = false;  // proxies_ are this step's, as the push-out left them
+    std::vector<Rigidbody*> pushedBodies_;
+    std::vector<Object*> walk_;
     std::vector<uint32_t> stamp_;
     uint32_t stampNow_ = 0;
     std::vector<Pair> pairs_;      // as of the last report
