@@ -30,6 +30,7 @@ struct Game {
     fs::path dataDir;
     std::unique_ptr<World> world;
     double longestFrame = 0;  // seconds, since the last reset
+    int rounds = 0;           // of the build-out that paid something
 
     Game() {
         static bool registered = false;
@@ -69,15 +70,15 @@ struct Game {
             for (game::ObjectsToCreate* pad : world->findObjectsOfType<game::ObjectsToCreate>()) {
                 if (pad->locked) continue;
                 gc->coins = 1'000'000'000;
-                int before = pad->alreadyPaid + pad->currentPrice * 1000;
                 Vec3 at = pad->transform().position();
                 player().transform().setPosition(at);
                 frames(25);
                 player().transform().setPosition({at.x, at.y, at.z - 40});
                 frames(25);
-                paid |= pad->alreadyPaid + pad->currentPrice * 1000 != before;
+                paid |= gc->coins != 1'000'000'000;
             }
             if (!paid) break;
+            ++rounds;
         }
         frames(500);  // the chain settles into its steady running
     }
@@ -87,6 +88,7 @@ void report(benchmark::State& state, Game& g) {
     state.counters["game_per_wall"] =
         benchmark::Counter(kStep, benchmark::Counter::kIsIterationInvariantRate);  // game seconds per wall second
     state.counters["longest_frame_us"] = g.longestFrame * 1e6;
+    state.counters["build_rounds"] = g.rounds;
     state.counters["components"] = static_cast<double>(g.world->findObjectsOfType<Component>(true).size());
     if (auto* p = g.world->findService<Physics>())
         state.counters["colliders"] = static_cast<double>(p->colliders().size());
