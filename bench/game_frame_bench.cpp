@@ -5,17 +5,20 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "alloc_counter.hpp"
 #include "game_components.hpp"
 #include "platform/content/content.hpp"
 #include "platform/content/reflect.hpp"
 #include "platform/core/world.hpp"
 #include "platform/physics/physics.hpp"
 #include "progress/global_control.hpp"
+#include "ratios.hpp"
 #include "world/objects_to_create.hpp"
 
 namespace {
@@ -94,21 +97,27 @@ void report(benchmark::State& state, Game& g) {
         state.counters["colliders"] = static_cast<double>(p->colliders().size());
 }
 
+void run(benchmark::State& state, Game& g) {
+    g.longestFrame = 0;
+    size_t before = g_allocations;
+    int64_t frames = 0;
+    for (auto _ : state) g.frame(), ++frames;
+    size_t made = g_allocations - before;  // before the counters below allocate
+    state.counters["allocations_per_frame"] = static_cast<double>(made) / static_cast<double>(frames);
+    report(state, g);
+}
+
 void BM_GameFrameFresh(benchmark::State& state) {
     Game g;
     g.frames(200);
-    g.longestFrame = 0;
-    for (auto _ : state) g.frame();
-    report(state, g);
+    run(state, g);
 }
 BENCHMARK(BM_GameFrameFresh)->Unit(benchmark::kMicrosecond);
 
 void BM_GameFrameFullyBuilt(benchmark::State& state) {
     Game g;
     g.buildEverything();
-    g.longestFrame = 0;
-    for (auto _ : state) g.frame();
-    report(state, g);
+    run(state, g);
 }
 BENCHMARK(BM_GameFrameFullyBuilt)->Unit(benchmark::kMicrosecond);
 
@@ -130,4 +139,18 @@ BENCHMARK(BM_BuildOutLongestFrame)->Iterations(1)->Unit(benchmark::kMillisecond)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    TimeKeeper keeper;
+    benchmark::RunSpecifiedBenchmarks(&keeper);
+    std::printf("\nGame frame of the first level, CPU time (%.2f s of game time a frame):\n", kStep);
+    for (const char* name : {"BM_GameFrameFresh", "BM_GameFrameFullyBuilt"}) {
+        double us = keeper.time(name);
+        if (us > 0)
+            std::printf("  %-24s %.1f us, %.0fx real time, %.2fx the goal of 20 us\n", name, us, kStep * 1e6 / us,
+                        us / 20);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

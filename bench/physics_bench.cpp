@@ -3,11 +3,14 @@
 // reports delivered to a component on every volume.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "alloc_counter.hpp"
 #include "platform/core/world.hpp"
 #include "platform/physics/physics.hpp"
+#include "ratios.hpp"
 
 namespace {
 
@@ -127,4 +130,16 @@ BENCHMARK(BM_PhysicsStep)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    TimeKeeper keeper;
+    benchmark::RunSpecifiedBenchmarks(&keeper);
+    auto at = [&](int items) { return keeper.time("BM_PhysicsStep/items:" + std::to_string(items)); };
+    std::printf("\nPhysics step, CPU time:\n");
+    if (at(300) > 0) std::printf("  300 items: %.1f us, %.2fx the goal of 50 us\n", at(300), at(300) / 50);
+    if (at(300) > 0 && at(3000) > 0)
+        std::printf("  3,000 items / 300 items: %.1fx (linear growth would be 10x)\n", at(3000) / at(300));
+    benchmark::Shutdown();
+    return 0;
+}

@@ -302,8 +302,18 @@ TEST(Triggers, CollidersWithoutABodyAreFoundWhereTheyAreNowAfterAMoveOrResize) {
     f.frames(1);
     EXPECT_EQ(f.log, (Log{"volume:enter:item", "volume:exit:item"})) << "shrunk off it";
 
-    // A wall moved across a body's way blocks it.
+    // Among colliders without a body too: a volume moved over a wall holds it, moved off, no longer.
     Object& wall = f.wall("wall", {0, 1, 30}, {0.4f, 2, 8});
+    f.log.clear();
+    v.getComponent<BoxCollider>()->size = {2, 2, 2};
+    v.transform().setPosition({0, 1, 29});
+    f.frames(1);
+    EXPECT_EQ(f.log, (Log{"volume:enter:wall"}));
+    v.transform().setPosition({10, 0, 0});
+    f.frames(1);
+    EXPECT_EQ(f.log, (Log{"volume:enter:wall", "volume:exit:wall"}));
+
+    // A wall moved across a body's way blocks it.
     item.addComponent<Walker>().velocity = {3, 0, 0};
     f.frames(5);
     wall.transform().setPosition({2, 0, 0});

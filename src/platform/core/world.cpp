@@ -343,10 +343,11 @@ void World::frame(float dtSeconds) {
 }
 
 void World::runQueue() {
-    // Calls posted while these run wait for the next frame.
-    std::deque<std::function<void()>> now;
-    now.swap(queue_);
-    for (auto& f : now) f();
+    // Calls posted while these run wait for the next frame. The two queues trade places, so a frame with nothing
+    // posted allocates nothing (a fresh deque would).
+    queueNow_.swap(queue_);
+    for (size_t i = 0; i < queueNow_.size(); ++i) queueNow_[i]();
+    queueNow_.clear();
 }
 
 void World::advanceClock(float dt) {

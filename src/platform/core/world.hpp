@@ -275,7 +275,7 @@ private:
     std::map<std::string, SceneBuilder, std::less<>> scenes_;
     std::string sceneName_;
     std::string pendingScene_;
-    std::deque<std::function<void()>> queue_;
+    std::deque<std::function<void()>> queue_, queueNow_;
     std::vector<WorldSystem*> systems_;
     std::vector<std::pair<const void*, std::unique_ptr<WorldService>>> services_;  // key: a per-type tag
     bool paused_ = false;
