@@ -50,8 +50,7 @@ TEST(GameFrameAllocations, ASteadyFrameOfTheFirstLevelAllocatesNothingFreshOrFul
 
     run.buildEverything();
     int built = 0;
-    for (auto* pad : run.world->findObjectsOfType<game::ObjectsToCreate>())
-        built += pad->alreadyPaid > 0 ? 1 : 0;
+    for (auto* pad : run.world->findObjectsOfType<game::ObjectsToCreate>()) built += pad->alreadyPaid > 0 ? 1 : 0;
     ASSERT_GE(built, 8) << "the build-out paid into most unlockables";
     run.frames(500);
     EXPECT_EQ(run.allocationsOver(300), 0u) << "fully built";
