@@ -208,8 +208,7 @@ void UI_Manager::UpdateStaffPrices() {
 }
 
 void UI_Manager::UpdatePlayerPrices() {
-    for (UpgradeRow::Id id : {UpgradeRow::playerSpeed, UpgradeRow::playerCapacity, UpgradeRow::profits})
-        RefreshRow(id);
+    for (UpgradeRow::Id id : {UpgradeRow::playerSpeed, UpgradeRow::playerCapacity, UpgradeRow::profits}) RefreshRow(id);
 }
 
 void UI_Manager::RefreshPanelLater(UpgradeRow::Id id, float delay) {
@@ -323,8 +322,7 @@ void UI_Manager::ApplyRowEffect(UpgradeRow::Id id) {
             for (auto& s : lm->placingFolderSpots)
                 if (s) s->SetItemPrice();
             break;
-        case UpgradeRow::count:
-            break;
+        case UpgradeRow::count: break;
     }
 }
 
