@@ -78,7 +78,8 @@ TEST(Upgrades, TheHireRowShowsGetThenTheArrayEntryAfterTheHelperCountThenMax) {
         const char* price;
         bool buy, ad;
     };
-    for (Case c : {Case{0, "GET", true, false}, {1, "20", true, true}, {4, "50", false, true}, {5, "MAX", false, false}}) {
+    for (Case c :
+         {Case{0, "GET", true, false}, {1, "20", true, true}, {4, "50", false, true}, {5, "MAX", false, false}}) {
         f.gc->helpersAmount = c.helpers;
         f.ui->UpdateStaffPrices();
         auto r = f.row(UpgradeRow::staff);
