@@ -7,8 +7,9 @@
 // another.
 //
 // The operations live in one source file per subject: ui_manager.cpp (the shell, HUD and level switch),
-// ui_upgrades.cpp (hiring and upgrades), ui_audio.cpp (sound and music switches), ui_rewards.cpp (offline and ad-watch rewards), ui_map.cpp (the map's
-// dialogs), ui_language.cpp (the language window), and ui_pending.cpp for the subjects built later.
+// ui_upgrades.cpp (hiring and upgrades), ui_audio.cpp (sound and music switches), ui_rewards.cpp (offline and
+// ad-watch rewards), ui_map.cpp (the map's dialogs), ui_language.cpp (the language window), and ui_pending.cpp for
+// the subjects built later.
 #pragma once
 
 #include <array>

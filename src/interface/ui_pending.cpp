@@ -1,5 +1,5 @@
-// Interface operations of subjects that come later: bonus panels, the tutorial's text and
-// locks, and rating. Until each subject is built, its operations do nothing.
+// Interface operations of subjects that come later: bonus panels, the tutorial's text and final lock, and
+// rating. Until each subject is built, its operations do nothing.
 #include "interface/ui_manager.hpp"
 
 namespace game {
