@@ -16,6 +16,7 @@
 #include "services/text_keys.hpp"
 #include "world/camera_control.hpp"
 #include "world/controller.hpp"
+#include "world/door.hpp"
 #include "world/follow_camera.hpp"
 #include "world/npc_controller.hpp"
 #include "world/npc_ui.hpp"
@@ -51,6 +52,7 @@ void registerGameComponents(dw::ComponentRegistry& registry) {
     registry.add<Controller>();
     registry.add<NPCController>();
     registry.add<StaffSpawner>();
+    registry.add<Door>();
     registry.add<Projectile>();
     registry.add<PlaceToUse>();
     registerStationContentRules();

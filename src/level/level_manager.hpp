@@ -87,7 +87,7 @@ public:
     void HideBonus() {}
     void UpdateTimer(double time, dw::Label* label) { (void)time, (void)label; }
 
-    // Registry adders (no duplicates).
+    // Registry adders (no duplicates). A station that registers wakes every sleeping helper to choose a job.
     void AddHelper(NPCController* h);
     void AddSpot(std::vector<dw::Ref<PlaceToUse>>& list, PlaceToUse* spot);
     void AddObjectToCreate(ObjectsToCreate* o);
