@@ -26,7 +26,8 @@ void StaffSpawner::DelayStart() {
 dw::Routine StaffSpawner::Spawn(int number) {
     co_await dw::wait(static_cast<float>(number) + 0.5f);
     if (helperTemplates.empty()) {
-        dw::log::warn("StaffSpawner {}: helperTemplates is empty, so no helper appears; add a helper template", object().name());
+        dw::log::warn("StaffSpawner {}: helperTemplates is empty, so no helper appears; add a helper template",
+                      object().name());
         co_return;
     }
     int i = world().random().range(0, static_cast<int>(helperTemplates.size()));
