@@ -11,6 +11,7 @@
 #include "services/ad_manager.hpp"
 #include "support/game_world.hpp"
 #include "world/controller.hpp"
+#include "world/npc_controller.hpp"
 #include "world/objects_to_create.hpp"
 #include "world/place_to_use.hpp"
 
@@ -299,4 +300,19 @@ TEST(UpgradeContent, PriceArraysShorterThanTheirRowsOrNegativeAreReported) {
                             "first missing price",
                             "scenes/Level_1.json: object balanceManager, field BalanceManager.playerSpeedUpPrices: "
                             "price 1 is -90: prices cannot be negative"}));
+}
+
+TEST(Upgrades, HelperStepsReachEveryHelperThroughTheFormulas) {
+    UpgradeFixture f;
+    f.ui->HireStaff();  // free; the spawner creates the helper 0.5 s later
+    f.frames(50);
+    ASSERT_EQ(f.lm->helpers.size(), 1u);
+    NPCController* helper = f.lm->helpers[0].get();
+    helper->startCarryAmount = 2;
+    helper->helperSpeedMultipler = 2;
+    for (int i = 0; i < 3; ++i) f.ui->UpgradeStaffCapacityResult();
+    for (int i = 0; i < 5; ++i) f.ui->UpgradeStaffSpeedResult();
+    EXPECT_EQ(helper->botAmountToCarry, 2 + 2 * 3);
+    EXPECT_FLOAT_EQ(helper->npcSpeed, 2 + 0.4f * 5);
+    EXPECT_FLOAT_EQ(helper->agent->speed, 4);
 }
