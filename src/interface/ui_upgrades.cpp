@@ -112,31 +112,6 @@ void UI_Manager::describeUpgradeRows(dw::Fields<UI_Manager>& f) {
         };
         f.fields().push_back(std::move(info));
     }
-    f.op("ShowStaffUI", &UI_Manager::ShowStaffUI);
-    f.op("HideStaffUI", &UI_Manager::HideStaffUI);
-    f.op("ShowUpgradeUI", &UI_Manager::ShowUpgradeUI);
-    f.op("HideUpgradeUI", &UI_Manager::HideUpgradeUI);
-    f.op("UpdateStaffPrices", &UI_Manager::UpdateStaffPrices);
-    f.op("UpdatePlayerPrices", &UI_Manager::UpdatePlayerPrices);
-    f.op("HireStaff", &UI_Manager::HireStaff);
-    f.op("UpgradeStaffSpeed", &UI_Manager::UpgradeStaffSpeed);
-    f.op("UpgradeStaffCapacity", &UI_Manager::UpgradeStaffCapacity);
-    f.op("UpgradePlayerSpeed", &UI_Manager::UpgradePlayerSpeed);
-    f.op("UpgradePlayerCapacity", &UI_Manager::UpgradePlayerCapacity);
-    f.op("UpgradeProfits", &UI_Manager::UpgradeProfits);
-    f.op("Ad_HireStaff", &UI_Manager::Ad_HireStaff);
-    f.op("Ad_UpgradeStaffSpeed", &UI_Manager::Ad_UpgradeStaffSpeed);
-    f.op("Ad_UpgradeStaffCapacity", &UI_Manager::Ad_UpgradeStaffCapacity);
-    f.op("Ad_UpgradePlayerSpeed", &UI_Manager::Ad_UpgradePlayerSpeed);
-    f.op("Ad_UpgradePlayerCapacity", &UI_Manager::Ad_UpgradePlayerCapacity);
-    f.op("Ad_UpgradeProfits", &UI_Manager::Ad_UpgradeProfits);
-    f.op("HireStaffResult", &UI_Manager::HireStaffResult);
-    f.op("UpgradeStaffSpeedResult", &UI_Manager::UpgradeStaffSpeedResult);
-    f.op("UpgradeStaffCapacityResult", &UI_Manager::UpgradeStaffCapacityResult);
-    f.op("UpgradePlayerSpeedResult", &UI_Manager::UpgradePlayerSpeedResult);
-    f.op("UpgradePlayerCapacityResult", &UI_Manager::UpgradePlayerCapacityResult);
-    f.op("UpgradeProfitsResult", &UI_Manager::UpgradeProfitsResult);
-    f.op("CheckLockObjectsToCreate", &UI_Manager::CheckLockObjectsToCreate);
 }
 
 std::string UI_Manager::Format_Hire_Upgrade_Price(int price) {
