@@ -4,7 +4,7 @@
     tools/check_layers.py [ROOT]      (ROOT defaults to the folder above this script)
 
 Reads every #include under src/, app/, tools/, tests/, bench/ and fuzz/ and prints one line per forbidden edge
-("FILE:LINE: FROM -> TO: ..."), exiting 1 if there is any. The layers:
+("FILE:LINE: FROM -> TO (LAYER -> LAYER): why"), exiting 1 if there is any. The layers:
 
   engine   src/platform/   knows neither the game nor the utility library
   library  src/util/       the engine's value kinds, time and log only (ENGINE_FOR_LIBRARY below), never the game
@@ -64,6 +64,15 @@ def layer_of(rel):
     return "other", None
 
 
+def layer_name(rel):
+    layer, folder = layer_of(rel)
+    if layer == "game" and folder:
+        return f"game {folder}/"
+    if layer == "other":
+        return rel.split("/")[0] + "/"
+    return layer
+
+
 def resolve(root, including_dir, name):
     for base in [including_dir] + [os.path.join(root, r) for r in INCLUDE_ROOTS]:
         candidate = os.path.normpath(os.path.join(base, name))
@@ -119,7 +128,7 @@ def scan(root):
                         continue
                     quote, name = m.groups()
                     if SDL_GL_HEADER.match(name) and rel not in SDL_GL_FILES:
-                        problems.append(f"{rel}:{number}: {rel} -> <{name}>: only the windowed host "
+                        problems.append(f"{rel}:{number}: {rel} -> <{name}> (SDL or GL): only the windowed host "
                                         f"({', '.join(sorted(SDL_GL_FILES))}) includes SDL or GL")
                         continue
                     if quote != '"':
@@ -129,7 +138,8 @@ def scan(root):
                         continue  # a third-party header found through a package's include path
                     why = check_edge(rel, target)
                     if why:
-                        problems.append(f"{rel}:{number}: {rel} -> {target}: {why}")
+                        edge = f"{layer_name(rel)} -> {layer_name(target)}"
+                        problems.append(f"{rel}:{number}: {rel} -> {target} ({edge}): {why}")
     return problems
 
 

@@ -7,9 +7,9 @@
 // another.
 //
 // The operations live in one source file per subject: ui_manager.cpp (the shell, HUD and level switch),
-// ui_upgrades.cpp (hiring and upgrades), ui_audio.cpp (sound and music switches), ui_rewards.cpp (offline and
-// ad-watch rewards), ui_map.cpp (the map's dialogs), ui_language.cpp (the language window), and ui_pending.cpp for
-// the subjects built later.
+// ui_upgrades.cpp (hiring and upgrades), ui_bonus.cpp (bonus panels), ui_audio.cpp (sound and music switches),
+// ui_rewards.cpp (offline and ad-watch rewards), ui_map.cpp (the map's dialogs), ui_language.cpp (the language
+// window), ui_tutorial.cpp (the tutorial's text and final lock) and ui_rating.cpp (rating and review).
 #pragma once
 
 #include <array>
@@ -291,6 +291,9 @@ private:
     void FreezeForTutorial(const char* key, dw::Object* lock, UpgradeRow::Id releasingRow);
     void ReleaseTutorialLock(dw::Object* lock);
     static void describeUpgradeRows(dw::Fields<UI_Manager>& f);
+    // Sets a pending-reward flag and asks for an advertisement, then plays the button sound (the bonus buttons).
+    void RequestBonusAd(bool AdManager::*flag);
+    void RewardClip();
 };
 
 }  // namespace game

@@ -4,7 +4,6 @@
 
 #include "interface/tutorial_object.hpp"
 #include "interface/ui_manager.hpp"
-#include "level/bonus.hpp"
 #include "platform/core/world.hpp"
 #include "platform/system/log.hpp"
 #include "progress/data_to_save.hpp"
@@ -77,7 +76,7 @@ void LevelManager::onStart() {
 }
 
 void LevelManager::onUpdate() {
-    // The bonus clock and the boost countdown come with the bonus pickups.
+    if (bonusClockRunning) UpdateBonusClock(world().time().deltaTime());
 }
 
 void LevelManager::UnlockedObjectsOnStart() {
