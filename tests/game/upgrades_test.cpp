@@ -178,22 +178,26 @@ TEST(Upgrades, TheMonowheelKeepsItsSpeedThroughPurchasesUntilItEnds) {
     EXPECT_FLOAT_EQ(f.player->moveSpeed, 3.5f + 0.6f);
 }
 
-TEST(Upgrades, ProfitsBoughtDuringTheProfitsBoostChangeNoPriceUntilThePricesAreNextSet) {
+TEST(Upgrades, ProfitsBoughtDuringTheProfitsBoostChangeNoPriceUntilTheBoostEnds) {
     UpgradeFixture f;
     f.world->findById("desk1")->setActive(true);
     f.frames(10);  // the desk registers
     ASSERT_FALSE(f.lm->placingDocsSpots.empty());
     PlaceToUse* desk = f.lm->placingDocsSpots[0].get();
-    int before = desk->itemPrice;
+    ASSERT_EQ(desk->itemStartPrice, 5);
     f.gc->coins = 1000;
-    f.player->hasBonusProfits = true;
+    f.ui->GetProfitsBonusReward();
+    EXPECT_EQ(desk->itemPrice, 5 + 5);  // the boost adds 5
     f.ui->UpgradeProfits();
     EXPECT_EQ(f.gc->playerProfitsLevel, 1);
-    EXPECT_EQ(desk->itemPrice, before);
-    f.player->hasBonusProfits = false;
+    EXPECT_EQ(f.ui->row(UpgradeRow::profits).slider->value(), 1.0f);
+    EXPECT_EQ(desk->itemPrice, 10);
+    f.frames(static_cast<int>((f.lm->periodToDeactiveBonus + 1) / 0.02f));
+    EXPECT_FALSE(f.player->hasBonusProfits);
+    EXPECT_EQ(desk->itemPrice, 8);  // 5 + 2.5 × 1, rounded half to even
+    // Without the boost a step shows at once.
     f.ui->UpgradeProfits();
-    EXPECT_EQ(f.gc->playerProfitsLevel, 2);
-    EXPECT_EQ(desk->itemPrice, before + 5);  // 2.5 × 2
+    EXPECT_EQ(desk->itemPrice, 10);  // 5 + 2.5 × 2
 }
 
 TEST(Upgrades, AnAdvertisementRewardAtLevelFourReachesTheMaximumAtOnce) {
