@@ -78,7 +78,7 @@ TEST(HiringScript, TheFirstLevelIsFinishedOnceAHelperIsHiredAndTheFirstCapacityS
     EXPECT_EQ(gc["coins"], 3000 - 800 - 250);  // the two free steps cost nothing; the van and the shower did
     json after = run.component("ui", "UI_Manager", 1);
     EXPECT_EQ(after["staffRow"]["level"], 1);
-    EXPECT_EQ(after["staffRow"]["price"], "150");  // entry 2 of the hiring prices
+    EXPECT_EQ(after["staffRow"]["price"], "100");  // entry 2 of the hiring prices
     EXPECT_EQ(after["playerCapacityRow"]["levelText"], "1");
     EXPECT_TRUE(run.active("gameOverUIHolder"));
     EXPECT_EQ(run.component("progressText", "Label")["text"], "22/22");
@@ -90,7 +90,7 @@ TEST(HiringScript, TwoHiredHelpersKeepTheDesksConvertingWithoutTouchingTheBalanc
     auto hired = run.series("globalControl", "GlobalControl", "helpersAmount");
     ASSERT_EQ(coins.size(), 2u);
     EXPECT_EQ(hired[0], 2);
-    EXPECT_EQ(coins[0], 200 - 0 - 150);  // the free first hire, then entry 2 of the hiring prices
+    EXPECT_EQ(coins[0], 200 - 0 - 100);  // the free first hire, then entry 2 of the hiring prices
     EXPECT_EQ(coins[1], coins[0]);       // helpers never collect
     // 60 s apart: the desks' documents became coins on their coin spots.
     int coinsLying[2] = {0, 0};
