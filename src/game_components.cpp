@@ -58,6 +58,7 @@ void registerGameComponents(dw::ComponentRegistry& registry) {
     registerGameSettingsCheck();
     registry.add<TutorialObject>();
     registry.add<TutorialFlow>();
+    registry.add<TutorialFinale>();
     registry.add<Bonus>();
     registerBonusContentRules();
     registry.add<CameraControl>();

@@ -84,6 +84,8 @@ ui_children.append({"id": "tutorialTextGO", "name": "tutorialTextGO", "active": 
                     "children": [label("tutorialText", None, "", (0,0), (860,160), 42, id="tutorialText")]})
 for lock in ("staffTutLock", "upgradeTutLock", "finalTutLock"):
     ui_children.append({"id": lock, "name": lock, "active": False, "components": {"LayoutRect": FULL, "Image": {"color": "#00000066"}}})
+# The final step's closing words, on its lock.
+ui_children[-1]["children"] = [label("finalText", "tut_10", pos=(0,200), size=(900,200), fs=64, color="#FFFFFFFF", bold=True)]
 # settings
 ui_children.append(panel("settungsUIHolder", None, "settings", [
     button("soundButton", "OnOffSound", None, (0, 230), (560,110), id="soundButton", sprite="switch",
