@@ -10,6 +10,7 @@
 #include "demo_scene.hpp"
 #include "dressing/dressing.hpp"
 #include "game_components.hpp"
+#include "level/helpers_command.hpp"
 #include "platform/content/content.hpp"
 #include "platform/content/reflect.hpp"
 #include "platform/core/world.hpp"
@@ -28,6 +29,7 @@ namespace {
 void addGameCommands(dw::ScriptRunner& runner) {
     dw::addAdsCommands(runner);
     game::addWalkCommand(runner);
+    game::addHelpersCommand(runner);
 }
 
 struct Options {

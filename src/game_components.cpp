@@ -45,6 +45,7 @@ void registerGameComponents(dw::ComponentRegistry& registry) {
     registry.add<LevelManager>();
     registry.add<UI_Manager>();
     registry.add<BalanceManager>();
+    registerUpgradeContentRules();
     registry.add<AdManager>();
     registry.add<PlayGamesController>();
     registry.add<RateScript>();

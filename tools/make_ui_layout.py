@@ -208,6 +208,8 @@ ui = {"soundButtonImg": "#soundButton", "musicButtonImg": "#musicButton", "sound
       "tutorialTextGO": "#tutorialTextGO", "tutorialText": "#tutorialText",
       "staffTutLock": "#staffTutLock", "upgradeTutLock": "#upgradeTutLock", "finalTutLock": "#finalTutLock",
       "stars": "#stars", "okButton": "#okButton", "msToWaitForDailyReward": 86400000,
+      # Start values of the next-price fields: the first hire and the first capacity step are free.
+      "nextStaffPrice": 0, "nextPlayerCapacityPrice": 0,
       "brown": "#8C5A33FF", "brown50": "#8C5A3380", "white": "#FFFFFFFF", "semiWhite": "#FFFFFF80", "blue": "#3380FFFF", "blud50": "#3380FF80"}
 for h, a in anims.items():
     ui[h] = "#" + h; ui[a] = "#" + h

@@ -116,6 +116,11 @@ void Controller::SetPlayerCapacity() {
 }
 
 void Controller::SetPlayerSpeed() {
+    // The monowheel's speed holds until it ends: hiring and buying capacity also call this.
+    if (hasMonowheel) {
+        moveSpeed = kMonowheelSpeed;
+        return;
+    }
     int level = globalControl ? globalControl->playerSpeedLevel : 0;
     moveSpeed = playerSpeedMultipler + 0.6f * static_cast<float>(level);
 }
