@@ -7,6 +7,7 @@
 #include <new>
 
 inline std::size_t g_allocations = 0;
+inline std::size_t g_allocatedBytes = 0;
 
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"  // malloc/free behind replaced new/delete is the point
@@ -14,6 +15,7 @@ inline std::size_t g_allocations = 0;
 
 void* operator new(std::size_t n) {
     ++g_allocations;
+    g_allocatedBytes += n;
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }

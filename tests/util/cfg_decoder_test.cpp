@@ -324,10 +324,11 @@ TEST(CfgDecoder, ReadsArraysWithinTheirDeclaredLength) {
     EXPECT_EQ(m[0].at(1, 1), 0);
 }
 
-TEST(CfgDecoder, RefusesArrayLengthsThatAreNegativeOrHuge) {
+TEST(CfgDecoder, RefusesArrayLengthsThatAreNegativeOrHugeOrMoreThanTheTextHolds) {
     std::vector<std::unique_ptr<Sphere>> a;
     EXPECT_THROW(Decode_Array("len|2|-1|", a), CfgFormatError);
     EXPECT_THROW(Decode_Array("len|7|1048577|", a), CfgFormatError);
+    EXPECT_THROW(Decode_Array("len|1|3|e|0||", a), CfgFormatError);  // 5 characters cannot hold 3 elements
     std::vector<dw::Mat4> m;
     EXPECT_THROW(Decode_Array("len|10|2147483647|", m), CfgFormatError);
     EXPECT_THROW(Decode_Array("len|1|1|e|0||e|0||", m), std::out_of_range);

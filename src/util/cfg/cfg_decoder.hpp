@@ -34,6 +34,8 @@ public:
     CfgDecoder& operator=(const CfgDecoder&) = delete;
 
     bool GotData() const { return _position < _data.size(); }
+    // Bytes of the text not read yet.
+    size_t RemainingBytes() const { return _data.size() - _position; }
     // The characters up to the next "|"; the position ends just after it.
     std::string_view ToNextSplitter();
     // The next tag, or none at the end of the text.

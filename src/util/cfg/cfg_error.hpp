@@ -29,5 +29,7 @@ private:
 inline constexpr int kCfgMaxDepth = 256;
 // Arrays declaring more elements than this in their "len" entry are refused before anything is allocated.
 inline constexpr int kCfgMaxArrayLength = 1048576;
+// The shortest entry, "|0||" (empty tag and data): what bounds the number of entries a text can hold.
+inline constexpr size_t kCfgMinEntryBytes = 4;
 
 }  // namespace util
