@@ -393,6 +393,37 @@ TEST(TaggedTypes, ReleasesTheLockOnKeptEntriesOnEveryPath) {
     EXPECT_EQ(StdExtensions::Encode(kept.Elements()).ToString(), "hp|2|12|");
 }
 
+// A builder may outlive the object whose kept entries it locked, or see it moved (a vector growing): it must never
+// write through a stale pointer, and the moved list must be released with it. (The first case shows only under
+// AddressSanitizer.)
+TEST(TaggedTypes, ABuilderOutlivingOrOutlastingAMoveOfItsKeptEntriesReleasesTheRightList) {
+    struct Keeper : AbstractKeepUnrecognizedCfg {
+        using AbstractKeepUnrecognizedCfg::Decode;
+    };
+    {
+        auto gone = std::make_unique<Keeper>();
+        gone->Decode("hp|2|12|");
+        CfgEncoder e = gone->Encode();
+        gone.reset();
+        EXPECT_EQ(e.ToString(), "hp|2|12|");
+    }  // and the builder's destructor touches nothing either
+
+    std::vector<Keeper> keepers(1);
+    keepers[0].Decode("hp|2|12|");
+    CfgEncoder held = keepers[0].Encode();
+    CfgEncoder movedBuilder = std::move(held);  // the builder moves too
+    keepers.resize(keepers.capacity() + 1);     // the list moves to new storage
+    EXPECT_TRUE(keepers[0].UnrecognizedStd()->locked);
+    EXPECT_EQ(movedBuilder.ToString(), "hp|2|12|");
+    EXPECT_FALSE(keepers[0].UnrecognizedStd()->locked);
+    EXPECT_EQ(keepers[0].Encode().ToString(), "hp|2|12|");
+
+    CfgEncoder again = keepers[0].Encode();  // a copy of a list being written is a new list, not locked
+    Keeper second = keepers[0];
+    EXPECT_FALSE(second.UnrecognizedStd()->locked);
+    EXPECT_EQ(second.Encode().ToString(), "hp|2|12|");
+}
+
 TEST(TaggedTypes, ChangingClassAndBackRestoresTheFirstConfigurationButCarriesSharedEntries) {
     std::vector<std::unique_ptr<Tool>> tools;
     tools.push_back(make<Hammer>("w|1|2|", "g|1|1|"));

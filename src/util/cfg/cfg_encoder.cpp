@@ -56,6 +56,7 @@ CfgEncoder::~CfgEncoder() {
 
 CfgEncoder::CfgEncoder(CfgEncoder&& o) noexcept
     : _builder(std::move(o._builder)), _toUnlock(o._toUnlock), _units(o._units), _depth(o._depth) {
+    if (_toUnlock) _toUnlock->_lockedBy = this;
     o._toUnlock = nullptr;
     o._builder.clear();
     o._units = 0;
@@ -67,6 +68,7 @@ CfgEncoder& CfgEncoder::operator=(CfgEncoder&& o) noexcept {
         releaseLock();
         _builder = std::move(o._builder);
         _toUnlock = o._toUnlock;
+        if (_toUnlock) _toUnlock->_lockedBy = this;
         _units = o._units;
         _depth = o._depth;
         o._toUnlock = nullptr;
@@ -78,7 +80,10 @@ CfgEncoder& CfgEncoder::operator=(CfgEncoder&& o) noexcept {
 }
 
 void CfgEncoder::releaseLock() {
-    if (_toUnlock) _toUnlock->locked = false;
+    if (_toUnlock) {
+        _toUnlock->locked = false;
+        _toUnlock->_lockedBy = nullptr;
+    }
     _toUnlock = nullptr;
 }
 
@@ -138,7 +143,10 @@ std::string CfgEncoder::ToString() && {
 
 CfgEncoder& CfgEncoder::Lock(UnrecognizedTagsList& tags) {
     if (_toUnlock != &tags) releaseLock();
+    // A list is held by one builder at a time: another builder holding it lets go.
+    if (tags._lockedBy && tags._lockedBy != this) tags._lockedBy->_toUnlock = nullptr;
     _toUnlock = &tags;
+    tags._lockedBy = this;
     tags.locked = true;
     return *this;
 }

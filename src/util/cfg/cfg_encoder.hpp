@@ -325,6 +325,7 @@ public:
     CfgEncoder& Add_Abstract(const T* val, ListMetaData* ld, int index);
 
 private:
+    friend class UnrecognizedTagsList;  // a list being destroyed or moved repoints the builder holding its lock
     // Appends "tag|units|data|"; `dataDepth` is the nesting depth of `data` (0 for plain data).
     void appendEntry(std::string_view tag, std::string_view data, size_t dataUnits, int dataDepth);
     void appendAscii(std::string_view tag, std::string_view asciiData) {
