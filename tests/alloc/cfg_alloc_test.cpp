@@ -38,8 +38,7 @@ size_t bytesOf(F&& f) {
     size_t before = alloc_testing::bytesAllocatedSoFar();
     try {
         f();
-    } catch (const util::CfgFormatError&) {
-    }
+    } catch (const util::CfgFormatError&) {}
     return alloc_testing::bytesAllocatedSoFar() - before;
 }
 
@@ -47,10 +46,10 @@ size_t bytesOf(F&& f) {
 
 TEST(CfgAllocations, ArrayLengthsCannotAllocateMoreThanTheTextCouldHold) {
     const std::string texts[] = {
-        "len|7|1048576|",                                 // the largest length, nothing after it
-        "len|6|100000|" + repeated("e|0||", 10),          // a few real elements
-        repeated("len|4|1000|", 400),                     // the length declared again and again
-        "len|3|100|" + repeated("e|7|00|1|1||", 20),      // fewer elements than declared: padded, within the text
+        "len|7|1048576|",                             // the largest length, nothing after it
+        "len|6|100000|" + repeated("e|0||", 10),      // a few real elements
+        repeated("len|4|1000|", 400),                 // the length declared again and again
+        "len|3|100|" + repeated("e|7|00|1|1||", 20),  // fewer elements than declared: padded, within the text
     };
     for (const std::string& text : texts) {
         // A matrix is 64 bytes and an element takes at least 4 characters: 16 bytes per character, and room for the

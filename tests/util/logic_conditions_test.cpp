@@ -576,6 +576,29 @@ TEST_F(LogicTest, BranchReadingRestoresEachClassByPositionAndSkipsUnknownOnes) {
     EXPECT_TRUE(b.CheckConditions(values));
 }
 
+// A tree built in code can be deeper than any text may nest: writing it is refused before the recursion could exhaust
+// the stack, with the error a text that deep gets, and the tree can still be dropped.
+TEST_F(LogicTest, ABranchTreeDeeperThanATextMayNestIsRefusedWhenWritten) {
+    for (int depth : {200, 70000}) {
+        auto root = std::make_unique<ConditionBranch>();
+        ConditionBranch* b = root.get();
+        for (int i = 0; i < depth; ++i) b = &b->AddBranch(ConditionBranchType::And);
+        try {
+            root->Encode();
+            ADD_FAILURE() << depth << " levels were written";
+        } catch (const CfgFormatError& e) {
+            EXPECT_NE(std::string(e.what()).find("nesting of at most 256"), std::string::npos) << e.what();
+        }
+        root.reset();
+    }
+    auto shallow = std::make_unique<ConditionBranch>();
+    ConditionBranch* b = shallow.get();
+    for (int i = 0; i < 100; ++i) b = &b->AddBranch(ConditionBranchType::Or);
+    ConditionBranch read;
+    read.Decode(shallow->Encode().ToString());
+    EXPECT_EQ(read.Encode().ToString(), shallow->Encode().ToString());
+}
+
 TEST_F(LogicTest, ConditionExtensionsOnListsAndObjects) {
     std::vector<std::unique_ptr<ConditionBranch>> list;
     EXPECT_TRUE(ConditionExtensions::Test_And_For<std::unique_ptr<ConditionBranch>>(nullptr, values));

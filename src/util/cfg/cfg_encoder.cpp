@@ -35,7 +35,25 @@ std::vector<std::string>& bufferPool() {
 constexpr size_t kPooledBuffers = 32;
 constexpr size_t kPooledCapacity = 64 * 1024;
 
+[[noreturn]] void throwTooDeep() {
+    throw CfgFormatError("nesting of at most " + std::to_string(kCfgMaxDepth) +
+                         " documents (this text could not be read back)");
+}
+
+// Nested Encode calls running now (main thread only, like the ambient keeper).
+int gNestedEncodes = 0;
+
 }  // namespace
+
+CfgEncoder cfg_detail::EncodeNested(const ICfg& obj) {
+    // Each nested object adds at least one level to the text, so past the limit the text could not be read back.
+    if (gNestedEncodes >= kCfgMaxDepth) throwTooDeep();
+    struct Level {
+        Level() { ++gNestedEncodes; }
+        ~Level() { --gNestedEncodes; }
+    } level;
+    return obj.Encode();
+}
 
 CfgEncoder::CfgEncoder() {
     auto& pool = bufferPool();
@@ -91,9 +109,7 @@ void CfgEncoder::appendEntry(std::string_view tag, std::string_view data, size_t
     if (std::memchr(tag.data(), Splitter, tag.size()))
         throw CfgFormatError("a tag without '|' (the tag \"" + std::string(tag) +
                              "\" could not be read back; use a fixed tag without '|')");
-    if (dataDepth + 1 > kCfgMaxDepth)
-        throw CfgFormatError("nesting of at most " + std::to_string(kCfgMaxDepth) +
-                             " documents (this text could not be read back)");
+    if (dataDepth + 1 > kCfgMaxDepth) throwTooDeep();
     if (dataDepth + 1 > _depth) _depth = dataDepth + 1;
     char buf[24];
     std::string_view len = intText(dataUnits, buf);
@@ -289,14 +305,14 @@ CfgEncoder& CfgEncoder::Add(std::string_view tag, const dw::LayoutRect& r, bool 
 CfgEncoder& CfgEncoder::Add(std::string_view tag, const ICfg* other) {
     if (!other) return *this;
     auto* safe = dynamic_cast<const ICfgSafeEncoding*>(other);
-    if (!safe) return Add(tag, other->Encode());
+    if (!safe) return Add(tag, cfg_detail::EncodeNested(*other));
     LoopLock& guard = safe->GetLoopLock();
     if (!guard.Unlocked()) {
         dw::log::error("Infinite encoding loop detected");
         return *this;
     }
     LoopLock::SkipLock held = guard.Lock();
-    return Add(tag, other->Encode());
+    return Add(tag, cfg_detail::EncodeNested(*other));
 }
 
 CfgEncoder& CfgEncoder::Add(std::string_view tag, const ICfg* other, ICfgSerializeNestedReferences* referencesKeeper) {
