@@ -11,16 +11,20 @@ namespace util {
 class CfgFormatError : public std::runtime_error {
 public:
     // `offsetUnits` / `offsetBytes`: where in the text being read the problem is (UTF-16 code units and bytes from
-    // the start of that text); both 0 for errors of the writer. `expected`: what the reader wanted there.
-    CfgFormatError(std::string expected, size_t offsetUnits, size_t offsetBytes);
+    // the start of the outermost text, when the problem is in a nested document); both 0 for errors of the writer.
+    // `path`: the tags of the entries down to that nested document ("pos/x"), empty at the top level. `expected`:
+    // what the reader wanted there.
+    CfgFormatError(std::string expected, size_t offsetUnits, size_t offsetBytes, std::string path = {});
     explicit CfgFormatError(std::string message);
 
     size_t offsetUnits() const { return offsetUnits_; }
     size_t offsetBytes() const { return offsetBytes_; }
+    const std::string& path() const { return path_; }
     const std::string& expected() const { return expected_; }
 
 private:
     std::string expected_;
+    std::string path_;
     size_t offsetUnits_ = 0;
     size_t offsetBytes_ = 0;
 };
