@@ -1,6 +1,7 @@
 #include "util/countless/countless_base.hpp"
 
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -12,15 +13,32 @@ namespace util {
 namespace {
 
 // Branches are made in blocks, so that a tree's branches lie close together whatever the heap looks like, and
-// without a heap header each. Blocks are never freed: branches only move between trees and the pool.
-constexpr size_t kBlockBranches = 128;
+// without a heap header each. A block is aligned to its size, so a branch finds its block's header from its own
+// address: the header counts the branches in use, and a block none of whose branches is in use can be freed.
+constexpr size_t kBlockBytes = 16384;
+struct BlockHeader {
+    uint32_t live = 0;   // branches handed out and not given back
+    uint32_t index = 0;  // position in Pools::blocks
+};
+constexpr size_t kHeaderBytes =
+    (sizeof(BlockHeader) + alignof(VariableBranch) - 1) / alignof(VariableBranch) * alignof(VariableBranch);
+constexpr size_t kBlockBranches = (kBlockBytes - kHeaderBytes) / sizeof(VariableBranch);
+
+BlockHeader* headerOf(VariableBranch* b) {
+    return reinterpret_cast<BlockHeader*>(reinterpret_cast<uintptr_t>(b) & ~(uintptr_t(kBlockBytes) - 1));
+}
+VariableBranch* branchesOf(BlockHeader* h) {
+    return reinterpret_cast<VariableBranch*>(reinterpret_cast<char*>(h) + kHeaderBytes);
+}
 
 // Made on first use and never destroyed: trees in static objects hand their branches back at exit.
 struct Pools {
-    std::vector<VariableBranch*> branches;
+    std::vector<VariableBranch*> branches;  // given back, ready for reuse (last in, first out)
     int fruits = 0;  // leaf entries live inline in their branches: the pool keeps their number only
-    std::vector<std::unique_ptr<VariableBranch[]>> blocks;
-    size_t usedInLastBlock = kBlockBranches;
+    std::vector<BlockHeader*> blocks;
+    BlockHeader* current = nullptr;  // the block new branches are cut from
+    size_t usedInCurrent = kBlockBranches;
+    size_t live = 0;  // branches in use by trees, all blocks together
 };
 
 Pools& pools() {
@@ -32,15 +50,44 @@ Pools& pools() {
     return *p;
 }
 
+void freeBlock(Pools& p, BlockHeader* h) {
+    BlockHeader* last = p.blocks.back();
+    p.blocks[h->index] = last;
+    last->index = h->index;
+    p.blocks.pop_back();
+    if (p.current == h) {
+        p.current = nullptr;
+        p.usedInCurrent = kBlockBranches;
+    }
+    h->~BlockHeader();
+    ::operator delete(static_cast<void*>(h), std::align_val_t(kBlockBytes));
+}
+
+// Frees every block none of whose branches is in use; the pooled branches inside them go with them.
+void freeUnusedBlocks(Pools& p) {
+    for (size_t i = p.blocks.size(); i-- > 0;)
+        if (p.blocks[i]->live == 0) freeBlock(p, p.blocks[i]);
+}
+
 // Never throws: a branch that cannot be pooled (no memory for the pool's list) stays unused in its block.
 void poolBranch(VariableBranch* b) noexcept {
+    Pools& p = pools();
     b->value = 0;
+    headerOf(b)->live -= 1;
+    if (--p.live == 0) {
+        // Wholly free: nothing refers to any branch, so the memory goes back.
+        p.branches.clear();
+        freeUnusedBlocks(p);
+        return;
+    }
     try {
-        pools().branches.push_back(b);
+        p.branches.push_back(b);
     } catch (...) {}
 }
 
 }  // namespace
+
+size_t CountlessBase::PoolBlockCount() { return pools().blocks.size(); }
 
 CountlessBase::CountlessBase() : br(GetNewBranch()) {}
 
@@ -94,25 +141,36 @@ int CountlessBase::FruitPoolCount() { return pools().fruits; }
 
 void CountlessBase::ResetPools() {
     Pools& p = pools();
+    // Pooled branches in blocks that trees still use stay unused until their whole block is free.
     p.branches.clear();
     p.fruits = 0;
-    p.usedInLastBlock = kBlockBranches;  // new branches come from a fresh block
+    freeUnusedBlocks(p);
+    p.current = nullptr;  // new branches come from a fresh block
+    p.usedInCurrent = kBlockBranches;
 }
 
 VariableBranch* CountlessBase::GetNewBranch() {
     Pools& p = pools();
+    VariableBranch* b;
     if (!p.branches.empty()) {
-        VariableBranch* b = p.branches.back();
+        b = p.branches.back();
         p.branches.pop_back();
-        return b;
+    } else {
+        if (p.usedInCurrent == kBlockBranches) {
+            // Room first, so that a new block cannot be lost to a failed push.
+            if (p.blocks.size() == p.blocks.capacity()) p.blocks.reserve(p.blocks.capacity() * 2 + 8);
+            void* raw = ::operator new(kBlockBytes, std::align_val_t(kBlockBytes));
+            auto* h = new (raw) BlockHeader();
+            h->index = static_cast<uint32_t>(p.blocks.size());
+            p.blocks.push_back(h);
+            p.current = h;
+            p.usedInCurrent = 0;
+        }
+        b = new (branchesOf(p.current) + p.usedInCurrent++) VariableBranch();
     }
-    if (p.usedInLastBlock == kBlockBranches) {
-        // Room first, so that a new block cannot be lost to a failed push.
-        if (p.blocks.size() == p.blocks.capacity()) p.blocks.reserve(p.blocks.capacity() * 2 + 8);
-        p.blocks.push_back(std::make_unique<VariableBranch[]>(kBlockBranches));
-        p.usedInLastBlock = 0;
-    }
-    return &p.blocks.back()[p.usedInLastBlock++];
+    headerOf(b)->live += 1;
+    p.live += 1;
+    return b;
 }
 
 void CountlessBase::DiscardBranch(VariableBranch* b, int no) {
