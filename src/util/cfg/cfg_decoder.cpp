@@ -134,13 +134,22 @@ size_t findSplitter(std::string_view text, size_t from) {
 
 namespace cfg_scan {
 
-Failure tag(std::string_view text, size_t& position, std::string_view& tag) {
+namespace {
+bool failed(Failure& f, std::string expected, size_t atByte) {
+    f.expected = std::move(expected);
+    f.atByte = atByte;
+    return false;
+}
+}  // namespace
+
+bool tag(std::string_view text, size_t& position, std::string_view& tag, Failure& failure) {
     size_t start = position;
     size_t at = findSplitter(text, start);
-    if (at == std::string_view::npos) return {"'|' after \"" + excerpt(text.substr(start)) + "\"", text.size()};
+    if (at == std::string_view::npos)
+        return failed(failure, "'|' after \"" + excerpt(text.substr(start)) + "\"", text.size());
     position = at + 1;
     tag = text.substr(start, at - start);
-    return {};
+    return true;
 }
 
 namespace {
@@ -160,7 +169,8 @@ std::string malformedNote(std::string_view text, size_t from, size_t walked) {
 }
 }  // namespace
 
-Failure data(std::string_view text, size_t& position, std::string_view tag, Knowledge known, Entry& out) {
+bool data(std::string_view text, size_t& position, std::string_view tag, Knowledge known, Entry& out,
+          Failure& failure) {
     // The length: decimal digits up to "|" (a wrong token is looked at again below, for the message).
     size_t lengthAt = position;
     size_t units = 0;
@@ -172,10 +182,11 @@ Failure data(std::string_view text, size_t& position, std::string_view tag, Know
     }
     if (i == lengthAt || i >= text.size() || text[i] != '|') {
         size_t at = findSplitter(text, lengthAt);
-        if (at == std::string_view::npos) return {"'|' after \"" + excerpt(text.substr(lengthAt)) + "\"", text.size()};
+        if (at == std::string_view::npos)
+            return failed(failure, "'|' after \"" + excerpt(text.substr(lengthAt)) + "\"", text.size());
         std::string_view token = text.substr(lengthAt, at - lengthAt);
-        if (token.empty()) return {"a length (decimal digits) before '|'", lengthAt};
-        return {"a length of plain decimal digits, not \"" + excerpt(token) + "\"", lengthAt};
+        if (token.empty()) return failed(failure, "a length (decimal digits) before '|'", lengthAt);
+        return failed(failure, "a length of plain decimal digits, not \"" + excerpt(token) + "\"", lengthAt);
     }
     out.length = text.substr(lengthAt, i - lengthAt);
     size_t start = i + 1;
@@ -193,29 +204,32 @@ Failure data(std::string_view text, size_t& position, std::string_view tag, Know
     switch (walked) {
         case utf16::Advance::ok: break;
         case utf16::Advance::pastEnd:
-            return {"data of length " + excerpt(out.length) + " (the text ends first)" +
-                        (clean ? std::string() : malformedNote(text, start, text.size() - start)),
-                    text.size()};
+            return failed(failure,
+                          "data of length " + excerpt(out.length) + " (the text ends first)" +
+                              (clean ? std::string() : malformedNote(text, start, text.size() - start)),
+                          text.size());
         case utf16::Advance::splitPair:
-            return {"a data length that does not end inside a character above U+FFFF", start + bytes};
+            return failed(failure, "a data length that does not end inside a character above U+FFFF", start + bytes);
     }
     size_t end = start + bytes;
     if (end >= text.size() || text[end] != '|')
-        return {"'|' after the data of \"" + excerpt(tag) + "\"" +
-                    (clean ? std::string() : malformedNote(text, start, bytes)),
-                end};
+        return failed(failure,
+                      "'|' after the data of \"" + excerpt(tag) + "\"" +
+                          (clean ? std::string() : malformedNote(text, start, bytes)),
+                      end);
     position = end + 1;
     out.data = text.substr(start, bytes);
     out.units = units;
     out.clean = clean;
-    return {};
+    return true;
 }
 
 }  // namespace cfg_scan
 
 std::string_view CfgDecoder::ToNextSplitter() {
     std::string_view token;
-    if (auto f = cfg_scan::tag(_data, _position, token)) fail(std::move(f.expected), f.atByte);
+    cfg_scan::Failure f;
+    if (!cfg_scan::tag(_data, _position, token, f)) fail(std::move(f.expected), f.atByte);
     return token;
 }
 
@@ -239,7 +253,8 @@ std::string_view CfgDecoder::GetData() {
     using cfg_scan::Knowledge;
     Knowledge known = _ascii ? Knowledge::ascii : _wellFormed ? Knowledge::wellFormed : Knowledge::nothing;
     cfg_scan::Entry e;
-    if (auto f = cfg_scan::data(_data, _position, currentTag, known, e)) fail(std::move(f.expected), f.atByte);
+    cfg_scan::Failure f;
+    if (!cfg_scan::data(_data, _position, currentTag, known, e, f)) fail(std::move(f.expected), f.atByte);
     _lastData = e.data;
     _lastWellFormed = _wellFormed || e.clean ? e.data : std::string_view();
     _lastAscii = _ascii || (e.clean && e.data.size() == e.units);
@@ -296,9 +311,9 @@ void CfgDecoder::decodeInto(ICfg& std) {
 bool CfgScanner::Next() {
     if (_failure || _position >= _text.size()) return false;
     entryStart = _position;
-    if ((_failure = cfg_scan::tag(_text, _position, tag))) return false;
+    if (!cfg_scan::tag(_text, _position, tag, _failure)) return false;
     cfg_scan::Entry e;
-    if ((_failure = cfg_scan::data(_text, _position, tag, cfg_scan::Knowledge::nothing, e))) return false;
+    if (!cfg_scan::data(_text, _position, tag, cfg_scan::Knowledge::nothing, e, _failure)) return false;
     length = e.length;
     data = e.data;
     ++_entries;

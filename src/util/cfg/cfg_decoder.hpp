@@ -38,10 +38,11 @@ struct Entry {
     size_t units = 0;   // the length's value
     bool clean = true;  // the data is well-formed UTF-8
 };
-// The tag from `position` up to its "|"; `position` moves past it.
-Failure tag(std::string_view text, size_t& position, std::string_view& tag);
-// The length, data and closing "|" of the entry `tag` from `position`; `position` moves past them.
-Failure data(std::string_view text, size_t& position, std::string_view tag, Knowledge known, Entry& out);
+// The tag from `position` up to its "|"; `position` moves past it. False (and `failure` set) where it breaks.
+bool tag(std::string_view text, size_t& position, std::string_view& tag, Failure& failure);
+// The length, data and closing "|" of the entry `tag` from `position`; `position` moves past them. False (and
+// `failure` set) where it breaks.
+bool data(std::string_view text, size_t& position, std::string_view tag, Knowledge known, Entry& out, Failure& failure);
 }  // namespace cfg_scan
 
 // Walks the entries of a document without building anything and without throwing: for tools and readers that ask
