@@ -223,13 +223,14 @@ struct Outcome {
     bool operator==(const Outcome&) const = default;
 };
 
-Outcome outcome(std::string_view text) {
+// `base`: where `text` starts in the outermost text being read (errors are located from there).
+Outcome outcome(std::string_view text, size_t base = 0) {
     Outcome o;
     try {
         o.pairs = readPairs(text);
     } catch (const CfgFormatError& e) {
         o.pairs.clear();
-        o.errorAt = e.offsetBytes();
+        o.errorAt = e.offsetBytes() - base;
     }
     return o;
 }
@@ -242,7 +243,8 @@ void fuzzNested(std::string_view text) {
         (void)tag;
         std::string_view data = d.GetData();
         std::string copy(data);
-        if (outcome(data) != outcome(copy)) finding("nested data reads differently in place and as a copy");
+        size_t base = static_cast<size_t>(data.data() - text.data());
+        if (outcome(data, base) != outcome(copy)) finding("nested data reads differently in place and as a copy");
     }
 }
 
@@ -512,10 +514,17 @@ struct Subject {
 };
 
 const Subject kSubjects[] = {
-    {"decoder", fuzzDecoder},         {"nested", fuzzNested},          {"values", fuzzValues},
-    {"collections", fuzzCollections}, {"objects", fuzzObjects},        {"countless", fuzzCountless},
-    {"list_meta", fuzzListMeta},      {"tagged_list", fuzzTaggedList}, {"logic", fuzzLogic},
-    {"lerp", fuzzLerp},               {"shader_properties", fuzzShaderProperties},
+    {"decoder", fuzzDecoder},
+    {"nested", fuzzNested},
+    {"values", fuzzValues},
+    {"collections", fuzzCollections},
+    {"objects", fuzzObjects},
+    {"countless", fuzzCountless},
+    {"list_meta", fuzzListMeta},
+    {"tagged_list", fuzzTaggedList},
+    {"logic", fuzzLogic},
+    {"lerp", fuzzLerp},
+    {"shader_properties", fuzzShaderProperties},
 };
 
 }  // namespace
