@@ -426,8 +426,7 @@ void ScanCheck(benchmark::State& state) {
     const std::string& text = scanText(static_cast<size_t>(state.range(0)));
     for (auto _ : state) {
         CfgScanner scan(text);
-        while (scan.Next()) {
-        }
+        while (scan.Next()) {}
         benchmark::DoNotOptimize(scan.Entries());
     }
     rate(state, text.size());
