@@ -1,7 +1,6 @@
 #include "util/countless/countless_base.hpp"
 
 #include <memory>
-#include <new>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -13,32 +12,21 @@ namespace util {
 namespace {
 
 // Branches are made in blocks, so that a tree's branches lie close together whatever the heap looks like, and
-// without a heap header each. A block is aligned to its size, so a branch finds its block's header from its own
-// address: the header counts the branches in use, and a block none of whose branches is in use can be freed.
-constexpr size_t kBlockBytes = 16384;
-struct BlockHeader {
-    uint32_t live = 0;   // branches handed out and not given back
-    uint32_t index = 0;  // position in Pools::blocks
+// without a heap header each. Each branch knows its block, and a block counts its branches in use, so a block none
+// of whose branches is in use can be freed.
+constexpr size_t kBlockBranches = 128;
+struct Block {
+    std::unique_ptr<VariableBranch[]> branches;
+    uint32_t live = 0;  // branches handed out and not given back
 };
-constexpr size_t kHeaderBytes =
-    (sizeof(BlockHeader) + alignof(VariableBranch) - 1) / alignof(VariableBranch) * alignof(VariableBranch);
-constexpr size_t kBlockBranches = (kBlockBytes - kHeaderBytes) / sizeof(VariableBranch);
-
-BlockHeader* headerOf(VariableBranch* b) {
-    return reinterpret_cast<BlockHeader*>(reinterpret_cast<uintptr_t>(b) & ~(uintptr_t(kBlockBytes) - 1));
-}
-VariableBranch* branchesOf(BlockHeader* h) {
-    return reinterpret_cast<VariableBranch*>(reinterpret_cast<char*>(h) + kHeaderBytes);
-}
 
 // Made on first use and never destroyed: trees in static objects hand their branches back at exit.
 struct Pools {
     std::vector<VariableBranch*> branches;  // given back, ready for reuse (last in, first out)
     int fruits = 0;  // leaf entries live inline in their branches: the pool keeps their number only
-    std::vector<BlockHeader*> blocks;
-    BlockHeader* current = nullptr;  // the block new branches are cut from
-    size_t usedInCurrent = kBlockBranches;
-    size_t live = 0;  // branches in use by trees, all blocks together
+    std::vector<Block> blocks;
+    size_t usedInLast = kBlockBranches;  // new branches are cut from the last block
+    size_t live = 0;                     // branches in use by trees, all blocks together
 };
 
 Pools& pools() {
@@ -50,30 +38,29 @@ Pools& pools() {
     return *p;
 }
 
-void freeBlock(Pools& p, BlockHeader* h) {
-    BlockHeader* last = p.blocks.back();
-    p.blocks[h->index] = last;
-    last->index = h->index;
-    p.blocks.pop_back();
-    if (p.current == h) {
-        p.current = nullptr;
-        p.usedInCurrent = kBlockBranches;
+// Moves the last block into the place of block `i` (its branches learn their new block number).
+void freeBlock(Pools& p, size_t i) {
+    // The last block is the one new branches are cut from; once freed or moved, the next ones come from a new block
+    // (the rest of a moved one stays unused until it is freed).
+    p.usedInLast = kBlockBranches;
+    if (i + 1 != p.blocks.size()) {
+        p.blocks[i] = std::move(p.blocks.back());
+        for (size_t k = 0; k < kBlockBranches; ++k) p.blocks[i].branches[k].block = static_cast<uint32_t>(i);
     }
-    h->~BlockHeader();
-    ::operator delete(static_cast<void*>(h), std::align_val_t(kBlockBytes));
+    p.blocks.pop_back();
 }
 
 // Frees every block none of whose branches is in use; the pooled branches inside them go with them.
 void freeUnusedBlocks(Pools& p) {
     for (size_t i = p.blocks.size(); i-- > 0;)
-        if (p.blocks[i]->live == 0) freeBlock(p, p.blocks[i]);
+        if (p.blocks[i].live == 0) freeBlock(p, i);
 }
 
 // Never throws: a branch that cannot be pooled (no memory for the pool's list) stays unused in its block.
 void poolBranch(VariableBranch* b) noexcept {
     Pools& p = pools();
     b->value = 0;
-    headerOf(b)->live -= 1;
+    p.blocks[b->block].live -= 1;
     if (--p.live == 0) {
         // Wholly free: nothing refers to any branch, so the memory goes back.
         p.branches.clear();
@@ -145,8 +132,7 @@ void CountlessBase::ResetPools() {
     p.branches.clear();
     p.fruits = 0;
     freeUnusedBlocks(p);
-    p.current = nullptr;  // new branches come from a fresh block
-    p.usedInCurrent = kBlockBranches;
+    p.usedInLast = kBlockBranches;  // new branches come from a fresh block
 }
 
 VariableBranch* CountlessBase::GetNewBranch() {
@@ -156,19 +142,16 @@ VariableBranch* CountlessBase::GetNewBranch() {
         b = p.branches.back();
         p.branches.pop_back();
     } else {
-        if (p.usedInCurrent == kBlockBranches) {
+        if (p.usedInLast == kBlockBranches) {
             // Room first, so that a new block cannot be lost to a failed push.
             if (p.blocks.size() == p.blocks.capacity()) p.blocks.reserve(p.blocks.capacity() * 2 + 8);
-            void* raw = ::operator new(kBlockBytes, std::align_val_t(kBlockBytes));
-            auto* h = new (raw) BlockHeader();
-            h->index = static_cast<uint32_t>(p.blocks.size());
-            p.blocks.push_back(h);
-            p.current = h;
-            p.usedInCurrent = 0;
+            p.blocks.push_back({std::make_unique<VariableBranch[]>(kBlockBranches), 0});
+            p.usedInLast = 0;
         }
-        b = new (branchesOf(p.current) + p.usedInCurrent++) VariableBranch();
+        b = &p.blocks.back().branches[p.usedInLast++];
+        b->block = static_cast<uint32_t>(p.blocks.size() - 1);
     }
-    headerOf(b)->live += 1;
+    p.blocks[b->block].live += 1;
     p.live += 1;
     return b;
 }

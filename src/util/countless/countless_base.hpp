@@ -25,7 +25,8 @@ namespace util {
 // A node of the tree: a branch of 8 slots, each empty (0), a child branch (upper levels) or a leaf entry (bottom
 // level, see CountlessBase::MakeFruit).
 struct VariableBranch {
-    int value = 0;  // slots that are not empty
+    int value = 0;       // slots that are not empty
+    uint32_t block = 0;  // the pool block it was made in (in what would be padding)
     uint64_t br[8] = {};
 };
 
@@ -68,7 +69,7 @@ public:
     static int FruitPoolCount();
     // Empties both pools (tests) and frees the blocks no tree uses; new branches come from a new block.
     static void ResetPools();
-    // Blocks of branches held (each 16 KB): branches in use or pooled. All are freed when no tree holds a branch.
+    // Blocks of branches held (128 branches each), in use or pooled. All are freed when no tree holds a branch.
     static size_t PoolBlockCount();
 
     // --- node management ---
