@@ -4,7 +4,6 @@
 
 #include "interface/tutorial_object.hpp"
 #include "interface/ui_manager.hpp"
-#include "level/bonus.hpp"
 #include "platform/core/world.hpp"
 #include "platform/system/log.hpp"
 #include "progress/data_to_save.hpp"
@@ -77,7 +76,7 @@ void LevelManager::onStart() {
 }
 
 void LevelManager::onUpdate() {
-    // The bonus clock and the boost countdown come with the bonus pickups.
+    if (bonusClockRunning) UpdateBonusClock(world().time().deltaTime());
 }
 
 void LevelManager::UnlockedObjectsOnStart() {
@@ -171,7 +170,15 @@ void LevelManager::AddHelper(NPCController* h) {
 }
 
 void LevelManager::AddSpot(std::vector<dw::Ref<PlaceToUse>>& list, PlaceToUse* spot) {
-    if (spot && std::find(list.begin(), list.end(), spot) == list.end()) list.emplace_back(spot);
+    if (!spot || std::find(list.begin(), list.end(), spot) != list.end()) return;
+    list.emplace_back(spot);
+    // A helper that found no job would otherwise sleep for the rest of the level: a new station may give it one.
+    for (auto& ref : helpers) {
+        NPCController* h = ref.get();
+        if (!h || h->behaviour != NPCController::Behaviour::sleep) continue;
+        if (h->botFolderAmount > 0) h->NewFolderJob();
+        else h->DocsJob();
+    }
 }
 
 void LevelManager::AddObjectToCreate(ObjectsToCreate* o) {

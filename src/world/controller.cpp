@@ -7,6 +7,7 @@
 #include "platform/core/world.hpp"
 #include "progress/global_control.hpp"
 #include "world/camera_control.hpp"
+#include "world/turning.hpp"
 #include "world/worker.hpp"
 
 namespace game {
@@ -22,12 +23,6 @@ const dw::Vec3 kMonowheelPivot{0, 0.45f, 0};
 dw::Vec3 flatten(dw::Vec3 v) {
     v.y = 0;
     return v.normalized();
-}
-
-// The turn about the vertical axis of the orientation looking along `direction` (pitch 0, roll kept).
-dw::Quat yawAlong(dw::Vec3 direction) {
-    dw::Vec3 e = dw::Quat::lookRotation(direction).eulerAngles();
-    return dw::Quat::euler(0, e.y, e.z);
 }
 }  // namespace
 
