@@ -457,16 +457,17 @@ dw::Routine UI_Manager::LoadLevel() {
         co_return;
     }
     gc->levelSwitchInProgress = true;
-    // 1. The level being left is written while savedLevel still names it.
+    // 1. The level being left is written while savedLevel still names it, together with the player file as it
+    // will stand in the new level (the price already paid), so a crash keeps both or neither.
     if (LevelManager* lm = LevelManager::instance.get()) lm->SaveUnlockedObjects();
-    gc->SaveLevelData();
+    gc->SaveLevelSwitch(loadLevelNumber, world().device().appVersion());
     co_await dw::wait(0.1f);
     // 2. Enter the new level's record; openedLevels grows by one step at a time.
     gc = GlobalControl::instance.get();
     if (!gc) co_return;
     gc->ResetLevelData();
     int n = loadLevelNumber;
-    if (gc->savedLevel < n && static_cast<int64_t>(n) - gc->openedLevels == 1) gc->openedLevels = n;
+    gc->openedLevels = GlobalControl::OpenedLevelsAfterSwitch(gc->savedLevel, gc->openedLevels, n);
     gc->savedLevel = n;
     gc->appVersion = world().device().appVersion();
     gc->SavePlayerData();

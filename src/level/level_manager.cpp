@@ -126,8 +126,7 @@ void LevelManager::SaveLevel() {
     }
     globalControl->appVersion = world().device().appVersion();
     SaveUnlockedObjects();
-    globalControl->SavePlayerData();
-    globalControl->SaveLevelData();
+    globalControl->SaveProgress();
 }
 
 void LevelManager::CalculateOfflineReward() {
