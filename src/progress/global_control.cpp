@@ -20,49 +20,67 @@ bool isLevelFileName(const std::string& name) {
     if (!digits.empty() && digits[0] == '-') digits.erase(0, 1);
     return !digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos;
 }
-// Brings one value read from `file` into [lo, hi], logging when it had to.
-void clampRead(int& value, int lo, int hi, const std::string& file, const std::string& member) {
-    int v = std::clamp(value, lo, hi);
-    if (v == value) return;
-    dw::log::warn("save file {}: {} is {}, outside what the game produces ({} to {}); read as {}", file, member, value,
-                  lo, hi, v);
-    value = v;
-}
+// Brings values read from one file into the range play produces; one log line for the whole file.
+class Clamps {
+public:
+    explicit Clamps(std::string file) : file_(std::move(file)) {}
+    ~Clamps() {
+        if (changed_.empty()) return;
+        std::string list;
+        for (size_t i = 0; i < changed_.size() && i < 6; ++i) list += (i ? "; " : "") + changed_[i];
+        if (changed_.size() > 6) list += "; and " + std::to_string(changed_.size() - 6) + " more";
+        dw::log::warn("save file {}: {} value(s) outside what the game produces were brought into range: {}", file_,
+                      changed_.size(), list);
+    }
+    void operator()(int& value, int lo, int hi, const std::string& member) {
+        int v = std::clamp(value, lo, hi);
+        if (v == value) return;
+        changed_.push_back(member + " " + std::to_string(value) + " read as " + std::to_string(v) + " (" +
+                           std::to_string(lo) + " to " + std::to_string(hi) + ")");
+        value = v;
+    }
+
+private:
+    std::string file_;
+    std::vector<std::string> changed_;
+};
 
 void clampPlayer(Player& p, const std::string& file) {
-    clampRead(p.savedLevel, 0, INT_MAX, file, "savedLevel");
-    clampRead(p.coins, 0, INT_MAX, file, "coins");
-    clampRead(p.playedGamesCount, 0, INT_MAX, file, "playedGamesCount");
+    Clamps clampRead(file);
+    clampRead(p.savedLevel, 0, INT_MAX, "savedLevel");
+    clampRead(p.coins, 0, INT_MAX, "coins");
+    clampRead(p.playedGamesCount, 0, INT_MAX, "playedGamesCount");
     // security and skipTickets are reserved: carried and written back as they are, never computed with.
-    clampRead(p.tutorialPointNumber, 0, INT_MAX, file, "tutorialPointNumber");
-    clampRead(p.tutorialPointActive, 0, 1, file, "tutorialPointActive");
-    clampRead(p.openedLevels, 0, INT_MAX, file, "openedLevels");
-    clampRead(p.unlockedLevel, 0, INT_MAX, file, "unlockedLevel");
+    clampRead(p.tutorialPointNumber, 0, INT_MAX, "tutorialPointNumber");
+    clampRead(p.tutorialPointActive, 0, 1, "tutorialPointActive");
+    clampRead(p.openedLevels, 0, INT_MAX, "openedLevels");
+    clampRead(p.unlockedLevel, 0, INT_MAX, "unlockedLevel");
 }
 
 // The bounds that depend on the level's content (a station's steps, a coin spot's capacity, the number of
 // objects) are applied where the objects restore themselves.
 void clampLevel(Level& l, const std::string& file) {
+    Clamps clampRead(file);
     for (size_t i = 0; i < l.places.size(); ++i) {
         SavedPlace& s = l.places[i];
         std::string at = "places[" + std::to_string(i) + "].";
-        clampRead(s.apeared, 0, 1, file, at + "apeared");
-        clampRead(s.currentPaid, 0, INT_MAX, file, at + "currentPaid");
-        clampRead(s.activated, 0, 1, file, at + "activated");
-        clampRead(s.placeLevel, 0, INT_MAX, file, at + "placeLevel");
-        clampRead(s.locked, 0, 1, file, at + "locked");
-        clampRead(s.moneyAmount, 0, INT_MAX, file, at + "moneyAmount");
+        clampRead(s.apeared, 0, 1, at + "apeared");
+        clampRead(s.currentPaid, 0, INT_MAX, at + "currentPaid");
+        clampRead(s.activated, 0, 1, at + "activated");
+        clampRead(s.placeLevel, 0, INT_MAX, at + "placeLevel");
+        clampRead(s.locked, 0, 1, at + "locked");
+        clampRead(s.moneyAmount, 0, INT_MAX, at + "moneyAmount");
     }
-    clampRead(l.unlockedObjects, 0, INT_MAX, file, "unlockedObjects");
-    clampRead(l.timesPickedBonus, 0, INT_MAX, file, "timesPickedBonus");
-    clampRead(l.watchedAds, 0, INT_MAX, file, "watchedAds");
+    clampRead(l.unlockedObjects, 0, INT_MAX, "unlockedObjects");
+    clampRead(l.timesPickedBonus, 0, INT_MAX, "timesPickedBonus");
+    clampRead(l.watchedAds, 0, INT_MAX, "watchedAds");
     // thiefTimes and watchedISAds are reserved: carried as they are.
-    clampRead(l.playerSpeedLevel, 0, kMaxUpgradeLevel, file, "playerSpeedLevel");
-    clampRead(l.playerCapacityLevel, 0, kMaxUpgradeLevel, file, "playerCapacityLevel");
-    clampRead(l.playerProfitsLevel, 0, kMaxUpgradeLevel, file, "playerProfitsLevel");
-    clampRead(l.npcSpeedLevel, 0, kMaxUpgradeLevel, file, "npcSpeedLevel");
-    clampRead(l.npcCapacityLevel, 0, kMaxUpgradeLevel, file, "npcCapacityLevel");
-    clampRead(l.helpersAmount, 0, kMaxUpgradeLevel, file, "helpersAmount");
+    clampRead(l.playerSpeedLevel, 0, kMaxUpgradeLevel, "playerSpeedLevel");
+    clampRead(l.playerCapacityLevel, 0, kMaxUpgradeLevel, "playerCapacityLevel");
+    clampRead(l.playerProfitsLevel, 0, kMaxUpgradeLevel, "playerProfitsLevel");
+    clampRead(l.npcSpeedLevel, 0, kMaxUpgradeLevel, "npcSpeedLevel");
+    clampRead(l.npcCapacityLevel, 0, kMaxUpgradeLevel, "npcCapacityLevel");
+    clampRead(l.helpersAmount, 0, kMaxUpgradeLevel, "helpersAmount");
 }
 
 }  // namespace
