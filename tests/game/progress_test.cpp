@@ -396,6 +396,7 @@ TEST(Progress, EveryValueReadFromASaveIsOneTheGameCanProduce) {
     f.gc->LoadLevelData();
     EXPECT_EQ(f.gc->helpersAmount, 5);
     EXPECT_EQ(f.gc->playerCapacityLevel, 0);
-    EXPECT_TRUE(capture.contains("2 value(s) outside what the game produces were brought into range: helpersAmount "
-                                 "2147483647 read as 5 (0 to 5); playerCapacityLevel -2147483648 read as 0 (0 to 5)"));
+    EXPECT_TRUE(capture.contains("2 value(s) outside what the game produces were brought into range: "
+                                 "playerCapacityLevel -2147483648 read as 0 (0 to 5); helpersAmount 2147483647 read "
+                                 "as 5 (0 to 5)"));
 }
