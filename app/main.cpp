@@ -16,6 +16,7 @@
 #include "platform/services/ads_commands.hpp"
 #include "platform/system/log.hpp"
 #include "platform/ui/font.hpp"
+#include "progress/global_control.hpp"
 #include "world/walk_command.hpp"
 #if DESKWORK_WINDOWED
 #include "windowed/host.hpp"
@@ -58,6 +59,15 @@ bool reportContent(const std::vector<dw::ContentError>& errors, const std::strin
     for (auto& e : errors) std::cerr << root << "/" << e.text() << '\n';
     if (!errors.empty()) std::cerr << "deskwork: " << errors.size() << " problem(s) in the content at " << root << '\n';
     return errors.empty();
+}
+
+// 3 when the game could not save the progress it ended with (documented in the README), else 0.
+int saveFailureExit() {
+    if (game::GlobalControl* gc = game::GlobalControl::instance.get(); gc && gc->savingFails) {
+        std::cerr << "deskwork: progress could not be saved in this run (see the log above)\n";
+        return 3;
+    }
+    return 0;
 }
 
 dw::WorldConfig worldConfig(const Options& opt) {
@@ -120,7 +130,7 @@ int runHeadless(const Options& opt) {
     }
     // Ending the run is the app closing.
     if (!runner.quitSeen()) world.quit();
-    return 0;
+    return saveFailureExit();
 }
 
 #if DESKWORK_WINDOWED

@@ -161,6 +161,8 @@ void UI_Manager::describe(dw::Fields<UI_Manager>& f) {
     f.state("loadLevelNumber", &UI_Manager::loadLevelNumber);
     f.state("priceLevel", &UI_Manager::priceLevel);
     f.field("tutorialTextGO", &UI_Manager::tutorialTextGO);
+    f.field("saveFailedNotice", &UI_Manager::saveFailedNotice);
+    f.state("saveNoticeLeft", &UI_Manager::saveNoticeLeft);
     f.field("tutorialText", &UI_Manager::tutorialText);
     f.field("staffTutLock", &UI_Manager::staffTutLock);
     f.field("upgradeTutLock", &UI_Manager::upgradeTutLock);
@@ -286,6 +288,23 @@ void UI_Manager::onStart() {
     UpdateProgressBar();
     // 7. The balance.
     if (globalControl) FormatAndDisplayPrice(globalControl->coins);
+}
+
+void UI_Manager::onUpdate() {
+    GlobalControl* gc = globalControl ? globalControl.get() : GlobalControl::instance.get();
+    if (!gc) return;
+    if (!gc->savingFails) {
+        gc->saveFailureShown = false;
+        saveNoticeLeft = 0;
+    } else if (!gc->saveFailureShown) {
+        // Once per stretch of failures, not at every save that fails.
+        gc->saveFailureShown = true;
+        saveNoticeLeft = kSaveNoticeSeconds;
+    } else if (saveNoticeLeft > 0) {
+        saveNoticeLeft -= world().time().deltaTime();
+    }
+    bool show = saveNoticeLeft > 0;
+    if (dw::Object* notice = saveFailedNotice.get(); notice && notice->activeSelf() != show) notice->setActive(show);
 }
 
 void UI_Manager::FormatAndDisplayPrice(int price) {

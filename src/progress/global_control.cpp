@@ -109,6 +109,8 @@ void GlobalControl::describe(dw::Fields<GlobalControl>& f) {
     f.field("openedLevels", &GlobalControl::openedLevels);
     f.field("unlockedLevel", &GlobalControl::unlockedLevel);
     f.state("levelSwitchInProgress", &GlobalControl::levelSwitchInProgress);
+    f.state("saveBlocked", &GlobalControl::saveBlocked);
+    f.state("savingFails", &GlobalControl::savingFails);
     f.op("SavePlayerData", &GlobalControl::SavePlayerData);
     f.op("SaveLevelData", &GlobalControl::SaveLevelData);
     f.op("DeleteAllData", &GlobalControl::DeleteAllData);
@@ -163,7 +165,7 @@ Level GlobalControl::LevelRecord() const {
 
 bool GlobalControl::Commit(const std::vector<dw::Storage::Change>& changes, const char* what) {
     if (saveBlocked) {
-        dw::log::error("{} not saved: a save file could not be read at launch, and a save now would replace the "
+        dw::log::error("not saving {}: a save file could not be read at launch, and a save now would replace the "
                        "progress in it; restart the game once the file can be read",
                        what);
         savingFails = true;
@@ -217,8 +219,8 @@ std::string GlobalControl::MoveAside(const std::string& path) {
 
 void GlobalControl::ReadFailed(const std::string& path, const std::string& reason) {
     // Not the same as absent: the file may hold real progress, so it is neither replaced nor moved.
-    dw::log::error("save file {} exists but cannot be read ({}); the game goes on without it and saves nothing "
-                   "until it is restarted",
+    dw::log::error("save file {} cannot be read ({}); the game goes on without it and saves nothing until it is "
+                   "restarted",
                    path, reason);
     saveBlocked = true;
     savingFails = true;

@@ -53,6 +53,8 @@ public:
     // The latest save failed or was refused; cleared by the next save that succeeds. The interface shows a notice
     // while it holds, and the headless host's exit status reports it. Not saved.
     bool savingFails = false;
+    // The interface has told the player about the current stretch of failed saves. Not saved.
+    bool saveFailureShown = false;
 
     // Each writes its file on its own (one atomic replacement).
     void SavePlayerData();

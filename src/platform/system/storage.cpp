@@ -259,7 +259,8 @@ Storage::ReadResult Storage::load(const std::string& path) const {
         }
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT) return r;
+        // ENOTDIR: a part of the path is a file, so no file can be there either.
+        if (errno == ENOENT || errno == ENOTDIR) return r;
         return fail(std::strerror(errno));
     }
     struct stat st {};

@@ -28,7 +28,7 @@ public:
     // The data directory, without a trailing slash. Paths below are full paths, normally dataDir() + "/name".
     const std::string& dataDir() const { return dir_; }
 
-    // What reading a file found. Only "no such file" is `absent`; any other failure (no permission, an I/O error,
+    // What reading a file found. Only "no such file" (or a path through a file) is `absent`; any other failure (no permission, an I/O error,
     // a directory, a file larger than kMaxFileSize) is `failed` with the reason in `error`.
     struct ReadResult {
         enum class Status { ok, absent, failed };
