@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -111,6 +112,10 @@ int runHeadless(const Options& opt) {
     addGameCommands(runner);
     int rc = 0;
     if (!opt.script.empty()) {
+        if (std::error_code ec; opt.script != "-" && std::filesystem::is_directory(opt.script, ec)) {
+            std::cerr << "deskwork: the script " << opt.script << " is a directory, not a file\n";
+            return 2;
+        }
         if (opt.script == "-") {
             rc = runner.run(std::cin, "standard input", std::cerr);
         } else {
@@ -120,6 +125,10 @@ int runHeadless(const Options& opt) {
                 return 2;
             }
             rc = runner.run(in, opt.script, std::cerr);
+            if (in.bad()) {
+                std::cerr << "deskwork: cannot read script " << opt.script << '\n';
+                return 2;
+            }
         }
         if (rc != 0) return rc;
         if (opt.seconds && !runner.quitSeen()) runner.advance(*opt.seconds - runner.elapsed());
@@ -162,6 +171,13 @@ int runWindowed(const Options& opt) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // NaN passes every range check (all comparisons with it are false), and infinity is no length of time.
+    CLI::Validator finiteNumber(
+        [](std::string& text) -> std::string {
+            double v = 0;
+            return dw::parseNumber(text, v) ? std::string() : "'" + text + "' is not a finite number";
+        },
+        "FINITE");
     CLI::App app{"Deskwork: an idle office game. Without --headless it opens the game's window."};
     app.set_version_flag("--version", std::string("deskwork ") + DESKWORK_VERSION);
     Options opt;
@@ -170,8 +186,10 @@ int main(int argc, char** argv) {
     app.add_option("--data-dir", opt.dataDir, "directory of saves and preferences (default: $XDG_DATA_HOME/deskwork)");
     app.add_option("--seconds", opt.seconds,
                    "length of the run in seconds (headless and screenshot: game time; the window: real time)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(finiteNumber)
+        ->check(CLI::Range(0.0, dw::ScriptRunner::kMaxRunSeconds, "at most a simulated year (31536000 s)"));
     app.add_option("--dt", opt.dt, "frame step of the headless and screenshot runs in seconds")
+        ->check(finiteNumber)
         ->check(CLI::Range(0.0001, 1.0));
     app.add_option("--seed", opt.seed, "random seed");
     app.add_option("--script", opt.script, "script of the headless run: a file, or - for standard input");

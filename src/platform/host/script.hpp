@@ -1,7 +1,7 @@
 // The headless host's script: one command a line, "#" starts a comment.
 //
-//   run S                 advance S seconds (frames of the host's frame step)
-//   axis NAME VALUE       set an input axis ("Horizontal", "Vertical")
+//   run S                 advance S seconds (frames of the host's frame step), at most kMaxRunSeconds
+//   axis NAME VALUE       set an input axis (one of kAxisNames)
 //   click OBJECT          press the button on an object (runs at the start of the next frame); a button that
 //                         cannot be pressed is reported and ignored
 //   pause | resume        app lifecycle
@@ -30,6 +30,12 @@ class Component;
 
 class ScriptRunner {
 public:
+    // The longest run a script line or a host option may ask for: a simulated year. Longer ones are refused
+    // rather than left to run for ever.
+    static constexpr double kMaxRunSeconds = 365.0 * 24 * 3600;
+    // The input axes a host feeds (the on-screen joystick's).
+    static constexpr const char* kAxisNames[] = {"Horizontal", "Vertical"};
+
     // `dt`: the host's frame step in seconds. `out` receives dumps and reports.
     ScriptRunner(World& world, std::ostream& out, float dt);
 
@@ -81,7 +87,7 @@ private:
     std::map<std::string, Command, std::less<>> commands_;
 };
 
-// Parses a decimal number; false for anything else (no trailing text, finite only).
+// Parses a decimal number; false for anything else (no trailing text, finite only: no NaN or infinity).
 bool parseNumber(std::string_view text, double& out);
 
 }  // namespace dw
