@@ -229,8 +229,9 @@ void GlobalControl::ReadFailed(const std::string& path, const std::string& reaso
 void GlobalControl::LoadPlayerData() {
     std::string path = PlayerFilePath();
     dw::Storage::ReadResult file = world().storage().load(path);
-    if (file.failed()) return ReadFailed(path, file.error);
-    if (!file.ok()) return;
+    if (file.failed() && !file.tooLarge) return ReadFailed(path, file.error);
+    if (!file.ok() && !file.tooLarge) return;  // absent
+    // A file too large to read goes aside as an unreadable one does.
     const std::string* text = &file.text;
     Player p;
     std::vector<std::string> skipped;
@@ -268,8 +269,9 @@ void GlobalControl::LoadPlayerData() {
 void GlobalControl::LoadLevelData() {
     std::string path = LevelFilePath(savedLevel);
     dw::Storage::ReadResult file = world().storage().load(path);
-    if (file.failed()) return ReadFailed(path, file.error);
-    if (!file.ok()) return;
+    if (file.failed() && !file.tooLarge) return ReadFailed(path, file.error);
+    if (!file.ok() && !file.tooLarge) return;  // absent
+    // A file too large to read goes aside as an unreadable one does.
     const std::string* text = &file.text;
     Level l;
     std::vector<std::string> skipped;

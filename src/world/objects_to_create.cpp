@@ -152,7 +152,9 @@ void ObjectsToCreate::LoadSavedPlaceData() {
         station->SetSpawnTime();
     }
     // 4.
-    d.currentPaid = ClampSaved(d.currentPaid, 0, std::max(0, CurrentStepPrice()), "currentPaid");
+    // A fully upgraded station keeps what was paid for its last step, so the bound is the largest price.
+    int largestPrice = levelPrices.empty() ? 0 : *std::max_element(levelPrices.begin(), levelPrices.end());
+    d.currentPaid = ClampSaved(d.currentPaid, 0, std::max(0, largestPrice), "currentPaid");
     alreadyPaid = d.currentPaid;
     currentPrice = CurrentStepPrice() - alreadyPaid;
     // 5. The display.

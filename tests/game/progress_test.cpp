@@ -400,3 +400,14 @@ TEST(Progress, EveryValueReadFromASaveIsOneTheGameCanProduce) {
                                  "playerCapacityLevel -2147483648 read as 0 (0 to 5); helpersAmount 2147483647 read "
                                  "as 5 (0 to 5)"));
 }
+
+TEST(Progress, AFileLargerThanAnyTheGameWritesIsSetAsideUnread) {
+    ProgressFixture f;
+    writeFile(f.file("PlayerData.json"), std::string(dw::Storage::kMaxFileSize + 1, ' '));
+    writeFile(f.file("LevelData1.json"), "{}");
+    f.gc->LoadPlayerData();
+    EXPECT_FALSE(f.gc->saveBlocked);  // it will never read: waiting for it would lock the player out for good
+    EXPECT_EQ(f.files(), (std::vector<std::string>{"LevelData1.json.bad-20260101-120000",
+                                                   "PlayerData.json.bad-20260101-120000"}));
+    EXPECT_TRUE(f.gc->SaveProgress());
+}

@@ -162,8 +162,13 @@ void ScriptRunner::advance(double seconds) {
     if (limit_ && elapsed_ + 1e-9 >= *limit_) limitReached_ = true;
 }
 
-int ScriptRunner::run(std::istream& script, std::string_view scriptName, std::ostream& errors) {
+int ScriptRunner::check(std::istream& script, std::string_view scriptName, std::ostream& errors) {
     std::vector<Line> lines;
+    return parse(script, scriptName, errors, lines);
+}
+
+int ScriptRunner::parse(std::istream& script, std::string_view scriptName, std::ostream& errors,
+                        std::vector<Line>& lines) {
     std::string text;
     int number = 0;
     auto fail = [&](int line, const std::string& message) {
@@ -195,6 +200,16 @@ int ScriptRunner::run(std::istream& script, std::string_view scriptName, std::os
         }
         lines.push_back(std::move(l));
     }
+    return 0;
+}
+
+int ScriptRunner::run(std::istream& script, std::string_view scriptName, std::ostream& errors) {
+    std::vector<Line> lines;
+    if (int rc = parse(script, scriptName, errors, lines)) return rc;
+    auto fail = [&](int line, const std::string& message) {
+        errors << "deskwork: " << scriptName << " line " << line << ": " << message << '\n';
+        return 2;
+    };
     for (const Line& l : lines) {
         if (quit_ || limitReached_) break;
         std::string e = commands_.find(l.words[0])->second.run(l);

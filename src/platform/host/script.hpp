@@ -57,6 +57,8 @@ public:
 
     // Runs a whole script. Returns 0, or 2 after printing the error to `errors`.
     int run(std::istream& script, std::string_view scriptName, std::ostream& errors);
+    // Only checks every line, as `run` does before the first one runs; nothing runs.
+    int check(std::istream& script, std::string_view scriptName, std::ostream& errors);
     // Without a script: just advance.
     void advance(double seconds);
     // Caps the run at this much host time (seconds); later `run` lines stop at it.
@@ -85,6 +87,8 @@ private:
     bool quit_ = false;
     bool limitReached_ = false;
     std::map<std::string, Command, std::less<>> commands_;
+    // Reads and checks every line into `lines`; 0, or 2 after printing the error.
+    int parse(std::istream& script, std::string_view scriptName, std::ostream& errors, std::vector<Line>& lines);
 };
 
 // Parses a decimal number; false for anything else (no trailing text, finite only: no NaN or infinity).

@@ -27,7 +27,7 @@ Prefs::Prefs(Storage& storage, std::string fileName) : storage_(storage), path_(
 void Prefs::load() {
     values_.clear();
     Storage::ReadResult file = storage_.load(path_);
-    if (file.failed()) {
+    if (file.failed() && !file.tooLarge) {
         // Writing over a file we could not read would lose every setting in it.
         readFailed_ = true;
         log::error("preference file {} cannot be read ({}); starting with empty preferences and not writing the "
@@ -35,7 +35,7 @@ void Prefs::load() {
                    path_, file.error);
         return;
     }
-    if (!file.ok()) return;
+    if (!file.ok() && !file.tooLarge) return;
     const std::string* text = &file.text;
     auto j = nlohmann::json::parse(*text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) {

@@ -275,6 +275,7 @@ Storage::ReadResult Storage::load(const std::string& path) const {
     }
     if (static_cast<uint64_t>(st.st_size) > kMaxFileSize) {
         ::close(fd);
+        r.tooLarge = true;
         return fail("larger than " + std::to_string(kMaxFileSize >> 20) + " MB, more than any the game writes");
     }
     r.text.reserve(static_cast<size_t>(st.st_size));
@@ -292,7 +293,8 @@ Storage::ReadResult Storage::load(const std::string& path) const {
         // The file may grow while it is read.
         if (r.text.size() > kMaxFileSize) {
             ::close(fd);
-            return fail("larger than " + std::to_string(kMaxFileSize >> 20) + " MB, more than any the game writes");
+            r.tooLarge = true;
+        return fail("larger than " + std::to_string(kMaxFileSize >> 20) + " MB, more than any the game writes");
         }
     }
     ::close(fd);

@@ -35,6 +35,9 @@ public:
         Status status = Status::absent;
         std::string text;
         std::string error;
+        // Failed because the file is larger than kMaxFileSize: it will never read, so callers set it aside like a
+        // corrupt one rather than waiting for it to become readable.
+        bool tooLarge = false;
         bool ok() const { return status == Status::ok; }
         bool failed() const { return status == Status::failed; }
     };
