@@ -53,6 +53,7 @@ void registerGameComponents(dw::ComponentRegistry& registry) {
     registry.add<Projectile>();
     registry.add<PlaceToUse>();
     registerStationContentRules();
+    registerSaveLayoutRule();
     registry.add<ObjectsToCreate>();
     registry.add<LanguageManager>();
     registry.add<TextFont>();

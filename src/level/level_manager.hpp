@@ -102,4 +102,7 @@ protected:
     void onApplicationQuit() override;
 };
 
+// The content check that keeps old save files meaningful: a level's saveable objects keep their order.
+void registerSaveLayoutRule();
+
 }  // namespace game
