@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "demo_scene.hpp"
+#include "dressing/dressing.hpp"
 #include "game_components.hpp"
 #include "platform/content/content.hpp"
 #include "platform/content/reflect.hpp"
@@ -44,6 +45,7 @@ struct Options {
     std::optional<std::string> checkContent;
     std::optional<std::string> screenshot;
     std::string windowSize = "540x960";
+    bool godMode = false;
 };
 
 void registerComponents() {
@@ -99,6 +101,7 @@ int prepareWorld(dw::World& world, const Options& opt) {
         std::cerr << "deskwork: no scene '" << opt.scene << "' in " << opt.content << "/scenes\n";
         return 2;
     }
+    if (opt.godMode) game::EnableGodMode(world);
     return 0;
 }
 
@@ -200,6 +203,9 @@ int main(int argc, char** argv) {
                    "run --seconds (default 6) at the --dt step, or a --script, then write the window's frame to FILE "
                    "(PNG, or PPM for a .ppm name) and exit");
     app.add_option("--size", opt.windowSize, "window size in pixels, WIDTHxHEIGHT (default 540x960)");
+    app.add_flag("--god-mode", opt.godMode,
+                 "development: the main camera flies free (W A S D, Q E, Shift; right mouse button to look, middle to "
+                 "orbit)");
     app.add_option("--check-content", opt.checkContent,
                    "check every content file in DIR (default: the content folder) and exit")
         ->expected(0, 1)

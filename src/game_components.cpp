@@ -1,6 +1,11 @@
 #include "game_components.hpp"
 
+#include "dressing/dressing.hpp"
 #include "interface/balance_manager.hpp"
+#include "interface/game_settings.hpp"
+#include "interface/level_button.hpp"
+#include "interface/play_games_controller.hpp"
+#include "interface/rate_script.hpp"
 #include "interface/tutorial_object.hpp"
 #include "interface/ui_manager.hpp"
 #include "level/bonus.hpp"
@@ -39,8 +44,20 @@ void registerGameComponents(dw::ComponentRegistry& registry) {
     registry.add<UI_Manager>();
     registry.add<BalanceManager>();
     registry.add<AdManager>();
+    registry.add<PlayGamesController>();
+    registry.add<RateScript>();
+    registry.add<LevelButton>();
+    registry.add<skyController>();
+    registry.add<DepthTexture>();
+    registry.add<ChangeResolution>();
+    registry.add<SpriteAtlasScript>();
+    registry.add<GodMode>();
+    registerLevelButtonContentRules();
+    registerGameSettingsCheck();
     registry.add<TutorialObject>();
+    registry.add<TutorialFlow>();
     registry.add<Bonus>();
+    registerBonusContentRules();
     registry.add<CameraControl>();
     registry.add<NPC_UI>();
     registry.add<UILookAtCamera>();

@@ -35,6 +35,34 @@ def panel(id, anim_id, title_key, body, size=(860,900)):
             "components": {"LayoutRect": FULL, "Image": {"color": "#00000099"}, "Animator": {}},
             "children": [{"name": "window", "components": {"LayoutRect": rect(size=size), "Image": {"sprite": "panel", "color": "#FFF6E8FF"}},
                           "children": [label("title", title_key, pos=(0, size[1]/2 - 80), size=(size[0]-80, 100), fs=56, bold=True)] + body}]}
+# The map: one button per level that has a scene (with the price to open it), then a coming-soon tile.
+LEVEL_PRICES = {1: 0, 2: 6000, 3: 15000}
+def map_tiles():
+    levels = sorted(n for n in LEVEL_PRICES if (ROOT / f"content/scenes/Level_{n}.json").exists())
+    tiles = []
+    for i, n in enumerate(levels + ["soon"]):
+        pos = (-190 + 380 * (i % 2), 300 - 300 * (i // 2))
+        if n == "soon":
+            tiles.append(button("soonTile", "ShowSoonUI", "soon", pos, (340,260), sprite="button_blue"))
+            continue
+        b = f"levelButton{n}"
+        tiles.append({"id": b, "name": b, "components": {
+            "LayoutRect": rect(pos=pos, size=(340,260)), "Image": {"sprite": "level_locked"},
+            "Button": {"onClick": [f"#{b}:LevelButton.LoadLevel"]},
+            "LevelButton": {"levelNumber": n, "price": LEVEL_PRICES[n], "button": f"#{b}:Button", "buttonBack": f"#{b}:Image",
+                            "yellowBack": "level_locked", "blueBack": "level_open", "lockImg": f"#{b}Lock",
+                            "levelText": f"#{b}Number", "cupImg": f"#{b}Cup", "priceHolder": f"#{b}Price",
+                            "priceText": f"#{b}PriceText"}},
+            "children": [
+                {"id": f"{b}Lock", "name": "lock", "components": {"LayoutRect": rect(size=(110,110)), "Image": {"sprite": "icon_lock"}}},
+                label("number", None, str(n), (0,20), (200,120), 96, "#FFFFFFFF", id=f"{b}Number", bold=True),
+                {"id": f"{b}Cup", "name": "cup", "active": False,
+                 "components": {"LayoutRect": rect(pos=(120,90), size=(80,80)), "Image": {"sprite": "icon_cup"}}},
+                {"id": f"{b}Price", "name": "price", "active": False, "components": {"LayoutRect": rect(pos=(0,-90), size=(300,70))},
+                 "children": [label("priceText", None, str(LEVEL_PRICES[n]), size=(300,70), fs=44, color="#FFFFFFFF",
+                                    id=f"{b}PriceText", bold=True)]},
+            ]})
+    return tiles
 objects = []
 ui_children = []
 # HUD
@@ -129,7 +157,8 @@ ui_children.append(panel("watchedAdsRewardHolder", None, "ads_reward_title", [
     button("collect", "CloseWatchedAdRewardUI", "collect", (0,-220)),
 ], (860, 720)))
 ui_children.append(panel("mapUIHolder", None, "map_title", [
-    {"id": "levelButtons", "name": "levelButtons", "components": {"LayoutRect": rect(size=(760,900))}},
+    {"id": "levelButtons", "name": "levelButtons", "components": {"LayoutRect": rect(size=(760,900))},
+     "children": map_tiles()},
     button("close", "CloseMapUI", "close", (0,-560), (300,90)),
 ], (860, 1300)))
 ui_children.append(panel("prevLevelHolder", None, "level", [
@@ -143,7 +172,15 @@ ui_children.append(panel("currentLevelHolder", None, "level", [
     button("ok", "CloseCurrentLevellUI", "ok", (0,-160))], (860, 600)))
 ui_children.append(panel("rateUIHolder", None, "rate_us", [
     label("question", "rate_question", pos=(0,80)),
-    {"id": "stars", "name": "stars", "active": False, "components": {"LayoutRect": rect(pos=(0,-40), size=(700,140))}},
+    {"id": "stars", "name": "stars", "active": False, "components": {"LayoutRect": rect(pos=(0,-40), size=(700,140))},
+     "children": [{"id": f"star{n}", "name": f"star{n}",
+                   "components": {"LayoutRect": rect(pos=(-280 + 140 * (n - 1), 0), size=(120,120)),
+                                  "Image": {"sprite": "star_empty"},
+                                  "Button": {"onClick": [f"#star{n}:RateScript.PressStar"]},
+                                  "RateScript": {"starNumber": n, "starSprite": "star", "emtpySprite": "star_empty",
+                                                 "starsImgs": [f"#star{k}:Image" for k in range(1, 6)],
+                                                 "rateButtons": [f"#star{k}:Button" for k in range(1, 6)]}}}
+                  for n in range(1, 6)]},
     button("okButton", "ShowRateStars", "ok", (0,-200), id="okButton"),
 ], (860, 700)))
 ui_children.append(panel("badRatequestoinUIHolder", None, "bad_rate_title", [

@@ -1,6 +1,5 @@
 // The language window of the settings panel.
 #include "interface/ui_manager.hpp"
-#include "services/sound_manager.hpp"
 
 namespace game {
 

@@ -390,12 +390,14 @@ void UI_Manager::DelayStart() {
         uint64_t ticks = 0;
         auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), ticks);
         if (ec != std::errc() || p != text.data() + text.size()) {
-            // An unreadable claim time counts as long ago, so the reward is offered.
-            dw::log::warn("preference LastDailyRewardOpen '{}' is not a tick count; treated as 0", text);
-            ticks = 0;
+            // An unreadable claim time counts as no claim at all, so the reward is offered.
+            dw::log::warn("preference LastDailyRewardOpen '{}' is not a tick count; treated as never claimed", text);
+            hasClaim = false;
+        } else {
+            lastDailyRewardOpen = ticks;
         }
-        lastDailyRewardOpen = ticks;
-    } else if (gc->playedGamesCount > 2) {
+    }
+    if (!hasClaim && gc->playedGamesCount > 2) {
         if (levelManager) levelManager->CalculateOfflineReward();
         ShowOfflineRewardsUI();
     }

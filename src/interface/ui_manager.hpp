@@ -297,6 +297,9 @@ private:
     void OpenPanelWith(dw::Object* holder, dw::Animator* anim, dw::ClipRef SoundManager::*sound);
     void ClosePanel(dw::Object* holder);
     void PlayButton();
+    // Sets a pending-reward flag and asks for an advertisement, then plays the button sound (the bonus buttons).
+    void RequestBonusAd(bool AdManager::*flag);
+    void RewardClip();
 };
 
 }  // namespace game

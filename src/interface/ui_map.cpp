@@ -1,6 +1,7 @@
 // The level map and its dialogs.
 #include "interface/ui_manager.hpp"
 #include "platform/core/world.hpp"
+#include "progress/global_control.hpp"
 #include "services/sound_manager.hpp"
 
 namespace game {
@@ -23,6 +24,12 @@ void UI_Manager::NextNo() { ClosePanel(nextLevelHolder.get()); }
 
 void UI_Manager::NextYes() {
     ClosePanel(nextLevelHolder.get());
+    // The price was checked at the click; the balance may have fallen since (a payment into a pad while the
+    // dialog was open), so it is checked again rather than going below zero.
+    if (GlobalControl* gc = GlobalControl::instance.get(); gc && gc->coins < priceLevel) {
+        NoMoneyUI();
+        return;
+    }
     if (mapUIHolder) mapUIHolder->setActive(false);
     // The balance falls at once, so the player file the switch writes already holds it.
     ChangeCoins(-priceLevel, 0.15f);

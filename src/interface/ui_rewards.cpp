@@ -1,4 +1,6 @@
 // Offline, daily and ad-watch rewards.
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "interface/ui_manager.hpp"
@@ -41,6 +43,8 @@ void UI_Manager::Btn_DoubleOfflineReward() {
 }
 
 void UI_Manager::GetDoubleOfflineReward() {
+    // A pending flag outlives its offer: once the offer was claimed (or never made), there is nothing to double.
+    if (!offlineRewardUIHolder || !offlineRewardUIHolder->activeSelf()) return;
     if (soundManager) soundManager->RandomizeSfx({soundManager->reward});
     if (levelManager) ChangeCoins(2 * levelManager->offlineReward, 1.0f);
     ResetOfflineRewardTimer();
@@ -83,9 +87,12 @@ dw::Routine UI_Manager::LerpAdReward(int newAmount, float duration) {
 void UI_Manager::CloseWatchedAdRewardUI() {
     if (soundManager) soundManager->RandomizeSfx({soundManager->win});
     if (watchedAdsRewardHolder) watchedAdsRewardHolder->setActive(false);
-    ChangeCoins(rewardsAdsAmount, 0.2f);
+    // The panel shows the whole amount from the start, so the whole amount is paid however early it is closed.
+    GlobalControl* gc = GlobalControl::instance.get();
+    int64_t shown = 20 * static_cast<int64_t>(gc ? std::max(gc->watchedAds, 0) : 0);
+    ChangeCoins(static_cast<int>(std::min<int64_t>(std::max<int64_t>(shown, rewardsAdsAmount), INT32_MAX)), 0.2f);
     ShowMap();
-    if (GlobalControl* gc = GlobalControl::instance.get()) gc->watchedAds = 0;
+    if (gc) gc->watchedAds = 0;
 }
 
 }  // namespace game

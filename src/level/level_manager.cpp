@@ -6,7 +6,6 @@
 
 #include "interface/tutorial_object.hpp"
 #include "interface/ui_manager.hpp"
-#include "level/bonus.hpp"
 #include "platform/content/content.hpp"
 #include "platform/core/world.hpp"
 #include "platform/system/log.hpp"
@@ -80,7 +79,7 @@ void LevelManager::onStart() {
 }
 
 void LevelManager::onUpdate() {
-    // The bonus clock and the boost countdown come with the bonus pickups.
+    if (bonusClockRunning) UpdateBonusClock(world().time().deltaTime());
 }
 
 void LevelManager::UnlockedObjectsOnStart() {

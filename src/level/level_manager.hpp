@@ -82,10 +82,14 @@ public:
     void RateGameAgain();
     void HideAllTutPoints();
     void FirstTutorialArrow();
-    // The bonus clock's operations come with the bonus pickups; until then they do nothing.
-    void ShowBonus() {}
-    void HideBonus() {}
-    void UpdateTimer(double time, dw::Label* label) { (void)time, (void)label; }
+    // The bonus clock: hides every pickup and shows one drawn at random (chances 31, 25, 25, 25 in 106).
+    void ShowBonus();
+    // Hides every pickup and restarts the visibility time.
+    void HideBonus();
+    // Shows `time` (seconds, never below 0) as "MM:SS" on the label.
+    void UpdateTimer(double time, dw::Label* label);
+    // One frame of the bonus clock, the shared boost countdown and the visible pickup's time (seconds of game time).
+    void UpdateBonusClock(float dt);
 
     // Registry adders (no duplicates).
     void AddHelper(NPCController* h);

@@ -1,8 +1,14 @@
-// The rewarded-advertising coordinator: the pending-reward flags that buttons set before an advertisement, and the
-// requests to show one.
+// The rewarded-advertising coordinator: starts the advertising network, keeps one advertisement loaded, shows it on
+// request, and when the network reports a reward as earned, grants every reward whose pending flag a button set
+// before asking. A singleton that survives scene loads; its flags live in memory only.
 #pragma once
 
 #include "platform/content/reflect.hpp"
+
+namespace dw {
+struct AdInfo;
+struct AdError;
+}  // namespace dw
 
 namespace game {
 
@@ -11,7 +17,7 @@ class AdManager : public dw::Component {
 public:
     static inline dw::Ref<AdManager> instance;
 
-    // Pending-reward flags, in memory only.
+    // Pending-reward flags: set by a button just before it asks for an advertisement, cleared when granted.
     bool bonus = false;
     bool doubleReward = false;
     bool profitsLevelUp = false;
@@ -24,34 +30,25 @@ public:
     bool capacityBonus = false;
     bool profitsBonus = false;
 
-    // Showing advertisements and granting their rewards come with the advertising coordinator itself; until then a
-    // request shows nothing and grants nothing.
-    void ShowRewarded() {}
-    void Rewards() {}
+    // Shows the loaded advertisement if there is one; counts the request in `watchedAds` either way.
+    void ShowRewarded();
+    // Grants every pending reward through the level's interface, in a fixed order, clearing each flag.
+    void Rewards();
 
-    static void describe(dw::Fields<AdManager>& f) {
-        f.state("bonus", &AdManager::bonus);
-        f.state("doubleReward", &AdManager::doubleReward);
-        f.state("profitsLevelUp", &AdManager::profitsLevelUp);
-        f.state("playerCapacityLevelUp", &AdManager::playerCapacityLevelUp);
-        f.state("helperCapacityLevelUp", &AdManager::helperCapacityLevelUp);
-        f.state("helperSpeedLevelUp", &AdManager::helperSpeedLevelUp);
-        f.state("playerSpeedLevelUp", &AdManager::playerSpeedLevelUp);
-        f.state("newHelper", &AdManager::newHelper);
-        f.state("wheelBonus", &AdManager::wheelBonus);
-        f.state("capacityBonus", &AdManager::capacityBonus);
-        f.state("profitsBonus", &AdManager::profitsBonus);
-    }
+    // The network's events.
+    void OnInitialized(bool success, const dw::AdError& error);
+    void OnRewardAdLoadedEvent(const dw::AdInfo& ad);
+    void OnRewardAdLoadFailedEvent(const dw::AdInfo& ad, const dw::AdError& adError);
+    void OnRewardAdOpenedEvent(const dw::AdInfo& ad);
+    void OnRewardAdOpenFailedEvent(const dw::AdInfo& ad, const dw::AdError& adError);
+    void OnRewardAdClosedEvent(const dw::AdInfo& ad);
+    void OnRewardAdEarnedEvent(const dw::AdInfo& ad);
+
+    static void describe(dw::Fields<AdManager>& f);
 
 protected:
-    void onCreate() override {
-        if (instance && instance.get() != this) {
-            world().destroy(object());
-            return;
-        }
-        instance = this;
-        object().setPersistent(true);
-    }
+    void onCreate() override;
+    void onStart() override;
 };
 
 }  // namespace game

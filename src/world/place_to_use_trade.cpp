@@ -9,7 +9,6 @@
 #include "interface/ui_manager.hpp"
 #include "level/level_manager.hpp"
 #include "platform/core/world.hpp"
-#include "progress/data_to_save.hpp"
 #include "progress/global_control.hpp"
 #include "services/sound_manager.hpp"
 #include "world/controller.hpp"

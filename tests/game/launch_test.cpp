@@ -119,9 +119,10 @@ TEST(Headless, SixSecondsPauseAndQuitLeaveBothFiles) {
     auto r = runDeskwork("--headless --data-dir '" + data.path() + "' --script -", "run 6\npause\nquit\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(readFile(data.file("PlayerData.json")),
-              R"({"savedLevel":1,"coins":10,"playedGamesCount":1,"security":0,"skipTickets":0,"tutorialPointNumber":0,)"
+              R"({"savedLevel":1,"coins":10,"playedGamesCount":1,"security":0,"skipTickets":0,"tutorialPointNumber":1,)"
               R"("tutorialPointActive":1,"openedLevels":1,"unlockedLevel":0,"appVersion":"0.1.0"})");
-    // The interface's delayed start has settled the fresh game on level 1.
+    // The first tutorial point (number 1) is on show; the interface's delayed start has settled the fresh game on
+    // level 1.
     EXPECT_FALSE(std::filesystem::exists(data.file("LevelData0.json")));
     // One entry per saveable object of the level, in its fixed order: the two unlockables on view at the start
     // have appeared, the other ten not yet.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/assert.hpp"
 #include "platform/system/log.hpp"
 #include "support/recorder.hpp"
 
@@ -238,16 +239,21 @@ TEST(Scenes, LoadIsDeferredAndKeepsPersistentObjects) {
     EXPECT_EQ(log, (Log{"local:disable", "local:destroy"}));
 }
 
-TEST(Scenes, UnknownSceneIsLoggedAndTheCurrentOneStays) {
-    WorldFixture f;
-    f.world->registerScene("A", [](World& w) { w.createObject("a"); });
-    f.world->loadSceneNow("A");
-    log::Capture capture;
-    f.world->loadScene("Level_99");
-    f.frames(1);
-    EXPECT_EQ(f.world->sceneName(), "A");
-    EXPECT_NE(f.world->findObject("a"), nullptr);
-    EXPECT_TRUE(capture.contains("scene 'Level_99' does not exist"));
+// Scene names come from code, so an unknown one asserts (assert_test.cpp); where asserts only log, the scene stays.
+TEST(Scenes, UnknownSceneIsLoggedAndTheCurrentOneStaysWhereAssertsLog) {
+    AssertFailure previous = setAssertFailure(AssertFailure::log);
+    {
+        WorldFixture f;
+        f.world->registerScene("A", [](World& w) { w.createObject("a"); });
+        f.world->loadSceneNow("A");
+        log::Capture capture;
+        f.world->loadScene("Level_99");
+        f.frames(1);
+        EXPECT_EQ(f.world->sceneName(), "A");
+        EXPECT_NE(f.world->findObject("a"), nullptr);
+        EXPECT_TRUE(capture.contains("scene 'Level_99' is not registered; staying in scene 'A'"));
+    }
+    setAssertFailure(previous);
 }
 
 namespace {

@@ -5,9 +5,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/assert.hpp"
 #include "support/recorder.hpp"
 
 namespace testing_support {
+
+// Programmer errors stop every test program, whatever the build type.
+const dw::AssertFailure assertsBeforeTests = dw::setAssertFailure(dw::AssertFailure::stop);
 
 TempDir::TempDir() {
     std::string templ = (std::filesystem::temp_directory_path() / "deskwork-test-XXXXXX").string();

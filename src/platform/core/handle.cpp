@@ -1,6 +1,7 @@
 #include "platform/core/handle.hpp"
 
-#include <cassert>
+#include "platform/core/assert.hpp"
+
 #include <vector>
 
 namespace dw::detail {
@@ -46,7 +47,8 @@ HandleId acquireHandle(Handled* owner) {
 void releaseHandle(HandleId id) {
     if (id.index == 0) return;
     Table& t = table();
-    assert(id.index < t.slots.size());
+    DW_ASSERT(id.index < t.slots.size(), "a handle released that the table never gave out");
+    if (id.index >= t.slots.size()) return;
     Slot& s = t.slots[id.index];
     if (s.generation != id.generation) return;
     s.owner = nullptr;

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/core/assert.hpp"
+
 namespace dw {
 
 struct HandleId {
@@ -58,8 +60,17 @@ public:
     requires std::derived_from<U, T> Ref(const Ref<U>& other) : id_(other.handleId()) {}
 
     T* get() const { return static_cast<T*>(detail::lookupHandle(id_)); }
-    T* operator->() const { return get(); }
-    T& operator*() const { return *get(); }
+    // Reaching through an empty or expired reference is the caller's mistake: test the reference first.
+    T* operator->() const {
+        T* p = get();
+        DW_ASSERT(p, "a Ref is reached through while empty or after its target was removed");
+        return p;
+    }
+    T& operator*() const {
+        T* p = get();
+        DW_ASSERT(p, "a Ref is dereferenced while empty or after its target was removed");
+        return *p;
+    }
     explicit operator bool() const { return get() != nullptr; }
     bool operator==(const Ref& o) const { return get() == o.get(); }
     bool operator==(const T* p) const { return get() == p; }

@@ -1,9 +1,11 @@
 #include "platform/core/object.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
+#include "platform/core/assert.hpp"
 #include "platform/core/world.hpp"
-#include "platform/system/log.hpp"
 
 namespace dw {
 
@@ -40,11 +42,10 @@ Transform* Transform::find(std::string_view path) const {
 
 void Transform::setParent(Transform* parent, bool worldPositionStays) {
     if (parent == parent_) return;
-    if (parent && parent->isChildOf(*this)) {
-        log::error("object {}: cannot be parented under its own descendant {}", object().name(),
-                   parent->object().name());
-        return;
-    }
+    bool underItself = parent && parent->isChildOf(*this);
+    DW_ASSERT(!underItself, fmt::format("object {} cannot be parented under its own descendant {}", object().name(),
+                                        parent->object().name()));
+    if (underItself) return;
     Vec3 pos = position();
     Quat rot = rotation();
     Vec3 scl = lossyScale();

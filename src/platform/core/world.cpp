@@ -1,10 +1,14 @@
 #include "platform/core/world.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
-#include "platform/system/log.hpp"
+#include "platform/core/assert.hpp"
 
 namespace dw {
 
@@ -257,10 +261,9 @@ void World::registerScene(std::string name, SceneBuilder builder) { scenes_[std:
 bool World::hasScene(std::string_view name) const { return scenes_.find(name) != scenes_.end(); }
 
 void World::loadScene(std::string_view name) {
-    if (!hasScene(name)) {
-        log::error("scene '{}' does not exist; staying in scene '{}'", name, sceneName_);
-        return;
-    }
+    // Scene names come from code (saved levels are checked against hasScene first).
+    DW_ASSERT(hasScene(name), fmt::format("scene '{}' is not registered; staying in scene '{}'", name, sceneName_));
+    if (!hasScene(name)) return;
     pendingScene_ = std::string(name);
 }
 
@@ -519,16 +522,17 @@ void World::finishTask(detail::RoutineTask& t) {
     if (t.finished) return;
     t.finished = true;
     if (t.handle) {
+        // Routines handle the faults of their data themselves; an exception that escapes one is a bug in it.
         if (auto e = t.handle.promise().error) {
+            std::string what = "an unknown error";
             try {
                 std::rethrow_exception(e);
             } catch (const std::exception& ex) {
-                log::error("routine on {} ({}) ended with an error: {}", t.owner->object().name(), t.owner->typeName(),
-                           ex.what());
-            } catch (...) {
-                log::error("routine on {} ({}) ended with an unknown error", t.owner->object().name(),
-                           t.owner->typeName());
-            }
+                what = ex.what();
+            } catch (...) {}
+            bool endedCleanly = false;
+            DW_ASSERT(endedCleanly, fmt::format("routine on {} ({}) ended with an error: {}", t.owner->object().name(),
+                                                t.owner->typeName(), what));
         }
         t.handle.destroy();
         t.handle = {};

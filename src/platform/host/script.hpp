@@ -8,8 +8,9 @@
 //   quit                  the app quits; ends the run
 //   dump [OBJECT[:Comp]]  one JSON line on standard output
 //   clock SECONDS         move the device clock
-// Later parts of the game add commands with addCommand. Every line is checked before the first one runs; a bad line
-// stops the run with a message naming the line, and the run's exit code is 2.
+// More commands are added with addCommand ("ads" by the advertising service, "walk-to" by the game). Every line is
+// checked before the first one runs; a bad line stops the run with a message naming the line, and the run's exit
+// code is 2.
 #pragma once
 
 #include <functional>
@@ -71,7 +72,7 @@ public:
     // The dump line (JSON text) for the whole world, or for one object / one component.
     std::string dump(std::string_view target, std::string& error) const;
 
-    // How a component describes its fields in a dump (content fields come with their reflection).
+    // How a component describes its fields in a dump; the executable sets it to write the reflected fields.
     static std::function<void(const Component&, nlohmann::json&)>& componentDescriber();
 
     World& world() { return world_; }

@@ -204,26 +204,26 @@ void CfgDecoder::DecodeTagsFor(const DecodeDelegate& decode, IKeepUnrecognizedCf
     }
 }
 
-void CfgDecoder::decodeInto(ICfg& std) {
+void CfgDecoder::decodeInto(ICfg& target) {
     // Whether a class keeps unrecognised entries is a property of the class: remember the answer for the last
     // class seen, since lists decode many objects of one class.
     static const std::type_info* lastClass = nullptr;
     static bool lastClassKeeps = false;
-    const std::type_info& cls = typeid(std);
+    const std::type_info& cls = typeid(target);
     if (&cls != lastClass) {
         lastClass = &cls;
-        lastClassKeeps = dynamic_cast<IKeepUnrecognizedCfg*>(&std) != nullptr;
+        lastClassKeeps = dynamic_cast<IKeepUnrecognizedCfg*>(&target) != nullptr;
     }
     UnrecognizedTagsList* kept = nullptr;
     if (lastClassKeeps)
-        if (auto* keeper = dynamic_cast<IKeepUnrecognizedCfg*>(&std)) kept = keeper->UnrecognizedStd();
+        if (auto* keeper = dynamic_cast<IKeepUnrecognizedCfg*>(&target)) kept = keeper->UnrecognizedStd();
     if (kept) {
         for (std::string_view tag : *this) {
             std::string_view data = GetData();
-            if (!std.Decode(tag, data)) kept->Add(tag, data);
+            if (!target.Decode(tag, data)) kept->Add(tag, data);
         }
     } else {
-        for (std::string_view tag : *this) std.Decode(tag, GetData());
+        for (std::string_view tag : *this) target.Decode(tag, GetData());
     }
 }
 

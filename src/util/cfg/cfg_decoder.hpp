@@ -74,12 +74,12 @@ public:
     // The same inside the base-class section `tag`: entries `decode` rejects are kept in `unrecognizedKeeper` under
     // the section's path.
     void DecodeTagsFor(const DecodeDelegate& decode, IKeepUnrecognizedCfg* unrecognizedKeeper, std::string_view tag);
-    // Every remaining entry goes to std.Decode(tag, data); an object that keeps unrecognised entries keeps the ones
-    // it rejects. Returns `std`.
+    // Every remaining entry goes to target.Decode(tag, data); an object that keeps unrecognised entries keeps the ones
+    // it rejects. Returns `target`.
     template <class T>
-    requires std::derived_from<T, ICfg> T& DecodeTagsFor(T& std) {
-        decodeInto(static_cast<ICfg&>(std));
-        return std;
+    requires std::derived_from<T, ICfg> T& DecodeTagsFor(T& target) {
+        decodeInto(static_cast<ICfg&>(target));
+        return target;
     }
 
     // Throws CfgFormatError located at the start of the current entry: for readers that find the structure of an
@@ -90,7 +90,7 @@ public:
     int currentTagIndex = 0;
 
 private:
-    void decodeInto(ICfg& std);
+    void decodeInto(ICfg& target);
     [[noreturn]] void fail(std::string expected, size_t atByte) const;
 
     std::string_view _data;

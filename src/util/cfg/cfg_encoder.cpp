@@ -112,14 +112,14 @@ CfgEncoder& CfgEncoder::Add_String(std::string_view tag, const char* data) {
     return Add_String(tag, data ? std::string_view(data) : std::string_view());
 }
 
-CfgEncoder& CfgEncoder::Add(std::string_view tag, CfgEncoder cody) {
-    cody.releaseLock();
-    appendEntry(tag, cody._builder, cody._units, cody._depth);
+CfgEncoder& CfgEncoder::Add(std::string_view tag, CfgEncoder nested) {
+    nested.releaseLock();
+    appendEntry(tag, nested._builder, nested._units, nested._depth);
     return *this;
 }
 
-CfgEncoder& CfgEncoder::Add(std::string_view tag, std::optional<CfgEncoder> cody) {
-    if (cody) Add(tag, std::move(*cody));
+CfgEncoder& CfgEncoder::Add(std::string_view tag, std::optional<CfgEncoder> nested) {
+    if (nested) Add(tag, std::move(*nested));
     return *this;
 }
 

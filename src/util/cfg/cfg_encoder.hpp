@@ -132,13 +132,13 @@ public:
     CfgEncoder& Add_String(std::string_view tag, const std::string& data) {
         return Add_String(tag, std::string_view(data));
     }
-    // The nested document of `cody` as one entry.
-    CfgEncoder& Add(std::string_view tag, CfgEncoder cody);
-    CfgEncoder& Add(std::string_view tag, std::optional<CfgEncoder> cody);
+    // The nested document of `nested` as one entry.
+    CfgEncoder& Add(std::string_view tag, CfgEncoder nested);
+    CfgEncoder& Add(std::string_view tag, std::optional<CfgEncoder> nested);
     // An EncodeDelegate or any function returning a builder (or an optional one): its document, if it gives one.
     template <class F>
     requires std::invocable<F&> && std::convertible_to<std::invoke_result_t<F&>, std::optional<CfgEncoder>> CfgEncoder&
-    Add(std::string_view tag, F&& cody);
+    Add(std::string_view tag, F&& nested);
     // The text so far; releases the kept-entries list this builder locked. May be called again; on a builder that
     // is going away (an rvalue) the text is moved out instead of copied.
     std::string ToString() &;
@@ -412,15 +412,15 @@ void encodeObjects(CfgEncoder& out, It first, It last) {
 
 template <class F>
 requires std::invocable<F&> && std::convertible_to<std::invoke_result_t<F&>, std::optional<CfgEncoder>> CfgEncoder&
-CfgEncoder::Add(std::string_view tag, F&& cody) {
+CfgEncoder::Add(std::string_view tag, F&& nested) {
     using R = std::invoke_result_t<F&>;
-    if constexpr (requires { static_cast<bool>(cody); }) {
-        if (!static_cast<bool>(cody)) return *this;  // an empty EncodeDelegate
+    if constexpr (requires { static_cast<bool>(nested); }) {
+        if (!static_cast<bool>(nested)) return *this;  // an empty EncodeDelegate
     }
     if constexpr (std::is_same_v<std::remove_cvref_t<R>, CfgEncoder>) {
-        return Add(tag, CfgEncoder(cody()));
+        return Add(tag, CfgEncoder(nested()));
     } else {
-        std::optional<CfgEncoder> result = cody();
+        std::optional<CfgEncoder> result = nested();
         if (result) Add(tag, std::move(*result));
         return *this;
     }

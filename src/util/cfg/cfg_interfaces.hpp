@@ -18,7 +18,7 @@ namespace util {
 
 class CfgEncoder;
 class UnrecognizedTagsList;
-// Class-tag registry of a base class and per-element records of a list: they come with the class-tag support.
+// Class-tag registry of a base class (tagged_types.hpp) and per-element records of a list (list_meta.hpp).
 class TaggedTypesCfg;
 class ListMetaData;
 

@@ -56,13 +56,13 @@ void BaseAnyValue::Lerp(LerpData& ld, bool canTeleport) {
 }
 
 CfgEncoder BaseAnyValue::Encode() const {
-    CfgEncoder cody;
-    cody.Add_Bool("ch", allowChangeParameters);
-    if (!allowChangeParameters) return cody;
-    if (EaseInOutImplemented()) cody.Add_Bool("eio", easeInOut);
-    cody.Add("lm", static_cast<int32_t>(lerpMode));
-    if (lerpMode == LerpSpeedMode::SpeedThreshold) cody.Add("sp", speedLimit);
-    return cody;
+    CfgEncoder encoder;
+    encoder.Add_Bool("ch", allowChangeParameters);
+    if (!allowChangeParameters) return encoder;
+    if (EaseInOutImplemented()) encoder.Add_Bool("eio", easeInOut);
+    encoder.Add("lm", static_cast<int32_t>(lerpMode));
+    if (lerpMode == LerpSpeedMode::SpeedThreshold) encoder.Add("sp", speedLimit);
+    return encoder;
 }
 
 bool BaseAnyValue::Decode(std::string_view tg, std::string_view data) {
@@ -99,10 +99,10 @@ bool BaseVector2Lerp::LerpInternal(float linkedPortion) {
 }
 
 CfgEncoder BaseVector2Lerp::Encode() const {
-    CfgEncoder cody;
-    cody.Add("b", BaseAnyValue::Encode());
-    if (allowChangeParameters) cody.Add("t", CurrentValue());
-    return cody;
+    CfgEncoder encoder;
+    encoder.Add("b", BaseAnyValue::Encode());
+    if (allowChangeParameters) encoder.Add("t", CurrentValue());
+    return encoder;
 }
 
 bool BaseVector2Lerp::Decode(std::string_view tg, std::string_view data) {
@@ -156,9 +156,9 @@ bool BaseFloatLerp::LerpInternal(float linkedPortion) {
 }
 
 CfgEncoder BaseFloatLerp::Encode() const {
-    CfgEncoder cody;
-    cody.Add("b", BaseAnyValue::Encode());
-    return cody;
+    CfgEncoder encoder;
+    encoder.Add("b", BaseAnyValue::Encode());
+    return encoder;
 }
 
 bool BaseFloatLerp::Decode(std::string_view tg, std::string_view data) {
@@ -168,10 +168,10 @@ bool BaseFloatLerp::Decode(std::string_view tg, std::string_view data) {
 }
 
 CfgEncoder FloatValue::Encode() const {
-    CfgEncoder cody;
-    cody.Add("b", BaseFloatLerp::Encode()).Add("trgf", targetValue).Add_Bool("rng", minMax);
-    if (minMax) cody.Add("min", min).Add("max", max);
-    return cody;
+    CfgEncoder encoder;
+    encoder.Add("b", BaseFloatLerp::Encode()).Add("trgf", targetValue).Add_Bool("rng", minMax);
+    if (minMax) encoder.Add("min", min).Add("max", max);
+    return encoder;
 }
 
 bool FloatValue::Decode(std::string_view tg, std::string_view data) {
@@ -205,9 +205,9 @@ void GraphicAlpha::Value(float v) {
 }
 
 CfgEncoder GraphicAlpha::Encode() const {
-    CfgEncoder cody;
-    cody.Add("bb", BaseFloatLerp::Encode()).Add_Bool("zero", setZeroOnStart);
-    return cody;
+    CfgEncoder encoder;
+    encoder.Add("bb", BaseFloatLerp::Encode()).Add_Bool("zero", setZeroOnStart);
+    return encoder;
 }
 
 void GraphicAlpha::Decode(std::string_view data) {
@@ -286,13 +286,13 @@ void BaseMaterialTextureTransition::Value(float v) {
 }
 
 CfgEncoder BaseMaterialTextureTransition::Encode() const {
-    CfgEncoder cody;
-    cody.Add("b", BaseFloatLerp::Encode());
+    CfgEncoder encoder;
+    encoder.Add("b", BaseFloatLerp::Encode());
     if (allowChangeParameters) {
-        cody.Add_IfNotZero("onStart", static_cast<int32_t>(_onStart));
-        if (_onStart == OnStart::LoadCurrent) cody.Add_Reference("s", TargetTexture());
+        encoder.Add_IfNotZero("onStart", static_cast<int32_t>(_onStart));
+        if (_onStart == OnStart::LoadCurrent) encoder.Add_Reference("s", TargetTexture());
     }
-    return cody;
+    return encoder;
 }
 
 void BaseMaterialTextureTransition::Decode(std::string_view data) {
@@ -362,9 +362,9 @@ bool BaseColorValue::LerpInternal(float linkedPortion) {
 }
 
 CfgEncoder BaseColorValue::Encode() const {
-    CfgEncoder cody;
-    cody.Add("b", BaseAnyValue::Encode()).Add("col", targetValue);
-    return cody;
+    CfgEncoder encoder;
+    encoder.Add("b", BaseAnyValue::Encode()).Add("col", targetValue);
+    return encoder;
 }
 
 bool BaseColorValue::Decode(std::string_view tg, std::string_view data) {

@@ -23,9 +23,9 @@ dw::Renderer* BaseShaderPropertyIndex::SetOn(dw::Renderer* renderer, int materia
 }
 
 CfgEncoder BaseShaderPropertyIndex::Encode() const {
-    CfgEncoder cody;
-    cody.Add_String("n", _name).Add_IfTrue("nm", nonMaterialProperty);
-    return cody;
+    CfgEncoder encoder;
+    encoder.Add_String("n", _name).Add_IfTrue("nm", nonMaterialProperty);
+    return encoder;
 }
 
 bool BaseShaderPropertyIndex::Decode(std::string_view tg, std::string_view data) {
@@ -66,9 +66,9 @@ void TextureValue::SetTiling(dw::Material* material, dw::Vec2 value) const {
 }
 
 CfgEncoder TextureValue::Encode() const {
-    CfgEncoder cody;
-    cody.Add("b", BaseShaderPropertyIndex::Encode()).Add("tgs", _usageTags);
-    return cody;
+    CfgEncoder encoder;
+    encoder.Add("b", BaseShaderPropertyIndex::Encode()).Add("tgs", _usageTags);
+    return encoder;
 }
 
 bool TextureValue::Decode(std::string_view tg, std::string_view data) {

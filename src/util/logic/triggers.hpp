@@ -157,9 +157,9 @@ public:
         return g;
     }
     int AddNew() {
-        int ind = Base::AddNew();
-        GetStored(ind)->_index = ind;
-        return ind;
+        int index = Base::AddNew();
+        GetStored(index)->_index = index;
+        return index;
     }
 };
 
