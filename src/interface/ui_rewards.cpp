@@ -4,11 +4,11 @@
 #include <string>
 
 #include "interface/ui_manager.hpp"
-#include "progress/save_values.hpp"
 #include "level/level_manager.hpp"
 #include "platform/core/world.hpp"
 #include "platform/text/localization.hpp"
 #include "progress/global_control.hpp"
+#include "progress/save_values.hpp"
 #include "services/ad_manager.hpp"
 #include "services/sound_manager.hpp"
 

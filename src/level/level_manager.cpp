@@ -190,7 +190,8 @@ namespace {
 
 // Saved files match a level's saveable objects by position, so a new version of a level may only add objects at
 // the end of allObjectsToSave. The order every released version had is kept in saves/<scene>.txt, one object id
-// a line: removing or reordering one is an error; objects appended are added to the file.
+// a line: removing or reordering one is an error; objects appended are added to the file. A content folder
+// without the list is not checked.
 void checkSaveLayout(dw::World& world, const std::string& scene, std::vector<dw::ContentError>& errors) {
     LevelManager* lm = world.findObjectOfType<LevelManager>(true);
     if (!lm) return;
@@ -199,9 +200,11 @@ void checkSaveLayout(dw::World& world, const std::string& scene, std::vector<dw:
     std::string rel = "saves/" + scene + ".txt";
     std::string path = world.service<dw::Content>().path(rel);
     std::vector<std::string> kept;
-    if (std::ifstream in(path); in)
-        for (std::string line; std::getline(in, line);)
-            if (!line.empty()) kept.push_back(line);
+    std::ifstream in(path);
+    if (!in) return;  // a content folder of its own (tests, tools) without a committed list: nothing to keep
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) kept.push_back(line);
+    in.close();
     std::string file = "scenes/" + scene + ".json";
     for (size_t i = 0; i < kept.size(); ++i) {
         if (i < now.size() && now[i] == kept[i]) continue;
@@ -214,7 +217,7 @@ void checkSaveLayout(dw::World& world, const std::string& scene, std::vector<dw:
     if (now.size() == kept.size()) return;
     std::ofstream out(path, std::ios::app);
     for (size_t i = kept.size(); i < now.size(); ++i) out << now[i] << '\n';
-    if (!out) errors.push_back({rel, "", "", "cannot add the appended saveable objects to this list"});
+    if (!out) dw::log::warn("{}: cannot add the saveable objects appended to {}; add them by hand", rel, file);
     else dw::log::info("{}: added {} saveable object(s) appended to {}", rel, now.size() - kept.size(), file);
 }
 

@@ -115,8 +115,8 @@ void ObjectsToCreate::CheckIfLocked() {
 int ObjectsToCreate::ClampSaved(int value, int lo, int hi, const char* member) const {
     int v = std::clamp(value, lo, hi);
     if (v != value)
-        dw::log::warn("object {}: saved {} {} is outside what it can hold ({} to {}); restored as {}",
-                      object().name(), member, value, lo, hi, v);
+        dw::log::warn("object {}: saved {} {} is outside what it can hold ({} to {}); restored as {}", object().name(),
+                      member, value, lo, hi, v);
     return v;
 }
 
@@ -233,7 +233,8 @@ void ObjectsToCreate::UpdateMoneyBar() {
     // animation loses nothing; a payment that covers the price counts toward the level's progress now, once.
     if (dataToSave) dataToSave->currentPaid = alreadyPaid;
     if (PriceCovered())
-        if (GlobalControl* gc = GlobalControl::instance.get()) gc->unlockedObjects = saturatingAdd(gc->unlockedObjects, 1);
+        if (GlobalControl* gc = GlobalControl::instance.get())
+            gc->unlockedObjects = saturatingAdd(gc->unlockedObjects, 1);
     startRoutine(ChangeMoneyValueOnCreate(from, fillAmount, kBarTime));
     if (UI_Manager* ui = UI_Manager::instance.get()) ui->ChangeCoins(-amountCanPay, kBarTime);
 }

@@ -54,9 +54,9 @@ pid_t spawnGame(const std::string& dataDir, const std::string& script) {
 // What one pair of files says: the balance plus everything paid into pads, and what only an unlock changes.
 struct Pair {
     bool present = false;
-    std::string files;  // the texts, for the message when a check fails
-    long long worth = 0;     // coins + paid into pads
-    long long unlocks = 0;   // objects paid off, steps bought, upgrades
+    std::string files;      // the texts, for the message when a check fails
+    long long worth = 0;    // coins + paid into pads
+    long long unlocks = 0;  // objects paid off, steps bought, upgrades
 };
 
 }  // namespace
@@ -148,7 +148,8 @@ TEST(CrashConsistency, RandomKillsNeverTearOrMixASave) {
         if (now.present) last = now;
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("crash consistency: first save after %.2f s; %d kills survived in %.0f s; %d left a commit record, %d a temporary; final "
+    std::printf("crash consistency: first save after %.2f s; %d kills survived in %.0f s; %d left a commit record, %d "
+                "a temporary; final "
                 "worth %lld with %lld unlocks\n",
                 firstSave, kills, seconds, recordsLeft, temporariesLeft, last.worth, last.unlocks);
     if (seconds < kTimeLimit) EXPECT_GE(kills, kKills);

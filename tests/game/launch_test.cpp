@@ -11,12 +11,12 @@
 #include "platform/text/localization.hpp"
 #include "progress/global_control.hpp"
 #include "services/sound_manager.hpp"
+#include "support/game_world.hpp"
+#include "support/run_binary.hpp"
 #include "world/controller.hpp"
 #include "world/objects_to_create.hpp"
 #include "world/place_to_use.hpp"
 #include "world/projectile.hpp"
-#include "support/game_world.hpp"
-#include "support/run_binary.hpp"
 
 using namespace game;
 using testing_support::GameFixture;
@@ -212,9 +212,8 @@ TEST(Launch, AHostileSaveIsRestoredWithinWhatEachObjectCanHold) {
     GameFixture f;
     writeFile(f.dir.file("PlayerData.json"),
               R"({"savedLevel":1,"coins":2147483647,"playedGamesCount":2147483647,"openedLevels":1})");
-    std::string place =
-        R"({"apeared":1,"currentPaid":-2147483648,"activated":1,"placeLevel":2147483647,"locked":0,)"
-        R"("moneyAmount":2147483647})";
+    std::string place = R"({"apeared":1,"currentPaid":-2147483648,"activated":1,"placeLevel":2147483647,"locked":0,)"
+                        R"("moneyAmount":2147483647})";
     std::string places = place;
     for (int i = 1; i < 40; ++i) places += "," + place;
     writeFile(f.dir.file("LevelData1.json"),

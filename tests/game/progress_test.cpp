@@ -248,8 +248,7 @@ TEST_P(ACrashInASave, LeavesBothFilesOldOrBothNew) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Progress, ACrashInASave,
-                         testing::Values(PaymentCase{"temps-written", 1, false},
-                                         PaymentCase{"record-written", 1, true},
+                         testing::Values(PaymentCase{"temps-written", 1, false}, PaymentCase{"record-written", 1, true},
                                          PaymentCase{"before-rename", 1, true},
                                          PaymentCase{"before-rename", 2, true},  // between the two renames
                                          PaymentCase{"before-record-removed", 1, true}),
@@ -346,24 +345,26 @@ TEST(Progress, EveryValueReadFromASaveIsOneTheGameCanProduce) {
         const char* member;
         std::array<int, 5> read;
     };
-    const std::array<int, 5> count = {0, 0, kHuge, 0, INT_MAX};  // never negative
+    const std::array<int, 5> count = {0, 0, kHuge, 0, INT_MAX};           // never negative
     const std::array<int, 5> carried = {-1, 0, kHuge, INT_MIN, INT_MAX};  // reserved: written back untouched
     const std::array<int, 5> flag = {0, 0, 1, 0, 1};
     const std::array<int, 5> upgrade = {0, 0, 5, 0, 5};
     const Row playerRows[] = {
-        {"savedLevel", count},       {"coins", count},       {"playedGamesCount", count},
-        {"security", carried},       {"skipTickets", carried}, {"tutorialPointNumber", count},
-        {"tutorialPointActive", flag}, {"openedLevels", count}, {"unlockedLevel", count},
+        {"savedLevel", count},         {"coins", count},         {"playedGamesCount", count},
+        {"security", carried},         {"skipTickets", carried}, {"tutorialPointNumber", count},
+        {"tutorialPointActive", flag}, {"openedLevels", count},  {"unlockedLevel", count},
     };
     const Row levelRows[] = {
-        {"unlockedObjects", count},     {"timesPickedBonus", count},    {"thiefTimes", carried},
-        {"watchedAds", count},          {"watchedISAds", carried},      {"playerSpeedLevel", upgrade},
-        {"playerCapacityLevel", upgrade}, {"playerProfitsLevel", upgrade}, {"npcSpeedLevel", upgrade},
-        {"npcCapacityLevel", upgrade},  {"helpersAmount", upgrade},
+        {"unlockedObjects", count},       {"timesPickedBonus", count},
+        {"thiefTimes", carried},          {"watchedAds", count},
+        {"watchedISAds", carried},        {"playerSpeedLevel", upgrade},
+        {"playerCapacityLevel", upgrade}, {"playerProfitsLevel", upgrade},
+        {"npcSpeedLevel", upgrade},       {"npcCapacityLevel", upgrade},
+        {"helpersAmount", upgrade},
     };
     const Row placeRows[] = {
-        {"apeared", flag},    {"currentPaid", count}, {"activated", flag},
-        {"placeLevel", count}, {"locked", flag},      {"moneyAmount", count},
+        {"apeared", flag},     {"currentPaid", count}, {"activated", flag},
+        {"placeLevel", count}, {"locked", flag},       {"moneyAmount", count},
     };
     for (int i = 0; i < 5; ++i) {
         std::string v = std::to_string(hostile[i]);
@@ -407,7 +408,7 @@ TEST(Progress, AFileLargerThanAnyTheGameWritesIsSetAsideUnread) {
     writeFile(f.file("LevelData1.json"), "{}");
     f.gc->LoadPlayerData();
     EXPECT_FALSE(f.gc->saveBlocked);  // it will never read: waiting for it would lock the player out for good
-    EXPECT_EQ(f.files(), (std::vector<std::string>{"LevelData1.json.bad-20260101-120000",
-                                                   "PlayerData.json.bad-20260101-120000"}));
+    EXPECT_EQ(f.files(),
+              (std::vector<std::string>{"LevelData1.json.bad-20260101-120000", "PlayerData.json.bad-20260101-120000"}));
     EXPECT_TRUE(f.gc->SaveProgress());
 }

@@ -25,9 +25,9 @@ TEST(Saving, AGameThatCannotSaveTellsThePlayerOnceAndExitsWithThree) {
     auto lines = jsonLines(r.out);
     ASSERT_EQ(lines.size(), 3u) << r.out;
     EXPECT_EQ(lines[0]["scene"], "Level_1");
-    EXPECT_TRUE(lines[0]["object"]["active"].get<bool>());    // the first failed save
-    EXPECT_FALSE(lines[1]["object"]["active"].get<bool>());   // gone after a while
-    EXPECT_FALSE(lines[2]["object"]["active"].get<bool>());   // and not raised again by the next failure
+    EXPECT_TRUE(lines[0]["object"]["active"].get<bool>());   // the first failed save
+    EXPECT_FALSE(lines[1]["object"]["active"].get<bool>());  // gone after a while
+    EXPECT_FALSE(lines[2]["object"]["active"].get<bool>());  // and not raised again by the next failure
 }
 
 TEST(Saving, AGameThatSavesExitsWithZeroAndShowsNoNotice) {

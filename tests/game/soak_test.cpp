@@ -41,8 +41,7 @@ TEST(Soak, TheChainRunsForHoursWithFlatMemoryAndObjectCount) {
         out.str({});
     };
     play("run 4\nwalk-to pad_docsPile1\nwalk-to pad_desk1\n");
-    const std::string cycle =
-        "walk-to docsPile1\nwalk-to desk1\nrun 2\nwalk-to coinSpot1\npause\nresume\nrun 2\n";
+    const std::string cycle = "walk-to docsPile1\nwalk-to desk1\nrun 2\nwalk-to coinSpot1\npause\nresume\nrun 2\n";
     // Warm up: the first purchases, pools and caches filled.
     while (runner.elapsed() < 120) play(cycle);
     long startKb = residentKilobytes();

@@ -220,8 +220,9 @@ TEST(Storage, OnlyAMissingFileReadsAsAbsent) {
         S status;
         const char* reason;
     };
-    for (const Case& c : {Case{"missing", S::absent, ""}, Case{"denied", S::failed, "Permission denied"},
-                          Case{"folder", S::failed, "not a regular file"}, Case{"big", S::failed, "larger than 16 MB"}}) {
+    for (const Case& c :
+         {Case{"missing", S::absent, ""}, Case{"denied", S::failed, "Permission denied"},
+          Case{"folder", S::failed, "not a regular file"}, Case{"big", S::failed, "larger than 16 MB"}}) {
         Storage::ReadResult r = s.load(dir.file(c.name));
         EXPECT_EQ(r.status, c.status) << c.name;
         EXPECT_NE(r.error.find(c.reason), std::string::npos) << c.name << ": " << r.error;

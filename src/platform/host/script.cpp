@@ -58,39 +58,39 @@ std::function<void(const Component&, nlohmann::json&)>& ScriptRunner::componentD
 }
 
 ScriptRunner::ScriptRunner(World& world, std::ostream& out, float dt) : world_(world), out_(out), dt_(dt) {
-    addCommand("run", {1, 1, "run SECONDS",
-                       [](const Line& l) {
-                           std::string e = needNumber(l, 1, "the run time", true);
-                           double v = 0;
-                           if (e.empty() && parseNumber(l.words[1], v) && v > kMaxRunSeconds)
-                               e = fmt::format("the run time {} is longer than the longest run, {} s (a simulated year)",
-                                               l.words[1], kMaxRunSeconds);
-                           return e;
-                       },
-                       [this](const Line& l) {
-                           double s = 0;
-                           parseNumber(l.words[1], s);
-                           advance(s);
-                           return std::string();
-                       }});
-    addCommand("axis",
-               {2, 2, "axis NAME VALUE",
+    addCommand("run",
+               {1, 1, "run SECONDS",
                 [](const Line& l) {
-                    bool known = false;
-                    std::string names;
-                    for (const char* n : kAxisNames) {
-                        known = known || l.words[1] == n;
-                        names += (names.empty() ? "" : ", ") + std::string(n);
-                    }
-                    if (!known) return fmt::format("unknown axis '{}' (known: {})", l.words[1], names);
-                    return needNumber(l, 2, "the axis value", false);
+                    std::string e = needNumber(l, 1, "the run time", true);
+                    double v = 0;
+                    if (e.empty() && parseNumber(l.words[1], v) && v > kMaxRunSeconds)
+                        e = fmt::format("the run time {} is longer than the longest run, {} s (a simulated year)",
+                                        l.words[1], kMaxRunSeconds);
+                    return e;
                 },
                 [this](const Line& l) {
-                    double v = 0;
-                    parseNumber(l.words[2], v);
-                    world_.input().setAxis(l.words[1], static_cast<float>(v));
+                    double s = 0;
+                    parseNumber(l.words[1], s);
+                    advance(s);
                     return std::string();
                 }});
+    addCommand("axis", {2, 2, "axis NAME VALUE",
+                        [](const Line& l) {
+                            bool known = false;
+                            std::string names;
+                            for (const char* n : kAxisNames) {
+                                known = known || l.words[1] == n;
+                                names += (names.empty() ? "" : ", ") + std::string(n);
+                            }
+                            if (!known) return fmt::format("unknown axis '{}' (known: {})", l.words[1], names);
+                            return needNumber(l, 2, "the axis value", false);
+                        },
+                        [this](const Line& l) {
+                            double v = 0;
+                            parseNumber(l.words[2], v);
+                            world_.input().setAxis(l.words[1], static_cast<float>(v));
+                            return std::string();
+                        }});
     addCommand(
         "click",
         {1, 1, "click OBJECT", nullptr, [this](const Line& l) -> std::string {

@@ -294,7 +294,7 @@ Storage::ReadResult Storage::load(const std::string& path) const {
         if (r.text.size() > kMaxFileSize) {
             ::close(fd);
             r.tooLarge = true;
-        return fail("larger than " + std::to_string(kMaxFileSize >> 20) + " MB, more than any the game writes");
+            return fail("larger than " + std::to_string(kMaxFileSize >> 20) + " MB, more than any the game writes");
         }
     }
     ::close(fd);
