@@ -24,10 +24,18 @@ std::string dir;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char pattern[] = "/tmp/prefs-fuzz-XXXXXX";
-    if (!::mkdtemp(pattern)) finding("no temporary directory");
+    // Every load and flush syncs to disk; in memory (where there is /dev/shm) the fuzzer runs far more inputs.
+    char shm[] = "/dev/shm/prefs-fuzz-XXXXXX";
+    char tmp[] = "/tmp/prefs-fuzz-XXXXXX";
+    char* pattern = ::mkdtemp(shm);
+    if (!pattern) pattern = ::mkdtemp(tmp);
+    if (!pattern) finding("no temporary directory");
     dir = pattern;
     dw::log::setSink([](dw::log::Level, std::string_view) {});
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    });
     return 0;
 }
 

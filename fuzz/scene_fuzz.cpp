@@ -25,6 +25,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     root = pattern;
     std::filesystem::create_directories(root + "/content/scenes");
     dw::log::setSink([](dw::log::Level, std::string_view) {});
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    });
     game::registerGameComponents(dw::ComponentRegistry::instance());
     return 0;
 }

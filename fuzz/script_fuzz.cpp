@@ -20,6 +20,7 @@ std::ostringstream sink;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     dw::log::setSink([](dw::log::Level, std::string_view) {});
     dw::WorldConfig config;
+    // Nothing is saved: no line runs.
     config.dataDir = "/tmp/script-fuzz-data";
     world = new dw::World(std::move(config));
     runner = new dw::ScriptRunner(*world, sink, 0.02f);
