@@ -17,6 +17,19 @@ using testing_support::GameFixture;
 
 namespace {
 
+// AddressSanitizer holds freed memory in quarantine (up to 256 MB), so resident memory only means something without.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryMeasured = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMemoryMeasured = false;
+#else
+constexpr bool kMemoryMeasured = true;
+#endif
+#else
+constexpr bool kMemoryMeasured = true;
+#endif
+
 long residentKilobytes() {
     std::ifstream in("/proc/self/status");
     for (std::string line; std::getline(in, line);)
@@ -52,7 +65,9 @@ TEST(Soak, TheChainRunsForHoursWithFlatMemoryAndObjectCount) {
     std::printf("soak: %.0f s of game time; resident memory %ld kB after warm-up, %ld kB at the end; %zu objects, "
                 "then %zu; balance %d\n",
                 runner.elapsed(), startKb, endKb, startObjects, endObjects, game::GlobalControl::instance->coins);
-    EXPECT_LE(endKb, startKb + 8 * 1024);
+    if (kMemoryMeasured) {
+        EXPECT_LE(endKb, startKb + 8 * 1024);
+    }
     EXPECT_LE(endObjects, startObjects + 20);  // items in flight come and go
     EXPECT_GT(game::GlobalControl::instance->coins, 0);
 }
