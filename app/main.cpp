@@ -3,14 +3,14 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 
+#include "content_location.hpp"
 #include "demo_scene.hpp"
 #include "dressing/dressing.hpp"
 #include "game_components.hpp"
+#include "level/helpers_command.hpp"
 #include "platform/content/content.hpp"
 #include "platform/content/reflect.hpp"
 #include "platform/core/world.hpp"
@@ -30,18 +30,21 @@ namespace {
 void addGameCommands(dw::ScriptRunner& runner) {
     dw::addAdsCommands(runner);
     game::addWalkCommand(runner);
+    game::addHelpersCommand(runner);
 }
 
 struct Options {
     bool headless = false;
     std::string dataDir;
+    bool fullscreen = false;
+    bool sizeGiven = false;
     std::optional<double> seconds;
     double dt = 0.02;
     uint64_t seed = 1;
     std::string script;
     std::string language;
     std::string scene = "Level_0";
-    std::string content = DESKWORK_CONTENT_DIR;
+    std::string content;  // empty: the content the executable finds beside itself
     std::optional<std::string> checkContent;
     std::optional<std::string> screenshot;
     std::string windowSize = "540x960";
@@ -113,30 +116,9 @@ int runHeadless(const Options& opt) {
     dw::ScriptRunner runner(world, std::cout, static_cast<float>(opt.dt));
     runner.setTimeLimit(opt.seconds);
     addGameCommands(runner);
-    int rc = 0;
-    if (!opt.script.empty()) {
-        if (std::error_code ec; opt.script != "-" && std::filesystem::is_directory(opt.script, ec)) {
-            std::cerr << "deskwork: the script " << opt.script << " is a directory, not a file\n";
-            return 2;
-        }
-        if (opt.script == "-") {
-            rc = runner.run(std::cin, "standard input", std::cerr);
-        } else {
-            std::ifstream in(opt.script);
-            if (!in) {
-                std::cerr << "deskwork: cannot read script " << opt.script << '\n';
-                return 2;
-            }
-            rc = runner.run(in, opt.script, std::cerr);
-            if (in.bad()) {
-                std::cerr << "deskwork: cannot read script " << opt.script << '\n';
-                return 2;
-            }
-        }
-        if (rc != 0) return rc;
-        if (opt.seconds && !runner.quitSeen()) runner.advance(*opt.seconds - runner.elapsed());
-    } else {
-        runner.advance(opt.seconds.value_or(10.0));
+    if (int rc = runner.runScriptOrSeconds(opt.script, 10.0, std::cin, std::cerr)) return rc;
+    // A plain run ends with the world as it stands.
+    if (opt.script.empty()) {
         std::string error;
         std::cout << runner.dump("", error) << '\n';
     }
@@ -159,6 +141,8 @@ int runWindowed(const Options& opt) {
         std::cerr << "deskwork: --script runs with --headless or --screenshot; the window is played by hand\n";
         return 2;
     }
+    host.fullscreen = opt.fullscreen;
+    host.sizeGiven = opt.sizeGiven;
     host.seconds = opt.seconds;
     host.dt = opt.dt;
     host.screenshot = opt.screenshot;
@@ -198,11 +182,15 @@ int main(int argc, char** argv) {
     app.add_option("--script", opt.script, "script of the headless run: a file, or - for standard input");
     app.add_option("--language", opt.language, "device language (English, Korean, ... or en, ko, ...)");
     app.add_option("--scene", opt.scene, "scene to open first (default Level_0)");
-    app.add_option("--content", opt.content, "content folder (scenes, templates, texts, sounds)");
+    app.add_option("--content", opt.content,
+                   "content folder (scenes, templates, texts, sounds; default: the installed content, or the source "
+                   "tree's for the executable in its build directory)");
     app.add_option("--screenshot", opt.screenshot,
                    "run --seconds (default 6) at the --dt step, or a --script, then write the window's frame to FILE "
                    "(PNG, or PPM for a .ppm name) and exit");
-    app.add_option("--size", opt.windowSize, "window size in pixels, WIDTHxHEIGHT (default 540x960)");
+    auto* sizeOption = app.add_option("--size", opt.windowSize,
+                                      "window size in pixels, WIDTHxHEIGHT (default 540x960, or the last window's)");
+    app.add_flag("--fullscreen", opt.fullscreen, "start the window in full screen (F11 toggles it)");
     app.add_flag("--god-mode", opt.godMode,
                  "development: the main camera flies free (W A S D, Q E, Shift; right mouse button to look, middle to "
                  "orbit)");
@@ -222,7 +210,19 @@ int main(int argc, char** argv) {
         std::cerr << "deskwork: " << e.what() << "\n\n" << app.help();
         return 2;
     }
+    opt.sizeGiven = sizeOption->count() > 0;
     registerComponents();
+    const bool contentNamed = !opt.content.empty() || (opt.checkContent && !opt.checkContent->empty());
+    if (!contentNamed) {
+        app::ContentLocation found = app::findContent(app::currentExecutable(), DESKWORK_INSTALLED_CONTENT,
+                                                      DESKWORK_BUILD_EXE_DIR, DESKWORK_CONTENT_DIR);
+        if (!found.dir) {
+            std::cerr << "deskwork: no content folder found (looked for " << found.looked
+                      << "); name one with --content DIR\n";
+            return 2;
+        }
+        opt.content = *found.dir;
+    }
     if (opt.checkContent) {
         std::string root = opt.checkContent->empty() ? opt.content : *opt.checkContent;
         auto errors = dw::checkContent(root);

@@ -405,14 +405,95 @@ void Memcpy(benchmark::State& state) {
 DW_CFG_BENCH(numeric, Body);
 DW_CFG_BENCH(strings, Note);
 
+// --- cfgtool-style scans: check (the framing of the top level) and tree (every level, values probed) ---
+
+// Body entries at the top level until the text is about `bytes` long.
+const std::string& scanText(size_t bytes) {
+    static std::map<size_t, std::string> made;
+    std::string& text = made[bytes];
+    if (!text.empty()) return text;
+    std::vector<std::string> pieces;
+    for (size_t i = 0; i < 64; ++i) {
+        CfgEncoder e;
+        e.Add("e", &bodies().items[i]);
+        pieces.push_back(e.ToString());
+    }
+    for (size_t i = 0; text.size() < bytes; ++i) text += pieces[i % pieces.size()];
+    return text;
+}
+
+void ScanCheck(benchmark::State& state) {
+    const std::string& text = scanText(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) {
+        CfgScanner scan(text);
+        while (scan.Next()) {}
+        benchmark::DoNotOptimize(scan.Entries());
+    }
+    rate(state, text.size());
+}
+
+void printTree(std::string_view text, int level, std::string& out) {
+    CfgScanner scan(text);
+    while (scan.Next()) {
+        out.append(static_cast<size_t>(level) * 2, ' ');
+        out += scan.tag;
+        out += " [";
+        out += scan.length;
+        out += ']';
+        if (level + 1 < kCfgMaxDepth && CfgFrames(scan.data)) {
+            out += '\n';
+            printTree(scan.data, level + 1, out);
+        } else {
+            out += ": ";
+            out += scan.data;
+            out += '\n';
+        }
+        if (out.size() > (1 << 20)) out.clear();  // written out by the tool
+    }
+}
+
+void ScanTree(benchmark::State& state) {
+    const std::string& text = scanText(static_cast<size_t>(state.range(0)));
+    std::string out;
+    for (auto _ : state) {
+        out.clear();
+        printTree(text, 0, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    rate(state, text.size());
+}
+
+BENCHMARK(ScanCheck)->Name("scan/check")->Arg(1 << 10)->Arg(1 << 20)->Arg(100 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(ScanTree)->Name("scan/tree")->Arg(1 << 10)->Arg(1 << 20)->Arg(100 << 20)->Unit(benchmark::kMillisecond);
+
+// --- kept entries: N distinct unknown tags read into an object that keeps them ---
+
+struct Keeper : AbstractKeepUnrecognizedCfg {
+    using AbstractKeepUnrecognizedCfg::Decode;
+};
+
+void KeptEntries(benchmark::State& state) {
+    CfgEncoder e;
+    for (int64_t i = 0; i < state.range(0); ++i) e.Add("u" + std::to_string(i), static_cast<int32_t>(i));
+    std::string text = e.ToString();
+    for (auto _ : state) {
+        Keeper k;
+        k.Decode(text);
+        benchmark::DoNotOptimize(k.UnrecognizedStd()->Count());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(KeptEntries)->Name("kept")->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // Prints as usual and keeps each benchmark's time per document for the ratios (the median when repeated).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             if (r.error_occurred) continue;
+            // CPU time: on a shared machine wall time runs well over it and varies with the load.
             if (r.run_type == Run::RT_Iteration || r.aggregate_name == "median")
-                times[r.run_name.str()] = r.GetAdjustedRealTime();
+                times[r.run_name.str()] = r.GetAdjustedCPUTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -430,14 +511,19 @@ int main(int argc, char** argv) {
         auto p = reporter.times.find(peer), o = reporter.times.find(ours);
         return p == reporter.times.end() || o == reporter.times.end() || o->second <= 0 ? 0.0 : p->second / o->second;
     };
-    std::printf("\nTime of the peer / time of Cfg (above 1: Cfg is faster):\n");
+    std::printf("\nCPU time of the peer / CPU time of Cfg (above 1: Cfg is faster):\n");
     for (const char* kind : {"numeric", "strings"})
         for (const char* op : {"encode", "decode"}) {
             std::string base = std::string(kind) + "/" + op + "/";
-            std::printf("  %-8s %s: nlohmann-json %.2fx (target %s), RapidJSON %.2fx\n", kind, op,
+            std::printf("  %-8s %s: nlohmann-json %.2fx (goal %s), RapidJSON %.2fx (goal >= 1)\n", kind, op,
                         ratio(base + "nlohmann", base + "cfg"), std::string(op) == "encode" ? ">= 1.5" : ">= 3",
                         ratio(base + "rapidjson", base + "cfg"));
         }
+    // Linear growth: the time per entry stays about the same from 10^3 to 10^5 kept entries.
+    double perEntry3 = reporter.times["kept/1000"] / 1e3, perEntry5 = reporter.times["kept/100000"] / 1e5;
+    if (perEntry3 > 0)
+        std::printf("  kept entries: time per entry at 10^5 / at 10^3 %.2fx (goal <= 2, linear)\n",
+                    perEntry5 / perEntry3);
     benchmark::Shutdown();
     return 0;
 }

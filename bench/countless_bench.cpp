@@ -326,7 +326,7 @@ public:
             if (r.error_occurred) continue;
             if (r.run_type == Run::RT_Iteration || r.aggregate_name == "median") {
                 std::string n = r.run_name.str();
-                times[n] = r.GetAdjustedRealTime();
+                times[n] = r.GetAdjustedCPUTime();  // wall time on a shared machine runs well over it
                 auto b = r.counters.find("bytes/entry");
                 if (b != r.counters.end()) bytes[n] = b->second.value;
             }
@@ -378,6 +378,23 @@ int main(int argc, char** argv) {
             std::printf("  dense get %-10s %7d: Countless / unordered_map = %.2f (target <= 2)%s\n", layoutName(l), n,
                         r, r > 2 ? "  MISSED" : "");
         }
+    for (int n : kSizes) {
+        double inOrder =
+            ratio(name(Op::get, Layout::denseSeq, n, "countless"), name(Op::get, Layout::denseSeq, n, "vector"));
+        double shuffled =
+            ratio(name(Op::get, Layout::denseShuf, n, "countless"), name(Op::get, Layout::denseShuf, n, "vector"));
+        std::printf(
+            "  dense get %7d: Countless / flat vector in order = %.2f (goal <= 3), shuffled = %.2f (goal <= 6 at "
+            "10^6)\n",
+            n, inOrder, shuffled);
+    }
+    for (int n : kSizes) {
+        auto c = reporter.bytes.find(name(Op::get, Layout::sparse, n, "countless"));
+        auto m = reporter.bytes.find(name(Op::get, Layout::sparse, n, "map"));
+        if (c != reporter.bytes.end() && m != reporter.bytes.end())
+            std::printf("  sparse bytes/entry %7d: Countless %.1f, std::map %.1f (goal: below std::map)%s\n", n,
+                        c->second, m->second, c->second >= m->second ? "  MISSED" : "");
+    }
     double sparse =
         ratio(name(Op::get, Layout::sparse, 1000000, "countless"), name(Op::get, Layout::sparse, 1000000, "map"));
     std::printf("  sparse get 10^6: Countless / map = %.2f (target < 1)%s\n", sparse, sparse >= 1 ? "  MISSED" : "");

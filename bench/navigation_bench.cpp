@@ -39,6 +39,8 @@ struct Office {
             spots.push_back({-10.0f + 4 * i, 0, -8.5f});
         }
     }
+    // Drawn from the spots that exist: the office has one per desk side.
+    Vec3 anySpot() { return spots[static_cast<size_t>(world.random().range(0, static_cast<int>(spots.size())))]; }
     void addAgents(int n) {
         Random& r = world.random();
         for (int i = 0; i < n; ++i) {
@@ -51,12 +53,11 @@ struct Office {
             agents.push_back(&a);
         }
         nav.stepBodies(0.02f);  // builds the mesh and places the agents
-        for (NavAgent* a : agents) a->setDestination(spots[static_cast<size_t>(r.range(0, 24))]);
+        for (NavAgent* a : agents) a->setDestination(anySpot());
     }
     void step() {
-        Random& r = world.random();
         for (NavAgent* a : agents)
-            if (a->distanceToDestination() < 1.2f) a->setDestination(spots[static_cast<size_t>(r.range(0, 24))]);
+            if (a->distanceToDestination() < 1.2f) a->setDestination(anySpot());
         nav.stepBodies(0.02f);
     }
 };

@@ -1,12 +1,16 @@
-// One physics step of a busy level: 50 station volumes, 20 walking bodies among walls and desks, 300 flying items
-// steered by continuous forces, with trigger reports delivered to a component on every volume.
+// One physics step of a busy level: 50 station volumes, 20 walking bodies among walls and desks, and flying items
+// (300 in the level's busiest moments; 0 to 3,000 to show the growth) steered by continuous forces, with trigger
+// reports delivered to a component on every volume.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "alloc_counter.hpp"
 #include "platform/core/world.hpp"
 #include "platform/physics/physics.hpp"
+#include "ratios.hpp"
 
 namespace {
 
@@ -30,7 +34,7 @@ struct Level {
     std::vector<size_t> itemTarget;
     Random& random = world.random();
 
-    Level() {
+    explicit Level(int itemCount) {
         // Walls round a 40 x 40 office and a row of desks.
         auto solid = [&](Vec3 at, Vec3 size) {
             Object& o = world.createObject("solid");
@@ -65,7 +69,7 @@ struct Level {
         }
         // 300 flying items: a trigger sphere on a body with gravity and drag, homing on a station at about 9 units
         // per second and turning to another one on arrival.
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < itemCount; ++i) {
             Object& o = world.createObject("item");
             o.transform().setPosition(
                 {random.range(-18.0f, 18.0f), random.range(0.5f, 3.0f), random.range(-18.0f, 18.0f)});
@@ -99,7 +103,7 @@ struct Level {
 };
 
 void BM_PhysicsStep(benchmark::State& state) {
-    Level level;
+    Level level(static_cast<int>(state.range(0)));
     for (int i = 0; i < 200; ++i) level.step();  // settle, and let every buffer reach its size
 
     size_t before = g_allocations;
@@ -115,8 +119,27 @@ void BM_PhysicsStep(benchmark::State& state) {
     for (Counter* c : level.world.findObjectsOfType<Counter>()) reports += c->enters + c->exits;
     state.counters["volume_reports_per_step"] = static_cast<double>(reports) / static_cast<double>(steps + 200);
 }
-BENCHMARK(BM_PhysicsStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsStep)
+    ->ArgName("items")
+    ->Arg(0)
+    ->Arg(100)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    TimeKeeper keeper;
+    benchmark::RunSpecifiedBenchmarks(&keeper);
+    auto at = [&](int items) { return keeper.time("BM_PhysicsStep/items:" + std::to_string(items)); };
+    std::printf("\nPhysics step, CPU time:\n");
+    if (at(300) > 0) std::printf("  300 items: %.1f us, %.2fx the goal of 50 us\n", at(300), at(300) / 50);
+    if (at(300) > 0 && at(3000) > 0)
+        std::printf("  3,000 items / 300 items: %.1fx (linear growth would be 10x)\n", at(3000) / at(300));
+    benchmark::Shutdown();
+    return 0;
+}

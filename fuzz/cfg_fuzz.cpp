@@ -17,6 +17,8 @@
 #include "util/cfg/utf16.hpp"
 #include "util/countless/cfg_countless.hpp"
 #include "util/countless/countless_cfg.hpp"
+#include "util/lerp/linked_lerp.hpp"
+#include "util/lerp/shader_property.hpp"
 #include "util/logic/conditions.hpp"
 #include "util/logic/logic_branch.hpp"
 #include "util/logic/results.hpp"
@@ -221,13 +223,14 @@ struct Outcome {
     bool operator==(const Outcome&) const = default;
 };
 
-Outcome outcome(std::string_view text) {
+// `base`: where `text` starts in the outermost text being read (errors are located from there).
+Outcome outcome(std::string_view text, size_t base = 0) {
     Outcome o;
     try {
         o.pairs = readPairs(text);
     } catch (const CfgFormatError& e) {
         o.pairs.clear();
-        o.errorAt = e.offsetBytes();
+        o.errorAt = e.offsetBytes() - base;
     }
     return o;
 }
@@ -240,7 +243,8 @@ void fuzzNested(std::string_view text) {
         (void)tag;
         std::string_view data = d.GetData();
         std::string copy(data);
-        if (outcome(data) != outcome(copy)) finding("nested data reads differently in place and as a copy");
+        size_t base = static_cast<size_t>(data.data() - text.data());
+        if (outcome(data, base) != outcome(copy)) finding("nested data reads differently in place and as a copy");
     }
 }
 
@@ -445,15 +449,82 @@ void fuzzLogic(std::string_view text) {
     for (Result* r : results) r->Apply(scratch);
 }
 
+// A fresh T reads the text; what it writes settles, and driving it for a frame stays within the allowed outcomes.
+template <class T, class Make>
+void settles(std::string_view text, Make make) {
+    std::unique_ptr<T> v;
+    fixpoint(
+        text,
+        [&](std::string_view t) {
+            v = make();
+            v->Decode(t);
+        },
+        [&] { return v->Encode().ToString(); });
+}
+template <class T>
+void settles(std::string_view text) {
+    settles<T>(text, [] { return std::make_unique<T>(); });
+}
+
+template <class T>
+void drives(std::string_view text) {
+    T v;
+    readInto(v, text);
+    LerpData ld;
+    ld.Reset();
+    std::vector<T*> values{&v};
+    LinkedLerpingExtensions::Portion(values, ld);
+    LinkedLerpingExtensions::Lerp(values, ld, false);
+}
+
+// Linked lerp values: the text carries modes (known and unknown), speeds and targets.
+void fuzzLerp(std::string_view text) {
+    settles<LinkedLerp::FloatValue>(text);
+    settles<LinkedLerp::ColorValue>(text);
+    settles<LinkedLerp::GraphicAlpha>(text);
+    settles<LinkedLerp::GraphicColor>(text);
+    settles<LinkedLerp::RectangleTransformAnchoredPositionValue>(text);
+    settles<LinkedLerp::RectangleTransformWidthHeight>(text);
+    settles<LinkedLerp::GraphicMaterialTextureTransition>(text);
+    settles<LinkedLerp::RendererMaterialTextureTransition>(text);
+    settles<LinkedLerp::TransformLocalPosition>(text);
+    settles<LinkedLerp::TransformPosition>(text);
+    settles<LinkedLerp::TransformLocalScale>(text);
+    settles<LinkedLerp::MaterialFloat>(
+        text, [] { return std::make_unique<LinkedLerp::MaterialFloat>("_Fade", 0.0f, 1.0f, nullptr, nullptr); });
+    settles<LinkedLerp::MaterialColor>(text, [] {
+        return std::make_unique<LinkedLerp::MaterialColor>("_Tint", dw::Color::clear(), 1.0f, nullptr, nullptr);
+    });
+    drives<LinkedLerp::FloatValue>(text);
+    drives<LinkedLerp::ColorValue>(text);
+}
+
+// Shader parameter wrappers: names from text become parameter identifiers.
+void fuzzShaderProperties(std::string_view text) {
+    settles<ShaderProperty::FloatValue>(text);
+    settles<ShaderProperty::ColorValue>(text);
+    settles<ShaderProperty::VectorValue>(text);
+    settles<ShaderProperty::MatrixValue>(text);
+    settles<ShaderProperty::TextureValue>(text);
+}
+
 struct Subject {
     const char* name;
     void (*run)(std::string_view text);
 };
 
 const Subject kSubjects[] = {
-    {"decoder", fuzzDecoder},         {"nested", fuzzNested},          {"values", fuzzValues},
-    {"collections", fuzzCollections}, {"objects", fuzzObjects},        {"countless", fuzzCountless},
-    {"list_meta", fuzzListMeta},      {"tagged_list", fuzzTaggedList}, {"logic", fuzzLogic},
+    {"decoder", fuzzDecoder},
+    {"nested", fuzzNested},
+    {"values", fuzzValues},
+    {"collections", fuzzCollections},
+    {"objects", fuzzObjects},
+    {"countless", fuzzCountless},
+    {"list_meta", fuzzListMeta},
+    {"tagged_list", fuzzTaggedList},
+    {"logic", fuzzLogic},
+    {"lerp", fuzzLerp},
+    {"shader_properties", fuzzShaderProperties},
 };
 
 }  // namespace

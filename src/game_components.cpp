@@ -11,6 +11,7 @@
 #include "level/bonus.hpp"
 #include "level/level_manager.hpp"
 #include "platform/content/reflect.hpp"
+#include "platform/render/model.hpp"
 #include "progress/data_to_save.hpp"
 #include "progress/global_control.hpp"
 #include "progress/loader.hpp"
@@ -21,6 +22,7 @@
 #include "services/text_keys.hpp"
 #include "world/camera_control.hpp"
 #include "world/controller.hpp"
+#include "world/door.hpp"
 #include "world/follow_camera.hpp"
 #include "world/npc_controller.hpp"
 #include "world/npc_ui.hpp"
@@ -43,6 +45,7 @@ void registerGameComponents(dw::ComponentRegistry& registry) {
     registry.add<LevelManager>();
     registry.add<UI_Manager>();
     registry.add<BalanceManager>();
+    registerUpgradeContentRules();
     registry.add<AdManager>();
     registry.add<PlayGamesController>();
     registry.add<RateScript>();
@@ -56,6 +59,7 @@ void registerGameComponents(dw::ComponentRegistry& registry) {
     registerGameSettingsCheck();
     registry.add<TutorialObject>();
     registry.add<TutorialFlow>();
+    registry.add<TutorialFinale>();
     registry.add<Bonus>();
     registerBonusContentRules();
     registry.add<CameraControl>();
@@ -67,6 +71,7 @@ void registerGameComponents(dw::ComponentRegistry& registry) {
     registry.add<Controller>();
     registry.add<NPCController>();
     registry.add<StaffSpawner>();
+    registry.add<Door>();
     registry.add<Projectile>();
     registry.add<PlaceToUse>();
     registerStationContentRules();
@@ -76,6 +81,7 @@ void registerGameComponents(dw::ComponentRegistry& registry) {
     registry.add<TextFont>();
     // Content must give every text key it uses a text in every language.
     RegisterTextKeyCheck();
+    dw::registerModelCheck();
 }
 
 }  // namespace game

@@ -23,8 +23,8 @@ def label(name, key=None, text="", pos=(0,0), size=(600,90), fs=44, color="#3B2A
     o = {"name": name, "components": comps}
     if id: o["id"] = id
     return o
-def button(name, op, key=None, pos=(0,0), size=(360,120), id=None, sprite="button_green", extra=None, children=None):
-    comps = {"LayoutRect": rect(pos=pos, size=size), "Image": {"sprite": sprite}, "Button": {"onClick": [f"#ui:UI_Manager.{op}"]}}
+def button(name, op, key=None, pos=(0,0), size=(360,120), id=None, sprite="button_green", extra=None, children=None, anchor=(0.5,0.5)):
+    comps = {"LayoutRect": rect(anchor, anchor, pos=pos, size=size), "Image": {"sprite": sprite}, "Button": {"onClick": [f"#ui:UI_Manager.{op}"]}}
     o = {"name": name, "components": comps, "children": []}
     if key: o["children"].append(label(name + "Label", key, pos=(0,0), size=(size[0]-20, size[1]-20), fs=40, color="#FFFFFFFF", bold=True))
     if id: o["id"] = id
@@ -66,14 +66,18 @@ def map_tiles():
 objects = []
 ui_children = []
 # HUD
+# The HUD keeps to the screen's top edge in any window shape: the coins at the left corner, the buttons at the right
+# one, the progress bar between them. The coin number is dark on gold (above 4.5:1) and wide enough for "1000K".
 hud = {"name": "hud", "components": {"LayoutRect": rect((0,1),(1,1),(0,-120),(0,240))}, "children": [
-    {"id": "coins", "name": "coins", "components": {"LayoutRect": rect((0,0.5),(0,0.5),(200,0),(320,110)), "Image": {"sprite": "coin_bar"}, "Animator": {}},
-     "children": [label("coinsValue", None, "10", (30,0), (220,90), 52, "#FFFFFFFF", id="coinsValueText", bold=True)]},
-    {"id": "progress", "name": "progress", "components": {"LayoutRect": rect((0.5,0.5),(0.5,0.5),(0,0),(420,70)), "Image": {"sprite": "bar_back"}, "Animator": {}},
+    {"id": "coins", "name": "coins", "components": {"LayoutRect": rect((0,0.5),(0,0.5),(190,0),(300,110)), "Image": {"sprite": "coin_bar"}, "Animator": {}},
+     "children": [{"name": "coinIcon", "components": {"LayoutRect": rect(pos=(-105,0), size=(76,76)), "Image": {"sprite": "coin_icon"}}},
+                  label("coinsValue", None, "10", (38,0), (210,90), 52, "#3B2A1AFF", id="coinsValueText", bold=True)]},
+    {"id": "progress", "name": "progress", "components": {"LayoutRect": rect((0.5,0.5),(0.5,0.5),(40,-10),(340,64)), "Image": {"sprite": "bar_back"}, "Animator": {}},
      "children": [{"id": "progressFill", "name": "fill", "components": {"LayoutRect": FULL, "Image": {"sprite": "bar_fill", "type": "filled", "fillMethod": "horizontal", "fillAmount": 0}}},
-                  label("progressText", None, "0/0", (0,0), (400,60), 40, "#FFFFFFFF", id="progressText", bold=True)]},
-    button("settingsButton", "ShowSettingsUI", None, (460,0), (110,110), id="settingsButton", sprite="icon_settings"),
-    button("mapButton", "ShowMap", None, (340,0), (110,110), id="mapButton", sprite="icon_map"),
+                  label("progressText", None, "0/0", (0,0), (320,56), 38, "#FFFFFFFF", id="progressText", bold=True),
+                  label("progressCaption", "hud_progress", "", (0,58), (340,44), 30, "#FFFFFFFF", bold=True)]},
+    button("settingsButton", "ShowSettingsUI", None, (-75,0), (110,110), id="settingsButton", sprite="icon_settings", anchor=(1,0.5)),
+    button("mapButton", "ShowMap", None, (-205,0), (110,110), id="mapButton", sprite="icon_map", anchor=(1,0.5)),
 ]}
 ui_children.append(hud)
 for b, x in (("speed", -300), ("capacity", 0), ("profits", 300)):
@@ -84,6 +88,8 @@ ui_children.append({"id": "tutorialTextGO", "name": "tutorialTextGO", "active": 
                     "children": [label("tutorialText", None, "", (0,0), (860,160), 42, id="tutorialText")]})
 for lock in ("staffTutLock", "upgradeTutLock", "finalTutLock"):
     ui_children.append({"id": lock, "name": lock, "active": False, "components": {"LayoutRect": FULL, "Image": {"color": "#00000066"}}})
+# The final step's closing words, on its lock.
+ui_children[-1]["children"] = [label("finalText", "tut_10", pos=(0,200), size=(900,200), fs=64, color="#FFFFFFFF", bold=True)]
 # settings
 ui_children.append(panel("settungsUIHolder", None, "settings", [
     button("soundButton", "OnOffSound", None, (0, 230), (560,110), id="soundButton", sprite="switch",
@@ -97,8 +103,8 @@ ui_children.append(panel("settungsUIHolder", None, "settings", [
 ], (860, 1000)))
 ui_children.append(panel("deleteUIHolder", None, "delete_data", [
     label("question", "delete_question", pos=(0,60)),
-    button("yes", "Yes_Delete_All", "yes", (-180,-160), sprite="button_red"),
-    button("no", "No_Delete_All", "no", (180,-160)),
+    button("yes", "Yes_Delete_All", "yes", (-190,-160), (320,120), sprite="button_red"),
+    button("no", "No_Delete_All", "no", (190,-160), (320,120)),
 ], (860, 600)))
 ui_children.append(panel("gameOverUIHolder", None, "level_complete", [
     label("text", "level_complete_text", pos=(0,60), size=(760,200)),
@@ -206,6 +212,8 @@ ui = {"soundButtonImg": "#soundButton", "musicButtonImg": "#musicButton", "sound
       "tutorialTextGO": "#tutorialTextGO", "tutorialText": "#tutorialText", "saveFailedNotice": "#saveFailedNotice",
       "staffTutLock": "#staffTutLock", "upgradeTutLock": "#upgradeTutLock", "finalTutLock": "#finalTutLock",
       "stars": "#stars", "okButton": "#okButton", "msToWaitForDailyReward": 86400000,
+      # Start values of the next-price fields: the first hire and the first capacity step are free.
+      "nextStaffPrice": 0, "nextPlayerCapacityPrice": 0,
       "brown": "#8C5A33FF", "brown50": "#8C5A3380", "white": "#FFFFFFFF", "semiWhite": "#FFFFFF80", "blue": "#3380FFFF", "blud50": "#3380FF80"}
 for h, a in anims.items():
     ui[h] = "#" + h; ui[a] = "#" + h

@@ -5,18 +5,22 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <string_view>
 
 #include "platform/audio/audio.hpp"
+#include "platform/content/content.hpp"
 #include "platform/core/world.hpp"
 #include "platform/host/script.hpp"
 #include "platform/services/ads_commands.hpp"
 #include "platform/system/log.hpp"
 #include "platform/ui/font.hpp"
 #include "windowed/controls.hpp"
+#include "windowed/feedback.hpp"
 #include "windowed/gl_renderer.hpp"
 #include "windowed/mixer.hpp"
 #include "windowed/scene_view.hpp"
@@ -72,6 +76,22 @@ public:
     }
 
     SDL_Window* handle() const { return window_; }
+    // Moves the window there if that place is on a display; else it stays centred.
+    void place(int x, int y) {
+        for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d) {
+            SDL_Rect r;
+            if (SDL_GetDisplayUsableBounds(d, &r) == 0 && x >= r.x && y >= r.y && x < r.x + r.w - 32 &&
+                y < r.y + r.h - 32) {
+                SDL_SetWindowPosition(window_, x, y);
+                return;
+            }
+        }
+    }
+    bool fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+    void setFullscreen(bool on) {
+        if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+            dw::log::warn("full screen is not available: {}", SDL_GetError());
+    }
     void size(int& w, int& h) const { SDL_GetWindowSize(window_, &w, &h); }
     void drawableSize(int& w, int& h) const { SDL_GL_GetDrawableSize(window_, &w, &h); }
     void swap() const { SDL_GL_SwapWindow(window_); }
@@ -190,7 +210,7 @@ public:
             if (world_.quitRequested()) break;
             // 5. what the game asked of the device, then the frame's picture
             followDevice();
-            drawFrame();
+            drawFrame(static_cast<float>(real));
             elapsed += real;
             if (options_.seconds && elapsed >= *options_.seconds) quit();
             // 6. vertical sync is not always there (nor does it wait off screen): never more than 120 frames a
@@ -233,6 +253,7 @@ private:
     }
 
     void quit() {
+        rememberWindow();  // before the world's quit, which writes the preferences
         world_.quit();
         done_ = true;
     }
@@ -246,10 +267,7 @@ private:
                 case SDL_KEYDOWN:
                 case SDL_KEYUP: {
                     bool down = e.type == SDL_KEYDOWN;
-                    if (down && e.key.keysym.sym == SDLK_ESCAPE) {
-                        quit();
-                        return;
-                    }
+                    if (down && !e.key.repeat && handleShortcut(e.key.keysym.sym)) break;
                     Controls::Direction d;
                     if (directionOf(e.key.keysym.sym, d)) controls_.setKey(d, down);
                     input.setKey(keyName(e.key.keysym.sym), down);
@@ -301,9 +319,56 @@ private:
         }
     }
 
+    // The window's own keys: back (Escape, a phone's back key), full screen (F11), screenshot (F12).
+    bool handleShortcut(SDL_Keycode key) {
+        switch (key) {
+            case SDLK_ESCAPE:
+            case SDLK_AC_BACK:
+                if (dw::Button* b = ui_.backButton()) b->click();
+                return true;
+            case SDLK_F11: window_.setFullscreen(!window_.fullscreen()); return true;
+            case SDLK_F12: screenshotAsked_ = true; return true;
+            default: return false;
+        }
+    }
+
+    // The frame just drawn, as a PNG in the data directory.
+    void saveScreenshot(int pixelWidth, int pixelHeight) {
+        screenshotAsked_ = false;
+        RgbaImage image = GlRenderer::readPixels(pixelWidth, pixelHeight);
+        std::time_t now = std::time(nullptr);
+        char stamp[32] = "screenshot";
+        if (std::tm* t = std::localtime(&now)) std::strftime(stamp, sizeof stamp, "screenshot-%Y%m%d-%H%M%S", t);
+        std::error_code ec;
+        std::filesystem::create_directories(world_.storage().dataDir(), ec);
+        std::string base = world_.storage().dataDir() + "/" + stamp;
+        std::string file = base + ".png";
+        for (int i = 2; std::filesystem::exists(file); ++i) file = base + "-" + std::to_string(i) + ".png";
+        std::string error;
+        if (writeImage(file, image, error)) dw::log::info("screenshot saved to {}", file);
+        else dw::log::warn("the screenshot could not be saved: {}", error);
+    }
+
+    // The window's size and place, for the next run (flushed with the other preferences on pause and quit).
+    void rememberWindow() {
+        if (window_.fullscreen()) return;
+        int w = 0, h = 0, x = 0, y = 0;
+        window_.size(w, h);
+        SDL_GetWindowPosition(window_.handle(), &x, &y);
+        auto& prefs = world_.prefs();
+        prefs.setInt("window.width", w);
+        prefs.setInt("window.height", h);
+        prefs.setInt("window.x", x);
+        prefs.setInt("window.y", y);
+    }
+
     void handleWindowEvent(Uint8 event) {
         switch (event) {
-            case SDL_WINDOWEVENT_SIZE_CHANGED: updateScreen(); break;
+            case SDL_WINDOWEVENT_MOVED: rememberWindow(); break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                updateScreen();
+                rememberWindow();
+                break;
             case SDL_WINDOWEVENT_MINIMIZED:
                 if (!minimised_) {
                     minimised_ = true;
@@ -357,13 +422,15 @@ private:
                           std::max(1, static_cast<int>(std::lround(requestedHeight_ * fit))));
     }
 
-    void drawFrame() {
+    void drawFrame(float dt) {
         gatherWorld(world_, worldView_);
         gatherScreen(world_, ui_);
+        feedback_.frame(world_, dt, ui_);
         addControlsOverlay();
         int pw = 0, ph = 0;
         window_.drawableSize(pw, ph);
         renderer_.draw(worldView_, ui_, pw, ph);
+        if (screenshotAsked_) saveScreenshot(pw, ph);
         window_.swap();
     }
 
@@ -398,6 +465,7 @@ private:
     GlRenderer& renderer_;
     SoundDevice& sound_;
     Controls controls_;
+    Feedback feedback_;
     WorldView worldView_;
     UiView ui_;
     dw::Vec2 mouseDelta_;
@@ -407,6 +475,7 @@ private:
     bool minimised_ = false;
     bool keptAwake_ = false;
     bool done_ = false;
+    bool screenshotAsked_ = false;
 };
 
 int runScreenshot(dw::World& world, const HostOptions& options, Window& window, GlRenderer& renderer,
@@ -423,23 +492,7 @@ int runScreenshot(dw::World& world, const HostOptions& options, Window& window, 
     dw::ScriptRunner runner(world, std::cout, static_cast<float>(options.dt));
     runner.setTimeLimit(options.seconds);
     if (options.addCommands) options.addCommands(runner);
-    if (!options.script.empty()) {
-        int rc = 0;
-        if (options.script == "-") {
-            rc = runner.run(std::cin, "standard input", std::cerr);
-        } else {
-            std::ifstream in(options.script);
-            if (!in) {
-                std::cerr << "deskwork: cannot read script " << options.script << '\n';
-                return 2;
-            }
-            rc = runner.run(in, options.script, std::cerr);
-        }
-        if (rc != 0) return rc;
-        if (options.seconds && !runner.quitSeen()) runner.advance(*options.seconds - runner.elapsed());
-    } else {
-        runner.advance(options.seconds.value_or(kDefaultSeconds));
-    }
+    if (int rc = runner.runScriptOrSeconds(options.script, kDefaultSeconds, std::cin, std::cerr)) return rc;
 
     OffscreenTarget target(pw, ph);
     if (!target.complete()) {
@@ -466,6 +519,61 @@ int runScreenshot(dw::World& world, const HostOptions& options, Window& window, 
 
 }  // namespace
 
+struct OffscreenDrawer::Impl {
+    dw::World& world;
+    int width, height;
+    Window window;
+    std::unique_ptr<GlRenderer> renderer;
+    std::unique_ptr<OffscreenTarget> target;
+    std::string error;
+    WorldView worldView;
+    UiView ui;
+    Impl(dw::World& w, int wd, int ht) : world(w), width(wd), height(ht) {}
+};
+
+OffscreenDrawer::OffscreenDrawer(dw::World& world, int width, int height, const std::string& fontDir)
+    : impl_(std::make_unique<Impl>(world, width, height)) {
+    Impl& d = *impl_;
+    if (!d.window.open(width, height, true, d.error)) return;
+    d.renderer = std::make_unique<GlRenderer>(
+        FontFiles{fontDir + "/DejaVuSans.ttf", fontDir + "/DejaVuSans-Bold.ttf", world.service<dw::Content>().root()});
+    if (!d.renderer->error().empty()) {
+        d.error = d.renderer->error();
+        return;
+    }
+    d.target = std::make_unique<OffscreenTarget>(width, height);
+    if (!d.target->complete()) d.error = "no off-screen framebuffer";
+    int lw = 0, lh = 0;
+    logicalScreen(width, height, lw, lh);
+    world.device().setResolution(lw, lh, false);
+}
+
+OffscreenDrawer::~OffscreenDrawer() {
+    // The GL objects go before their context.
+    impl_->target.reset();
+    impl_->renderer.reset();
+}
+
+const std::string& OffscreenDrawer::error() const { return impl_->error; }
+
+OffscreenDrawer::Times OffscreenDrawer::frame() {
+    Impl& d = *impl_;
+    Times t;
+    if (!d.error.empty()) return t;
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    Uint64 start = SDL_GetPerformanceCounter();
+    gatherWorld(d.world, d.worldView);
+    gatherScreen(d.world, d.ui);
+    Uint64 gathered = SDL_GetPerformanceCounter();
+    d.target->bind();
+    d.renderer->draw(d.worldView, d.ui, d.width, d.height);
+    GlRenderer::finish();
+    Uint64 drawn = SDL_GetPerformanceCounter();
+    t.gather = static_cast<double>(gathered - start) / frequency;
+    t.draw = static_cast<double>(drawn - gathered) / frequency;
+    return t;
+}
+
 int run(dw::World& world, const HostOptions& options, const std::function<void()>& loadFirstScene) {
     const bool shot = options.screenshot.has_value();
     // SDL is shut down last, after the window and the sound device.
@@ -474,7 +582,15 @@ int run(dw::World& world, const HostOptions& options, const std::function<void()
     } sdl;
     Window window;
     std::string error;
-    if (!window.open(options.width, options.height, shot, error)) {
+    int width = options.width, height = options.height;
+    auto& prefs = world.prefs();
+    const bool remembered =
+        !shot && !options.sizeGiven && prefs.hasKey("window.width") && prefs.hasKey("window.height");
+    if (remembered) {
+        width = std::clamp(prefs.getInt("window.width"), 64, 16384);
+        height = std::clamp(prefs.getInt("window.height"), 64, 16384);
+    }
+    if (!window.open(width, height, shot, error)) {
         std::cerr << "deskwork: cannot open a window: " << error
                   << " (set SDL_VIDEODRIVER=offscreen without a display, or run with --headless)\n";
         return 1;
@@ -500,6 +616,9 @@ int run(dw::World& world, const HostOptions& options, const std::function<void()
         dw::log::info("no sound device ({}): the game runs muted", error);
     }
 
+    if (remembered && prefs.hasKey("window.x") && prefs.hasKey("window.y"))
+        window.place(prefs.getInt("window.x"), prefs.getInt("window.y"));
+    if (options.fullscreen) window.setFullscreen(true);
     Session session(world, options, window, renderer, sound);
     session.updateScreen();
     loadFirstScene();

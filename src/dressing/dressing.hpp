@@ -17,7 +17,7 @@ namespace game {
 class skyController : public dw::Component {
     DW_COMPONENT(skyController)
 public:
-    dw::Ref<dw::Light> directional;   // the sun; the first directional light of the scene when not set
+    dw::Ref<dw::Light> directional;    // the sun; the first directional light of the scene when not set
     dw::Ref<dw::MeshRenderer> _rendy;  // the dome; the renderer on this object when not set
     float skyDynamics = 0.1f;          // how far the sky pattern moves with the camera
 

@@ -1,6 +1,7 @@
 #include "interface/play_games_controller.hpp"
 
 #include "interface/game_settings.hpp"
+#include "platform/core/single_instance.hpp"
 #include "platform/core/world.hpp"
 #include "platform/system/log.hpp"
 
@@ -11,14 +12,7 @@ void PlayGamesController::describe(dw::Fields<PlayGamesController>& f) {
     f.op("DirectlyOpen", &PlayGamesController::DirectlyOpen);
 }
 
-void PlayGamesController::onCreate() {
-    if (instance && instance.get() != this) {
-        world().destroy(object());
-        return;
-    }
-    instance = this;
-    object().setPersistent(true);
-}
+void PlayGamesController::onCreate() { dw::keepSingleInstance(*this, instance); }
 
 void PlayGamesController::onStart() {
     if (instance.get() != this) return;

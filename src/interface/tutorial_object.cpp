@@ -33,4 +33,13 @@ void TutorialFlow::onTriggerEnter(dw::Collider& other) {
     object().setActive(false);
 }
 
+void TutorialFinale::onEnable() {
+    auto& prefs = world().prefs();
+    UI_Manager* ui = UI_Manager::instance.get();
+    if (!ui || prefs.hasKey("tutFinal")) return;
+    ui->FinalTutStep();
+    prefs.setInt("tutFinal", 1);
+    prefs.flush();
+}
+
 }  // namespace game

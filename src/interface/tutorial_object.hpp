@@ -44,4 +44,15 @@ protected:
     void onTriggerEnter(dw::Collider& other) override;
 };
 
+// The tutorial's last step: locks the screen on its closing words once per install (the key "tutFinal"), when the
+// scene brings this object in.
+class TutorialFinale : public dw::Component {
+    DW_COMPONENT(TutorialFinale)
+public:
+    static void describe(dw::Fields<TutorialFinale>&) {}
+
+protected:
+    void onEnable() override;
+};
+
 }  // namespace game

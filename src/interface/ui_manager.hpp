@@ -7,14 +7,18 @@
 // another.
 //
 // The operations live in one source file per subject: ui_manager.cpp (the shell, HUD and level switch),
-// ui_audio.cpp (sound and music switches), ui_rewards.cpp (offline and ad-watch rewards), ui_map.cpp (the map's
-// dialogs), ui_language.cpp (the language window), and ui_pending.cpp for the subjects built later.
+// ui_upgrades.cpp (hiring and upgrades), ui_bonus.cpp (bonus panels), ui_audio.cpp (sound and music switches),
+// ui_rewards.cpp (offline and ad-watch rewards), ui_map.cpp (the map's dialogs), ui_language.cpp (the language
+// window), ui_tutorial.cpp (the tutorial's text and final lock) and ui_rating.cpp (rating and review).
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "interface/upgrade_row.hpp"
 #include "platform/audio/audio_clips.hpp"
 #include "platform/content/reflect.hpp"
 #include "platform/ui/animator.hpp"
@@ -80,29 +84,13 @@ public:
     dw::Ref<dw::Animator> staffHolderAnim;
     dw::Ref<dw::Object> upgradeHolder;
     dw::Ref<dw::Animator> upgradeHolderAnim;
-    int nextStaffPrice = 0, nextStaffSpeedPrice = 0, nextStaffCapacityPrice = 0;
-    int nextPlayerSpeedPrice = 0, nextPlayerCapacityPrice = 0, nextProfitsPrice = 0;
-    dw::Color white = dw::Color::white();
-    dw::Color semiWhite{1, 1, 1, 0.5f};
-    dw::Color blue{0.2f, 0.5f, 1, 1};
-    dw::Color blud50{0.2f, 0.5f, 1, 0.5f};
-    dw::Ref<dw::Label> staffPriceText, staffSpeedUpPriceText, staffCapacityUpPriceText;
-    dw::Ref<dw::Label> playerSpeedUpPriceText, playerCapacityUpPriceText, profitsUpPriceText;
-    dw::Ref<dw::Image> staffPriceImg, staffSpeedPriceImg, staffCapacityPriceImg;
-    dw::Ref<dw::Image> playerSpeedPriceImg, playerCapacityPriceImg, profitsPriceImg;
-    dw::Ref<dw::Button> staffBtn, staffSpeedBtn, staffCapacityBtn, playerSpeedBtn, playerCapacityBtn, profitsBtn;
-    dw::Ref<dw::Button> ad_staffBtn, ad_staffSpeedBtn, ad_staffCapacityBtn;
-    dw::Ref<dw::Button> ad_playerSpeedBtn, ad_playerCapacityBtn, ad_profitsBtn;
-    dw::Ref<dw::Image> ad_img_staffBtn, ad_img_staffSpeedBtn, ad_img_staffCapacityBtn;
-    dw::Ref<dw::Image> ad_img_playerSpeedBtn, ad_img_playerCapacityBtn, ad_img_profitsBtn;
-    dw::Ref<dw::Label> staffFreeText, staffSpeedFreeText, staffCapacityFreeText;
-    dw::Ref<dw::Label> playerSpeedFreeText, playerCapacityFreeText, profitsFreeText;
-    dw::Ref<dw::Slider> staffSlider, staffSpeedSlider, staffCapacitySlider;
-    dw::Ref<dw::Slider> playerSpeedSlider, playerCapacitySlider, profitsSlider;
-    dw::Ref<dw::Label> staffCountText, staffSpeedLevelText, staffCapacityLevelText;
-    dw::Ref<dw::Label> playerSpeedLevelText, playerCapacityLevelText, profitsLevelText;
-    dw::Ref<dw::Animator> staffCountAnim, staffSpeedLevelAnim, staffCapacityLevelAnim;
-    dw::Ref<dw::Animator> playerSpeedLevelAnim, playerCapacityLevelAnim, profitsLevelAnim;
+    dw::Color white = dw::Color::white();   // price label and icon: affordable
+    dw::Color semiWhite{1, 1, 1, 0.5f};     // price label and icon: not affordable
+    dw::Color blue{0.2f, 0.5f, 1, 1};       // advertisement icon and label: available
+    dw::Color blud50{0.2f, 0.5f, 1, 0.5f};  // advertisement icon and label: unavailable
+    // The six rows, in UpgradeRow::Id order; content binds their widgets by the names in upgradeRowKinds().
+    std::array<UpgradeRow, UpgradeRow::count> upgradeRows;
+    UpgradeRow& row(UpgradeRow::Id id) { return upgradeRows[id]; }
 
     // --- bonus pickups: boost markers and the four panels ---
     dw::Ref<dw::Object> speedGO, capacityGO, profitsGO;
@@ -226,6 +214,9 @@ public:
     void UpgradeProfitsResult();
     void CheckLockObjectsToCreate();
     std::string Format_Hire_Upgrade_Price(int price);
+    // The price a press of the row's buy button pays now: the start value before a free first step, else the
+    // array's entry for the current level; none at the maximum or past the end of a short array.
+    std::optional<int> CurrentRowPrice(UpgradeRow::Id id) const;
 
     // --- bonus panels ---
     void ShowMoneyBonusUI();
@@ -297,6 +288,17 @@ private:
     void OpenPanelWith(dw::Object* holder, dw::Animator* anim, dw::ClipRef SoundManager::*sound);
     void ClosePanel(dw::Object* holder);
     void PlayButton();
+    // Hiring and upgrades: the same steps for every row.
+    int RowLevel(UpgradeRow::Id id) const;
+    void RefreshRow(UpgradeRow::Id id);
+    void BuyRow(UpgradeRow::Id id);
+    void AdRow(UpgradeRow::Id id);
+    void RowResult(UpgradeRow::Id id);
+    void ApplyRowEffect(UpgradeRow::Id id);
+    void RefreshPanelLater(UpgradeRow::Id id, float delay);
+    void FreezeForTutorial(const char* key, dw::Object* lock, UpgradeRow::Id releasingRow);
+    void ReleaseTutorialLock(dw::Object* lock);
+    static void describeUpgradeRows(dw::Fields<UI_Manager>& f);
     // Sets a pending-reward flag and asks for an advertisement, then plays the button sound (the bonus buttons).
     void RequestBonusAd(bool AdManager::*flag);
     void RewardClip();

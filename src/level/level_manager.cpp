@@ -172,7 +172,15 @@ void LevelManager::AddHelper(NPCController* h) {
 }
 
 void LevelManager::AddSpot(std::vector<dw::Ref<PlaceToUse>>& list, PlaceToUse* spot) {
-    if (spot && std::find(list.begin(), list.end(), spot) == list.end()) list.emplace_back(spot);
+    if (!spot || std::find(list.begin(), list.end(), spot) != list.end()) return;
+    list.emplace_back(spot);
+    // A helper that found no job would otherwise sleep for the rest of the level: a new station may give it one.
+    for (auto& ref : helpers) {
+        NPCController* h = ref.get();
+        if (!h || h->behaviour != NPCController::Behaviour::sleep) continue;
+        if (h->botFolderAmount > 0) h->NewFolderJob();
+        else h->DocsJob();
+    }
 }
 
 void LevelManager::AddObjectToCreate(ObjectsToCreate* o) {

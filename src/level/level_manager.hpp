@@ -91,7 +91,7 @@ public:
     // One frame of the bonus clock, the shared boost countdown and the visible pickup's time (seconds of game time).
     void UpdateBonusClock(float dt);
 
-    // Registry adders (no duplicates).
+    // Registry adders (no duplicates). A station that registers wakes every sleeping helper to choose a job.
     void AddHelper(NPCController* h);
     void AddSpot(std::vector<dw::Ref<PlaceToUse>>& list, PlaceToUse* spot);
     void AddObjectToCreate(ObjectsToCreate* o);

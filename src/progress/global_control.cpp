@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/core/single_instance.hpp"
 #include "platform/core/world.hpp"
 #include "platform/system/log.hpp"
 #include "progress/save_values.hpp"
@@ -116,14 +117,7 @@ void GlobalControl::describe(dw::Fields<GlobalControl>& f) {
     f.op("DeleteAllData", &GlobalControl::DeleteAllData);
 }
 
-void GlobalControl::onCreate() {
-    if (instance && instance.get() != this) {
-        world().destroy(object());
-        return;
-    }
-    instance = this;
-    object().setPersistent(true);
-}
+void GlobalControl::onCreate() { dw::keepSingleInstance(*this, instance); }
 
 std::string GlobalControl::PlayerFilePath() const { return world().storage().dataDir() + "/PlayerData.json"; }
 

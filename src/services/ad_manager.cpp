@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "interface/ui_manager.hpp"
+#include "platform/core/single_instance.hpp"
 #include "platform/core/world.hpp"
 #include "platform/services/ads.hpp"
 #include "platform/system/log.hpp"
@@ -25,14 +26,7 @@ void AdManager::describe(dw::Fields<AdManager>& f) {
     f.op("ShowRewarded", &AdManager::ShowRewarded);
 }
 
-void AdManager::onCreate() {
-    if (instance && instance.get() != this) {
-        world().destroy(object());
-        return;
-    }
-    instance = this;
-    object().setPersistent(true);
-}
+void AdManager::onCreate() { dw::keepSingleInstance(*this, instance); }
 
 void AdManager::onStart() {
     // Started once per run: this object survives every scene load.

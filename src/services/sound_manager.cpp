@@ -1,5 +1,6 @@
 #include "services/sound_manager.hpp"
 
+#include "platform/core/single_instance.hpp"
 #include "platform/core/world.hpp"
 
 namespace game {
@@ -33,14 +34,7 @@ void SoundManager::describe(dw::Fields<SoundManager>& f) {
     f.state("randomPitch", &SoundManager::randomPitch);
 }
 
-void SoundManager::onCreate() {
-    if (instance && instance.get() != this) {
-        world().destroy(object());
-        return;
-    }
-    instance = this;
-    object().setPersistent(true);
-}
+void SoundManager::onCreate() { dw::keepSingleInstance(*this, instance); }
 
 void SoundManager::Play(dw::AudioSource* source, const std::vector<dw::ClipRef>& clips) {
     if (clips.empty()) return;

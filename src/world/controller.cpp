@@ -8,6 +8,7 @@
 #include "progress/global_control.hpp"
 #include "progress/save_values.hpp"
 #include "world/camera_control.hpp"
+#include "world/turning.hpp"
 #include "world/worker.hpp"
 
 namespace game {
@@ -23,12 +24,6 @@ const dw::Vec3 kMonowheelPivot{0, 0.45f, 0};
 dw::Vec3 flatten(dw::Vec3 v) {
     v.y = 0;
     return v.normalized();
-}
-
-// The turn about the vertical axis of the orientation looking along `direction` (pitch 0, roll kept).
-dw::Quat yawAlong(dw::Vec3 direction) {
-    dw::Vec3 e = dw::Quat::lookRotation(direction).eulerAngles();
-    return dw::Quat::euler(0, e.y, e.z);
 }
 }  // namespace
 
@@ -122,6 +117,11 @@ void Controller::SetPlayerCapacity() {
 }
 
 void Controller::SetPlayerSpeed() {
+    // The monowheel's speed holds until it ends: hiring and buying capacity also call this.
+    if (hasMonowheel) {
+        moveSpeed = kMonowheelSpeed;
+        return;
+    }
     int level = globalControl ? globalControl->playerSpeedLevel : 0;
     moveSpeed = playerSpeedMultipler + 0.6f * static_cast<float>(level);
 }

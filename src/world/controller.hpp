@@ -74,7 +74,7 @@ public:
 
     // (startCarryAmount + 2 × capacity level) × 2.
     void SetPlayerCapacity();
-    // playerSpeedMultipler + 0.6 × speed level.
+    // playerSpeedMultipler + 0.6 × speed level; the monowheel's fixed speed while it runs.
     void SetPlayerSpeed();
     void ActivateMonoWheel();
     void DeactivateMonoWheel();

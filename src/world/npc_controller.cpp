@@ -1,5 +1,7 @@
 #include "world/npc_controller.hpp"
 
+#include <algorithm>
+
 #include "interface/ui_manager.hpp"
 #include "level/level_manager.hpp"
 #include "platform/core/world.hpp"
@@ -7,6 +9,7 @@
 #include "world/camera_control.hpp"
 #include "world/controller.hpp"
 #include "world/place_to_use.hpp"
+#include "world/turning.hpp"
 #include "world/worker.hpp"
 
 namespace game {
@@ -53,37 +56,193 @@ void NPCController::describe(dw::Fields<NPCController>& f) {
 }
 
 void NPCController::onStart() {
-    // What the stations rely on: the singletons, the animation hashes and the coordinator's list of helpers.
-    // Speeds, capacity, the first job and the camera visit come with the helpers' own behaviour.
+    // 1. The coordinator, the character, the progress record, the interface and the animation hashes.
     levelManager = LevelManager::instance;
     globalControl = GlobalControl::instance;
     uI_Manager = UI_Manager::instance;
-    if (levelManager) {
-        playerController = levelManager->player;
-        levelManager->AddHelper(this);
-    }
+    if (levelManager) playerController = levelManager->player;
     Speed = dw::Animator::stringToHash("Speed");
     carry = dw::Animator::stringToHash("carry");
+    // 2. The coordinator's list of helpers.
+    if (levelManager) levelManager->AddHelper(this);
+    // 3. Helpers give way to each other in a random order.
+    if (agent) agent->avoidancePriority = world().random().range(1, 90);
+    // 4.-5. Speed and capacity from the upgrade levels.
+    SetHelperSpeed();
+    SetHelperCapacity();
+    // 6. The first job.
+    DocsJob();
+    // 7. The first helper on this device is shown by the camera.
+    auto& prefs = world().prefs();
+    if (!prefs.hasKey("helper")) {
+        startRoutine(AddAndRemoveFromCamera());
+        prefs.setInt("helper", 1);
+        prefs.flush();
+    }
+    // 8. The overhead display starts hidden.
+    if (canvas) canvas->setActive(false);
 }
 
-// Walking and job choice come with the helpers' own behaviour; until then they do nothing.
-void NPCController::SetHelperSpeed() {}
-void NPCController::SetHelperCapacity() {}
-void NPCController::DocsJob() {}
-void NPCController::NewFolderJob() {}
-void NPCController::RandomJob() {}
-bool NPCController::CanPerformJob(int) { return false; }
-void NPCController::PerformJob(int) {}
-void NPCController::ShuffleArray(std::vector<int>&) {}
-void NPCController::SetDestination(dw::Ref<dw::Transform>, float) {}
-void NPCController::BodyAndHeadRotation() {}
-dw::Routine NPCController::AddAndRemoveFromCamera() { co_return; }
+void NPCController::onFixedUpdate() {
+    // The destination is re-sent every step, so a moved station or a new job is followed at once.
+    float stop = 0;
+    dw::Ref<dw::Transform> target = JobTarget(stop);
+    SetDestination(target, stop);
+}
+
+void NPCController::onUpdate() { BodyAndHeadRotation(); }
+
+void NPCController::SetHelperSpeed() {
+    int level = globalControl ? globalControl->npcSpeedLevel : 0;
+    npcSpeed = helperSpeedMultipler + 0.4f * static_cast<float>(level);
+    if (agent) agent->speed = npcSpeed;
+}
+
+void NPCController::SetHelperCapacity() {
+    int level = globalControl ? globalControl->npcCapacityLevel : 0;
+    botAmountToCarry = startCarryAmount + 2 * level;
+}
+
+void NPCController::DocsJob() {
+    if (botDocsAmount > 0) {
+        behaviour = Behaviour::placeDocs;
+        targetDocsPlaceSpot = levelManager ? GetTargetSpot(levelManager->placingDocsSpots) : nullptr;
+    } else {
+        RandomJob();
+    }
+}
+
+void NPCController::NewFolderJob() {
+    if (botFolderAmount > 0) {
+        behaviour = Behaviour::placeFolder;
+        targetFolderPlaceSpot = levelManager ? GetTargetSpot(levelManager->placingFolderSpots) : nullptr;
+    } else {
+        RandomJob();
+    }
+}
+
+void NPCController::RandomJob() {
+    // Folders (1) and documents (2), each tried first with equal chance.
+    std::vector<int> jobs{1, 2};
+    ShuffleArray(jobs);
+    for (int job : jobs)
+        if (CanPerformJob(job)) {
+            PerformJob(job);
+            return;
+        }
+    behaviour = Behaviour::sleep;
+}
+
+bool NPCController::CanPerformJob(int job) {
+    LevelManager* lm = levelManager.get();
+    if (!lm) return false;
+    switch (job) {
+        case 1: return !lm->pickingFolderSpots.empty() && !lm->placingFolderSpots.empty();
+        case 2: return !lm->pickingDocsSpots.empty() && !lm->placingDocsSpots.empty();
+        default: return false;
+    }
+}
+
+void NPCController::PerformJob(int job) {
+    LevelManager* lm = levelManager.get();
+    if (!lm) return;
+    if (job == 2) {
+        behaviour = Behaviour::pickDocs;
+        targetDocsPickSpot = GetTargetSpot(lm->pickingDocsSpots);
+    } else if (job == 1) {
+        behaviour = Behaviour::pickFolder;
+        targetFolderPickSpot = GetTargetSpot(lm->pickingFolderSpots);
+    }
+}
+
+void NPCController::ShuffleArray(std::vector<int>& list) {
+    int n = static_cast<int>(list.size());
+    for (int i = 0; i < n; ++i) {
+        int r = world().random().range(0, n - i);
+        std::swap(list[static_cast<size_t>(i)], list[static_cast<size_t>(i + r)]);
+    }
+}
+
+dw::Ref<dw::Transform> NPCController::JobTarget(float& stopDistance) {
+    stopDistance = kStationStopDistance;
+    switch (behaviour) {
+        case Behaviour::placeDocs: return targetDocsPlaceSpot;
+        case Behaviour::pickDocs: return targetDocsPickSpot;
+        case Behaviour::pickFolder: return targetFolderPickSpot;
+        case Behaviour::placeFolder: return targetFolderPlaceSpot;
+        case Behaviour::cassier:
+        case Behaviour::sleep:
+        case Behaviour::wait: break;
+    }
+    stopDistance = kStandStopDistance;
+    return dw::Ref<dw::Transform>(Root());
+}
+
+void NPCController::SetDestination(dw::Ref<dw::Transform> target, float stopDistance) {
+    dw::NavAgent* a = agent.get();
+    if (!a) return;
+    const dw::Transform* t = target.get();
+    if (t && (t->position() - Root().position()).sqrLength() > stopDistance * stopDistance) {
+        a->setDestination(t->position());
+        a->speed = npcSpeed;
+    } else {
+        // No station for the job, or close enough: the helper stands, keeping its job.
+        a->speed = 0;
+    }
+}
+
+void NPCController::BodyAndHeadRotation() {
+    float dt = world().time().deltaTime();
+    dw::Vec3 velocity = agent ? agent->velocity() : dw::Vec3::zero();
+    // 1. The walk animation.
+    if (myAnim) myAnim->setFloat(Speed, velocity.length());
+    // 2. Where it walks.
+    moveDirection = velocity.length() > 1e-5f ? velocity.normalized() : dw::Vec3::zero();
+    dw::Transform* head = headTransform.get();
+    if (moveDirection.sqrLength() < 1e-10f) {
+        // 3. Standing: the head comes back to rest.
+        if (head) {
+            dw::Quat rest = head->parent() ? head->parent()->rotation() : dw::Quat::identity();
+            head->setRotation(dw::turnToward(head->rotation(), rest, kHeadTurnSpeed, dt));
+        }
+    } else {
+        // 4. Walking: the head leads, the root follows slowly.
+        dw::Quat along = yawAlong(moveDirection);
+        if (head) head->setRotation(dw::turnToward(head->rotation(), along, kHeadTurnSpeed, dt));
+        dw::Transform& root = Root();
+        root.setRotation(dw::turnToward(root.rotation(), along, kBodyTurnSpeed, dt));
+    }
+    // 5. The settling move.
+    Settle(dt);
+}
+
+void NPCController::Settle(float dt) {
+    if (!busy) return;
+    const dw::Transform* to = targetPosition.get();
+    const dw::Transform* facing = facingTargetPoint.get();
+    if (!to || !facing) return;
+    dw::Transform& root = Root();
+    dw::Vec3 look = facing->position() - root.position();
+    look.y = 0;
+    if (look.sqrLength() > 1e-10f)
+        root.setRotation(dw::slerp(root.rotation(), dw::Quat::lookRotation(look), std::min(1.0f, 40.0f * dt)));
+    root.setPosition(dw::lerp(root.position(), to->position(), std::min(1.0f, 2.5f * dt)));
+    if (dw::distance(root.position(), to->position()) < 0.15f) busy = false;
+}
+
+dw::Routine NPCController::AddAndRemoveFromCamera() {
+    // The rig runs the visit, so the list goes back to the character even if this helper is gone by then.
+    cameraControl = world().findObjectOfType<CameraControl>();
+    if (CameraControl* cc = cameraControl.get()) cc->Visit(dw::Ref<dw::Transform>(Root()), 0.1f, 2.5f);
+    co_return;
+}
 
 dw::Ref<dw::Transform> NPCController::GetTargetSpot(const std::vector<dw::Ref<PlaceToUse>>& spots) {
     if (spots.empty()) return nullptr;
     int i = world().random().range(0, static_cast<int>(spots.size()));
+    // The station's own position, where its volume is (its point may sit on a table out of reach).
     PlaceToUse* spot = spots[static_cast<size_t>(i)].get();
-    return spot ? dw::Ref<dw::Transform>(spot->Point()) : nullptr;
+    return spot ? dw::Ref<dw::Transform>(spot->transform()) : nullptr;
 }
 
 void NPCController::UpdateItemCount(int count, const std::vector<dw::Ref<dw::Object>>& stack) {

@@ -7,12 +7,15 @@
 // an exchange; flying items and redrawn piles and stacks follow a fraction of a second later.
 #pragma once
 
+#include <functional>
 #include <vector>
 
+#include "platform/audio/audio.hpp"
 #include "platform/content/reflect.hpp"
 #include "platform/physics/physics.hpp"
 #include "platform/ui/animator.hpp"
 #include "platform/ui/widgets.hpp"
+#include "world/player_item_type.hpp"
 
 namespace game {
 
@@ -41,6 +44,27 @@ DW_ENUM(UseType, {"pickingDocuments", UseType::pickingDocuments}, {"placingDocum
         {"pickingCoin", UseType::pickingCoin}, {"pickingFolders", UseType::pickingFolders},
         {"placingFolders", UseType::placingFolders}, {"hireTableSpot", UseType::hireTableSpot},
         {"upgradeTableSpot", UseType::upgradeTableSpot})
+
+// The body on a station as an exchange sees it. The character and the helpers trade through the same code and
+// differ only in these parameters.
+struct Carrier {
+    int docs = 0, folders = 0;    // carried now
+    int capacity = 0;             // the most items of one kind the hands are filled up to
+    dw::Ref<dw::Transform> hand;  // where flying items start and land
+    dw::Ref<dw::Transform> body;  // where collected coins fly to
+    bool topsUp = false;          // adds to a stack it carries already (the character); else takes only empty-handed
+    bool collectsCoins = false;   // only the character collects coins
+    bool opensPanels = false;     // the hiring and upgrade tables open their panels for the character only
+    bool raisesTutorial = false;  // the tutorial steps follow the character's exchanges
+    // The effect channel the body's sounds play on.
+    void (SoundManager::*sfx)(const std::vector<dw::ClipRef>&) = nullptr;
+    // Sets the carried count of `type` to current + add at once and redraws the stack after `delay` seconds.
+    std::function<void(int current, int add, PlayerItemType type, float delay)> show;
+    // Counts collected coins on the body's overhead label (may be empty).
+    std::function<void(int amount, float duration)> countCoins;
+    // Replaces the exchange at an empty folder pile (may be empty: the body then takes nothing, as anywhere).
+    std::function<void()> emptyFolderPile;
+};
 
 class PlaceToUse : public dw::Component {
     DW_COMPONENT(PlaceToUse)
@@ -117,6 +141,8 @@ public:
     // --- exchanges ---
     void PlayerUseObject(Controller& player);
     void HelperUseObject(NPCController& helper);
+    // The one exchange with a body standing in the volume, by the station's kind.
+    void Trade(const Carrier& c);
     // Waits `delay`, then serves every body standing in the volume (Use with each position).
     dw::Routine CanBeUsed(float delay);
     // Waits ⌊i ÷ 10⌋ whole seconds, then serves the body at position i of workers, if there still is one.
@@ -147,6 +173,8 @@ private:
     // Launches `count` items of `source`'s template from `from` to `to`, 0.04 s apart, as routines of this station.
     void LaunchBatch(PlaceToUse& source, int count, dw::Ref<dw::Transform> from, dw::Ref<dw::Transform> to);
     void ShowTutorialPoint();
+    // The tutorial steps of a drop at a desk (docs) or a receiver.
+    void PlaceTutorial(bool docs);
     // Stores the one-time key and flushes; false when it was stored before.
     bool FirstTime(const char* key);
     void AddWorker(Worker* w);

@@ -89,26 +89,84 @@ void PlaceToUse::ChangeBalance(int amount, float duration) {
 }
 
 void PlaceToUse::PlayerUseObject(Controller& player) {
+    Carrier c;
+    c.docs = player.playerDocsAmount;
+    c.folders = player.playerFolderAmount;
+    c.capacity = player.playerAmountToCarry;
+    c.hand = player.handPivot ? player.handPivot : dw::Ref<dw::Transform>(player.Root());
+    c.body = dw::Ref<dw::Transform>(player.Root());
+    c.topsUp = true;
+    c.collectsCoins = true;
+    c.opensPanels = true;
+    c.raisesTutorial = true;
+    c.sfx = &SoundManager::RandomizePlayerSfx;
+    dw::Ref<Controller> who(player);
+    c.show = [who](int current, int add, PlayerItemType type, float delay) {
+        if (Controller* p = who.get()) p->startRoutine(p->ShowItems(current, add, type, delay));
+    };
+    c.countCoins = [who](int amount, float duration) {
+        if (Controller* p = who.get()) p->startRoutine(p->LerpPlayerCoins(amount, duration));
+    };
+    Trade(c);
+}
+
+void PlaceToUse::HelperUseObject(NPCController& helper) {
+    Carrier c;
+    c.docs = helper.botDocsAmount;
+    c.folders = helper.botFolderAmount;
+    c.capacity = helper.botAmountToCarry;
+    c.hand = helper.handPivot ? helper.handPivot : dw::Ref<dw::Transform>(helper.transform());
+    c.body = dw::Ref<dw::Transform>(helper.transform());
+    c.sfx = &SoundManager::RandomizeSfx2;
+    dw::Ref<NPCController> who(helper);
+    // The helper's routines end by choosing its next job (the continue flag).
+    c.show = [who](int current, int add, PlayerItemType type, float delay) {
+        NPCController* h = who.get();
+        if (!h) return;
+        if (type == PlayerItemType::documents) h->startRoutine(h->ShowDosc(current, add, false, delay));
+        else h->startRoutine(h->ShowFolders(current, add, false, delay));
+    };
+    c.emptyFolderPile = [who, this] {
+        // The helper gives up on folders and goes for documents instead.
+        NPCController* h = who.get();
+        if (!h) return;
+        h->behaviour = NPCController::Behaviour::pickDocs;
+        LevelManager* lm = levelManager.get();
+        h->targetDocsPickSpot = lm ? h->GetTargetSpot(lm->pickingDocsSpots) : nullptr;
+    };
+    Trade(c);
+}
+
+void PlaceToUse::Trade(const Carrier& c) {
     SoundManager* sm = soundManager.get();
-    dw::Ref<dw::Transform> hand = player.handPivot ? player.handPivot : dw::Ref<dw::Transform>(player.Root());
+    auto play = [&](dw::ClipRef clip) {
+        if (sm && c.sfx) (sm->*c.sfx)({clip});
+    };
     switch (useType) {
         case UseType::pickingDocuments:
         case UseType::pickingFolders: {
             bool docs = useType == UseType::pickingDocuments;
-            // Wrong cargo is refused: the hands hold one kind at a time.
-            if (docs ? player.playerFolderAmount != 0 : player.playerDocsAmount != 0) return;
-            if (docs && !world().prefs().hasKey("docs")) {
+            // Wrong cargo is refused: the hands hold one kind at a time. A body that does not top up takes only
+            // with empty hands.
+            if (docs ? c.folders != 0 : c.docs != 0) return;
+            int carried = docs ? c.docs : c.folders;
+            if (!c.topsUp && carried != 0) return;
+            if (!docs && itemAmount <= 0 && c.emptyFolderPile) {
+                c.emptyFolderPile();
+                return;
+            }
+            if (docs && c.raisesTutorial && !world().prefs().hasKey("docs")) {
                 if (tutorialObject) ShowTutorialPoint();
                 FirstTime("docs");
             }
-            int carried = docs ? player.playerDocsAmount : player.playerFolderAmount;
-            int room = player.playerAmountToCarry - carried;
-            if (sm) sm->RandomizePlayerSfx({sm->pickItem});
+            int room = c.capacity - carried;
+            if (sm) play(sm->pickItem);
             // A negative room (capacity lowered after the boost) hands the surplus back, past the maximum too.
             int taken = room < itemAmount ? room : itemAmount;
-            LaunchBatch(*this, taken, LaunchSlot(itemAmount - 1), hand);
-            PlayerItemType type = docs ? PlayerItemType::documents : PlayerItemType::folders;
-            player.startRoutine(player.ShowItems(carried, taken, type, kPickUpDelay));
+            LaunchBatch(*this, taken, LaunchSlot(itemAmount - 1), c.hand);
+            // Also with nothing taken: a helper's routine ends by choosing its next job.
+            if (c.show)
+                c.show(carried, taken, docs ? PlayerItemType::documents : PlayerItemType::folders, kPickUpDelay);
             itemAmount -= taken;
             UpdateItemCount();
             break;
@@ -116,42 +174,26 @@ void PlaceToUse::PlayerUseObject(Controller& player) {
         case UseType::placingDocuments:
         case UseType::placingFolders: {
             bool docs = useType == UseType::placingDocuments;
-            int d = docs ? player.playerDocsAmount : player.playerFolderAmount;
+            int d = docs ? c.docs : c.folders;
             if (d == 0) return;
-            LevelManager* lm = levelManager.get();
-            if (docs) {
-                bool noFolderPile = !lm || lm->pickingFolderSpots.empty();
-                if (noFolderPile && !world().prefs().hasKey("docsplace")) {
-                    if (tutorialObject) ShowTutorialPoint();
-                    FirstTime("docsplace");
-                }
-                if (!noFolderPile && !world().prefs().hasKey("docsplace2")) {
-                    if (lm) lm->HideAllTutPoints();
-                    FirstTime("docsplace2");
-                }
-            } else if (!world().prefs().hasKey("foldplace")) {
-                if (tutorialObject && lm) lm->HideAllTutPoints();
-                FirstTime("foldplace");
-            }
-            if (sm) sm->RandomizePlayerSfx({sm->dropItem});
-            LaunchBatch(*this, d, hand, dw::Ref<dw::Transform>(Point()));
-            PlayerItemType type = docs ? PlayerItemType::documents : PlayerItemType::folders;
-            player.startRoutine(player.ShowItems(d, -d, type, 0));
+            if (c.raisesTutorial) PlaceTutorial(docs);
+            if (sm) play(sm->dropItem);
+            LaunchBatch(*this, d, c.hand, dw::Ref<dw::Transform>(Point()));
+            if (c.show) c.show(d, -d, docs ? PlayerItemType::documents : PlayerItemType::folders, 0);
             StartChangeItemNumber(+d, kPileRedraw);
             break;
         }
         case UseType::pickingCoin: {
-            if (used) return;
+            if (!c.collectsCoins || used) return;
             if (itemAmount > 0) {
-                player.startRoutine(player.LerpPlayerCoins(itemAmount, kOverheadCount));
-                if (sm) sm->RandomizePlayerSfx({sm->pickMoney});
+                if (c.countCoins) c.countCoins(itemAmount, kOverheadCount);
+                if (sm) play(sm->pickMoney);
                 ChangeBalance(itemAmount, kCoinCountTime);
                 moneyItemAmount = itemAmount / kCoinsPerFlight;
                 if (moneyItemAmount == 0) moneyItemAmount = 2;
                 moneyItemAmount = std::min(moneyItemAmount, kMaxFlights);
                 // Coin i leaves from pile slot i (the last slot when there are fewer).
-                dw::Ref<dw::Transform> root(player.Root());
-                for (int i = 0; i < moneyItemAmount; ++i) startRoutine(LaunchItem(i, LaunchSlot(i), root));
+                for (int i = 0; i < moneyItemAmount; ++i) startRoutine(LaunchItem(i, LaunchSlot(i), c.body));
                 itemAmount = 0;
                 KeepSavedCoins();
             }
@@ -160,53 +202,31 @@ void PlaceToUse::PlayerUseObject(Controller& player) {
             break;
         }
         case UseType::hireTableSpot:
-            if (uI_Manager) uI_Manager->ShowStaffUI();
+            if (c.opensPanels && uI_Manager) uI_Manager->ShowStaffUI();
             break;
         case UseType::upgradeTableSpot:
-            if (uI_Manager) uI_Manager->ShowUpgradeUI();
+            if (c.opensPanels && uI_Manager) uI_Manager->ShowUpgradeUI();
             break;
     }
 }
 
-void PlaceToUse::HelperUseObject(NPCController& helper) {
-    SoundManager* sm = soundManager.get();
-    dw::Ref<dw::Transform> hand = helper.handPivot ? helper.handPivot : dw::Ref<dw::Transform>(helper.transform());
-    switch (useType) {
-        case UseType::pickingDocuments:
-        case UseType::pickingFolders: {
-            bool docs = useType == UseType::pickingDocuments;
-            if (helper.botDocsAmount != 0 || helper.botFolderAmount != 0) return;
-            if (!docs && itemAmount <= 0) {
-                // An empty folder pile sends the helper to documents instead.
-                helper.behaviour = NPCController::Behaviour::pickDocs;
-                LevelManager* lm = levelManager.get();
-                helper.targetDocsPickSpot = lm ? helper.GetTargetSpot(lm->pickingDocsSpots) : nullptr;
-                return;
-            }
-            int room = helper.botAmountToCarry;
-            if (sm) sm->RandomizeSfx2({sm->pickItem});
-            int taken = std::max(0, std::min(room, itemAmount));
-            LaunchBatch(*this, taken, LaunchSlot(itemAmount - 1), hand);
-            // Also with nothing taken: the routine's end makes the helper choose its next job.
-            if (docs) helper.startRoutine(helper.ShowDosc(0, taken, false, kPickUpDelay));
-            else helper.startRoutine(helper.ShowFolders(0, taken, false, kPickUpDelay));
-            itemAmount -= taken;
-            UpdateItemCount();
-            break;
+void PlaceToUse::PlaceTutorial(bool docs) {
+    LevelManager* lm = levelManager.get();
+    if (!docs) {
+        if (!world().prefs().hasKey("foldplace")) {
+            if (tutorialObject && lm) lm->HideAllTutPoints();
+            FirstTime("foldplace");
         }
-        case UseType::placingDocuments:
-        case UseType::placingFolders: {
-            bool docs = useType == UseType::placingDocuments;
-            int d = docs ? helper.botDocsAmount : helper.botFolderAmount;
-            if (d == 0) return;
-            if (sm) sm->RandomizeSfx2({sm->dropItem});
-            LaunchBatch(*this, d, hand, dw::Ref<dw::Transform>(Point()));
-            if (docs) helper.startRoutine(helper.ShowDosc(d, -d, false, 0));
-            else helper.startRoutine(helper.ShowFolders(d, -d, false, 0));
-            StartChangeItemNumber(+d, kPileRedraw);
-            break;
-        }
-        default: break;
+        return;
+    }
+    bool noFolderPile = !lm || lm->pickingFolderSpots.empty();
+    if (noFolderPile && !world().prefs().hasKey("docsplace")) {
+        if (tutorialObject) ShowTutorialPoint();
+        FirstTime("docsplace");
+    }
+    if (!noFolderPile && !world().prefs().hasKey("docsplace2")) {
+        if (lm) lm->HideAllTutPoints();
+        FirstTime("docsplace2");
     }
 }
 

@@ -1,14 +1,20 @@
 // Content checks for stations, unlockable objects and the character: visible piles and stacks must be long enough
 // for the largest count they can be asked to draw, desks and receivers must be linked to where their output goes,
-// and the level's price steps, periods and saved coin records must fit together.
+// the level's price steps, periods and saved coin records must fit together, and the stations helpers walk to must
+// have volumes that reach where a helper stops.
 
 #include <fmt/format.h>
+
+#include <cmath>
 
 #include "level/level_manager.hpp"
 #include "platform/content/content.hpp"
 #include "platform/core/world.hpp"
+#include "platform/physics/collision.hpp"
 #include "progress/data_to_save.hpp"
 #include "world/controller.hpp"
+#include "world/door.hpp"
+#include "world/npc_controller.hpp"
 #include "world/objects_to_create.hpp"
 #include "world/place_to_use.hpp"
 
@@ -124,6 +130,51 @@ void checkUnlockables(dw::World& world, const std::string& scene, std::vector<dw
     }
 }
 
+bool helpersWalkTo(UseType t) {
+    return t == UseType::pickingDocuments || t == UseType::placingDocuments || t == UseType::pickingFolders ||
+           t == UseType::placingFolders;
+}
+
+// A helper stops once within its stop distance of a station's position and trades only if it then stands in the
+// station's volume: the volume must hold the whole ring just beyond that distance, at the height of a body.
+void checkHelperReach(dw::World& world, const std::string& scene, std::vector<dw::ContentError>& errors) {
+    std::string file = "scenes/" + scene + ".json";
+    constexpr float kBeyond = NPCController::kStationStopDistance + 0.1f;
+    constexpr int kDirections = 16;
+    for (PlaceToUse* s : world.findObjectsOfType<PlaceToUse>(true)) {
+        if (!helpersWalkTo(s->useType)) continue;
+        const std::string label = labelOf(s->object());
+        const dw::Collider* volume = s->myCollider.get();
+        if (!volume || !volume->isTrigger) {
+            errors.push_back({file, label, "PlaceToUse.myCollider",
+                              fmt::format("a {} needs a trigger volume, or no body can trade there; set myCollider "
+                                          "to a trigger collider",
+                                          dw::enumName(s->useType))});
+            continue;
+        }
+        dw::WorldShape shape = volume->worldShape();
+        dw::Aabb box = shape.bounds();
+        dw::Vec3 at = s->transform().position();
+        float height = 0.5f * (box.min.y + box.max.y);
+        for (int i = 0; i < kDirections; ++i) {
+            float a = 2.0f * dw::kPi * static_cast<float>(i) / static_cast<float>(kDirections);
+            dw::Vec3 p{at.x + kBeyond * std::cos(a), height, at.z + kBeyond * std::sin(a)};
+            if (dw::collision::contains(shape, p)) continue;
+            errors.push_back({file, label, "PlaceToUse.myCollider",
+                              fmt::format("the trigger volume does not reach {} units around the station in every "
+                                          "direction (helpers stop {} units short of it); enlarge the volume",
+                                          kBeyond, NPCController::kStationStopDistance)});
+            break;
+        }
+    }
+    // Doors open for bodies passing through: a solid door collider would block them and cut the walkable mesh.
+    for (Door* d : world.findObjectsOfType<Door>(true))
+        for (dw::Collider* c : d->object().getComponents<dw::Collider>())
+            if (!c->isTrigger)
+                errors.push_back({file, labelOf(d->object()), "Door",
+                                  "has a solid collider; a door's volume must be a trigger (isTrigger true)"});
+}
+
 void checkCharacters(dw::World& world, const std::string& scene, std::vector<dw::ContentError>& errors) {
     std::string file = "scenes/" + scene + ".json";
     for (Controller* c : world.findObjectsOfType<Controller>(true)) {
@@ -149,6 +200,7 @@ void registerStationContentRules() {
     dw::contentRules().push_back(checkStations);
     dw::contentRules().push_back(checkUnlockables);
     dw::contentRules().push_back(checkCharacters);
+    dw::contentRules().push_back(checkHelperReach);
 }
 
 }  // namespace game

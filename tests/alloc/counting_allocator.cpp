@@ -5,4 +5,5 @@
 
 namespace alloc_testing {
 std::size_t allocationsSoFar() { return g_allocations; }
+std::size_t bytesAllocatedSoFar() { return g_allocatedBytes; }
 }  // namespace alloc_testing

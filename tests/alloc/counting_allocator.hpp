@@ -7,4 +7,6 @@
 namespace alloc_testing {
 // Allocations through operator new since the process started.
 std::size_t allocationsSoFar();
+// Bytes requested through operator new since the process started (frees are not subtracted).
+std::size_t bytesAllocatedSoFar();
 }  // namespace alloc_testing

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/content/content.hpp"
 #include "platform/physics/physics.hpp"
 #include "platform/render/camera.hpp"
 #include "platform/render/render_assets.hpp"
@@ -115,12 +116,11 @@ TEST(WorldView, MaterialColourWinsOverTheColourByName) {
     EXPECT_EQ(v.items[0].color, (Color{0, 0, 1, 1}));
 }
 
-TEST(WorldView, CollidersWithoutRenderersAreDrawnAndTriggerVolumesTranslucent) {
+TEST(WorldView, SolidCollidersWithoutRenderersAreDrawnButTriggerVolumesAndCharactersBodiesAreNot) {
     SceneFixture f;
-    Object& player = f.world->createObject("Player");
-    player.setTag("Player");
-    player.transform().setPosition({0, 1, 0});
-    auto& capsule = player.addComponent<CapsuleCollider>();
+    Object& post = f.world->createObject("post");
+    post.transform().setPosition({0, 1, 0});
+    auto& capsule = post.addComponent<CapsuleCollider>();
     capsule.radius = 0.5f;
     capsule.height = 2;
     Object& zone = f.world->createObject("zone");
@@ -128,28 +128,27 @@ TEST(WorldView, CollidersWithoutRenderersAreDrawnAndTriggerVolumesTranslucent) {
     auto& box = zone.addComponent<BoxCollider>();
     box.isTrigger = true;
     box.size = {2, 1, 4};
+    // A character's capsule is drawn by its body's renderer, not as a capsule around it.
+    Object& player = f.world->createObject("Player");
+    player.setTag("Player");
+    player.addComponent<CapsuleCollider>();
+    f.world->createObject("body", &player.transform()).addComponent<MeshRenderer>().mesh = "Cube";
     f.frames(1);
 
     auto v = f.gatherWorld();
-    int cylinders = 0, spheres = 0, volumes = 0;
+    int cylinders = 0, spheres = 0, boxes = 0;
     for (auto& i : v.items) {
-        if (i.translucent) {
-            ++volumes;
-            EXPECT_EQ(i.shape, Shape::box);
-            Vec3 lo = i.model.transformPoint({-0.5f, -0.5f, -0.5f}), hi = i.model.transformPoint({0.5f, 0.5f, 0.5f});
-            EXPECT_EQ(lo, (Vec3{2, -0.5f, -2}));
-            EXPECT_EQ(hi, (Vec3{4, 0.5f, 2}));
-            EXPECT_LT(i.color.a, 1);
-        } else if (i.shape == Shape::cylinder) {
+        EXPECT_FALSE(i.translucent);
+        if (i.shape == Shape::cylinder) {
             ++cylinders;
-            EXPECT_EQ(i.color, windowed::colorForObject(player));
-        } else if (i.shape == Shape::sphere) {
-            ++spheres;
+            EXPECT_EQ(i.color, windowed::colorForObject(post));
         }
+        spheres += i.shape == Shape::sphere;
+        boxes += i.shape == Shape::box;
     }
     EXPECT_EQ(cylinders, 1);
     EXPECT_EQ(spheres, 2);  // the capsule's two caps
-    EXPECT_EQ(volumes, 1);
+    EXPECT_EQ(boxes, 1);    // the body's cube; no trigger volume
 }
 
 TEST(WorldView, WithoutACameraNothingIsGathered) {
@@ -271,30 +270,181 @@ TEST(ScreenView, FilledImagesAndSlidersCarryHowMuchIsDrawn) {
     EXPECT_FLOAT_EQ(v.items[2].amount, 0.4f);
 }
 
-TEST(ScreenView, WorldTextMeshesComeFirstAtTheirProjectedPlaceAndShrinkWithDistance) {
+TEST(WorldView, WorldCanvasesAndTextMeshesAreLaidOutInTheirOwnUnitsAndSortedFarToNear) {
+    SceneFixture f;
+    f.canvas();  // a screen canvas: not in the world
+    Object& board = f.world->createObject("board");
+    board.transform().setPosition({0, 0, 20});
+    board.addComponent<Canvas>().renderMode = Canvas::RenderMode::worldSpace;
+    board.addComponent<LayoutRect>().sizeDelta = {2, 0.6f};
+    Object& text = f.world->createObject("text", &board.transform());
+    auto& r = text.addComponent<LayoutRect>();
+    r.anchorMin = {0, 0};
+    r.anchorMax = {1, 1};
+    r.sizeDelta = {0, 0};
+    auto& label = text.addComponent<Label>();
+    label.text = "$12";
+    label.fontSize = 0.5f;
+    // A canvas without a layout rectangle is one unit square: a pad's ring.
+    Object& ring = f.world->createObject("ring");
+    ring.transform().setPosition({0, 0, 10});
+    ring.addComponent<Canvas>().renderMode = Canvas::RenderMode::worldSpace;
+    auto& fill = ring.addComponent<Image>();
+    fill.type = Image::Type::filled;
+    fill.fillMethod = Image::FillMethod::radial360;
+    fill.setFillAmount(0.25f);
+    fill.sprite.name = "pad_ring";
+    Object& price = f.world->createObject("price");
+    price.transform().setPosition({0, 0, 0});
+    price.addComponent<TextMesh>().text = "5";
+    Object& hidden = f.world->createObject("hidden");
+    hidden.addComponent<TextMesh>().text = "gone";
+    hidden.setActive(false);
+    f.frames(1);
+
+    auto v = f.gatherWorld();
+    ASSERT_EQ(v.canvases.size(), 3u);
+    // Far to near: the board, the ring, the price.
+    EXPECT_GT(v.canvases[0].depth, v.canvases[1].depth);
+    EXPECT_GT(v.canvases[1].depth, v.canvases[2].depth);
+    const auto& boardItems = v.canvases[0].items;
+    ASSERT_EQ(boardItems.size(), 1u);
+    EXPECT_EQ(boardItems[0].text, "$12");
+    EXPECT_FLOAT_EQ(boardItems[0].size, 0.5f);
+    EXPECT_FLOAT_EQ(boardItems[0].rect.x, -1);
+    EXPECT_FLOAT_EQ(boardItems[0].rect.width, 2);
+    // Drawn where the board stands on the screen, half a unit nearer the viewer so that what it names does not
+    // cut it.
+    Camera& cam = *f.world->service<Cameras>().main();
+    Vec3 drawn = cam.worldToScreenPoint(v.canvases[0].model.transformPoint({0, 0, 0}));
+    Vec3 placed = cam.worldToScreenPoint({0, 0, 20});
+    EXPECT_NEAR(drawn.x, placed.x, 0.5f);
+    EXPECT_NEAR(drawn.y, placed.y, 0.5f);
+    EXPECT_NEAR(placed.z - drawn.z, 0.5f, 0.1f);
+    EXPECT_TRUE(boardItems[0].outline);
+    // The ring: its faint whole track under the part paid.
+    const auto& ringItems = v.canvases[1].items;
+    ASSERT_EQ(ringItems.size(), 2u);
+    EXPECT_FLOAT_EQ(ringItems[0].amount, 1);
+    EXPECT_FLOAT_EQ(ringItems[1].amount, 0.25f);
+    EXPECT_GT(ringItems[1].hole, 0);
+    EXPECT_FLOAT_EQ(ringItems[1].rect.width, 1);
+    EXPECT_EQ(v.canvases[2].items.at(0).text, "5");
+    // None of it is drawn flat on the screen.
+    EXPECT_EQ(findText(f.gatherScreen(), "5"), nullptr);
+    EXPECT_EQ(findText(f.gatherScreen(), "$12"), nullptr);
+}
+
+TEST(WorldView, NamedModelsAreDrawnWithTheirOwnColoursAndWallsStretchOverTheirColliders) {
+    SceneFixture f;
+    f.world->service<Content>().setRoot(DESKWORK_SOURCE_DIR "/content");
+    Object& desk = f.world->createObject("desk");
+    desk.addComponent<MeshRenderer>().mesh = "desk";
+    Object& wall = f.world->createObject("wall");
+    wall.transform().setPosition({5, 0, 0});
+    wall.addComponent<MeshRenderer>().mesh = "wall";
+    auto& box = wall.addComponent<BoxCollider>();
+    box.size = {10, 3, 0.5f};
+    box.center = {0, 1.5f, 0};
+    Object& helper = f.world->createObject("helper");
+    helper.setTag("Helper_NPC");
+    f.world->createObject("body", &helper.transform()).addComponent<MeshRenderer>().mesh = "helperBody_v2";
+    f.world->createObject("head", &helper.transform()).addComponent<MeshRenderer>().mesh = "characterHead";
+    f.frames(1);
+
+    auto v = f.gatherWorld();
+    ASSERT_EQ(v.items.size(), 4u);
+    for (auto& i : v.items) {
+        EXPECT_EQ(i.shape, Shape::model);
+        ASSERT_NE(i.mesh, nullptr);
+        EXPECT_EQ(i.color, Color::white());  // the model's vertex colours are its look
+    }
+    EXPECT_EQ(v.items[0].mesh, windowed::findModel(DESKWORK_SOURCE_DIR "/content", "desk"));
+    // The wall's model spans the collider's 10 × 0.5 footprint, whatever its own size.
+    const dw::ModelMesh& m = *v.items[1].mesh;
+    Vec3 lo = v.items[1].model.transformPoint(m.min), hi = v.items[1].model.transformPoint(m.max);
+    EXPECT_NEAR(lo.x, 0, 1e-4);
+    EXPECT_NEAR(hi.x, 10, 1e-4);
+    EXPECT_NEAR(hi.z - lo.z, 0.5f, 1e-4);
+    // A helper whose own model is not made yet, or that borrows the player's, wears the helpers' model.
+    EXPECT_EQ(v.items[2].mesh, windowed::findModel(DESKWORK_SOURCE_DIR "/content", "helper"));
+    EXPECT_EQ(v.items[3].mesh, windowed::findModel(DESKWORK_SOURCE_DIR "/content", "helperHead"));
+}
+
+TEST(ScreenView, TheBackKeyPressesTheTopmostPanelsCloseButtonOrElseOpensTheSettings) {
     SceneFixture f;
     Object& c = f.canvas();
-    f.widget(c, "panel", {0, 0}, {100, 100}).addComponent<Image>();
-    Object& near = f.world->createObject("near");
-    near.transform().setPosition({0, 0, 0});
-    near.addComponent<TextMesh>().text = "near";
-    Object& far = f.world->createObject("far");
-    far.transform().setPosition({0, 0, 20});
-    far.addComponent<TextMesh>().text = "far";
-    Object& behind = f.world->createObject("behind");
-    behind.transform().setPosition({0, 20, -30});
-    behind.addComponent<TextMesh>().text = "behind";
+    int pressed = 0;
+    std::string last;
+    auto button = [&](Object& parent, const char* name, const char* op) -> Object& {
+        Object& o = f.widget(parent, name, {0, 0}, {100, 100});
+        o.addComponent<Button>().bind(std::string("#ui:UI_Manager.") + op, [&, op] {
+            ++pressed;
+            last = op;
+        });
+        return o;
+    };
+    auto panel = [&](const char* name) -> Object& {
+        Object& p = f.world->createObject(name, &c.transform());
+        auto& r = p.addComponent<LayoutRect>();
+        r.anchorMin = {0, 0};
+        r.anchorMax = {1, 1};
+        r.sizeDelta = {0, 0};
+        p.addComponent<Image>();
+        return p;
+    };
+    Object& hud = f.widget(c, "hud", {0, 0}, {1080, 200});
+    button(hud, "settingsButton", "ShowSettingsUI");
+    Object& settings = panel("settings");
+    button(settings, "language", "SetLanguage");
+    button(settings, "close", "Btn_CloseSetiingsUI");
+    Object& del = panel("delete");
+    button(del, "yes", "Yes_Delete_All");
+    button(del, "no", "No_Delete_All");
+    Object& choice = panel("languageWindow");
+    button(choice, "english", "PickLanguage(\"English\")");
+    struct Case {
+        std::vector<Object*> open;
+        const char* expected;  // null: nothing to press
+    };
+    const Case cases[] = {
+        {{}, "ShowSettingsUI"},
+        {{&settings}, "Btn_CloseSetiingsUI"},
+        {{&settings, &del}, "No_Delete_All"},  // the topmost panel closes first
+        {{&choice}, nullptr},                  // a choice with no way out is not made for the player
+    };
+    for (const Case& k : cases) {
+        for (Object* p : {&settings, &del, &choice})
+            p->setActive(std::find(k.open.begin(), k.open.end(), p) != k.open.end());
+        auto v = f.gatherScreen();
+        Button* b = v.backButton();
+        if (!k.expected) {
+            EXPECT_EQ(b, nullptr);
+            continue;
+        }
+        ASSERT_NE(b, nullptr) << k.expected;
+        pressed = 0;
+        b->click();
+        EXPECT_EQ(pressed, 1);
+        EXPECT_EQ(last, k.expected);
+    }
+}
 
+TEST(ScreenView, AButtonThatCannotBePressedIsDrawnGreyed) {
+    SceneFixture f;
+    Object& c = f.canvas();
+    auto make = [&](const char* name, bool interactable) {
+        Object& o = f.widget(c, name, {0, 0}, {100, 100});
+        o.addComponent<Image>().color = {0.2f, 0.8f, 0.3f, 1};
+        o.addComponent<Button>().interactable = interactable;
+    };
+    make("live", true);
+    make("dead", false);
     auto v = f.gatherScreen();
-    ASSERT_EQ(v.items.size(), 3u);
-    EXPECT_EQ(v.items[0].text, "near");
-    EXPECT_EQ(v.items[1].text, "far");
-    EXPECT_EQ(v.items[2].kind, UiItem::Kind::rect);
-    EXPECT_FALSE(v.items[0].wrap);
-    EXPECT_GT(v.items[0].size, v.items[1].size);
-    Vec3 p = f.world->service<Cameras>().main()->worldToScreenPoint({0, 0, 0});
-    EXPECT_NEAR(v.items[0].rect.x + v.items[0].rect.width / 2, p.x, 1e-3);
-    EXPECT_NEAR(v.items[0].rect.y + v.items[0].rect.height / 2, p.y, 1e-3);
+    ASSERT_EQ(v.items.size(), 2u);
+    const Color live = v.items[0].color, dead = v.items[1].color;
+    EXPECT_LT(dead.g - dead.r, (live.g - live.r) / 2);  // much less colourful
+    EXPECT_LT(dead.a, live.a);
 }
 
 TEST(ScreenView, APressReachesTheTopmostButtonThatCanBePressed) {
@@ -351,6 +501,16 @@ TEST(ScreenView, TheSimulatedAdvertisementCoversTheScreenOnTopAndItsCloseButtonC
     Button* close = v.buttonAt({1070, 1910});
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close->object().name(), "Close");
+    // A countdown to the reward: the seconds left, over a ring that empties.
+    const double watch = ads.simulated()->settings.watchTime;
+    EXPECT_NE(findText(v, std::to_string(static_cast<int>(std::ceil(ads.simulated()->secondsLeft())))), nullptr);
+    f.frames(static_cast<int>(watch / 2 / 0.02));
+    auto half = f.gatherScreen();
+    auto ring = std::find_if(half.items.begin(), half.items.end(), [](const UiItem& i) {
+        return i.fill == UiItem::Fill::radial && i.amount < 1 && i.color.a == 1;
+    });
+    ASSERT_NE(ring, half.items.end());
+    EXPECT_NEAR(ring->amount, 0.5, 0.1);
 }
 
 TEST(LogicalScreen, TheReferencePortraitScreenJustFitsInTheWindow) {

@@ -344,7 +344,7 @@ TEST(Exchange, HelpersTradeThroughTheirOwnRoutinesAndNeverTouchCoins) {
     folders.itemAmount = 0;
     f.place(h.object(), folders.object().transform().position());
     EXPECT_EQ(h.behaviour, NPCController::Behaviour::pickDocs);
-    EXPECT_EQ(h.targetDocsPickSpot.get(), &pile.Point());
+    EXPECT_EQ(h.targetDocsPickSpot.get(), &pile.transform());  // the station itself, where its volume is
 }
 
 TEST(Exchange, FullDesksAndReceiversKeepConverting) {

@@ -20,7 +20,7 @@ TEST(HeadlessInput, BadOptionsAndScriptLinesAreRefusedNamingTheMistake) {
     };
     const std::string data = "--headless --data-dir '" + dir.file("data") + "' ";
     const Case cases[] = {
-        {"a script that is a directory", data + "--script '" + dir.file("a-directory") + "'", "", "is a directory"},
+        {"a script that is a directory", data + "--script '" + dir.file("a-directory") + "'", "", "cannot read script"},
         {"a script that is not there", data + "--script '" + dir.file("none") + "'", "", "cannot read script"},
         {"a frame step that is not a number", data + "--dt nan", "", "not a finite number"},
         {"a run time that is not a number", data + "--seconds nan", "", "not a finite number"},

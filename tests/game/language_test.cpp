@@ -327,7 +327,7 @@ TEST(TextFont, AMissingFontFileIsWarnedAboutAndTheLabelStillNamesTheFont) {
 
 TEST(Headless, TheGameRunsWithoutTheSpecialFontFileAndWarnsOnce) {
     TempDir content, data;
-    for (const char* sub : {"scenes", "sounds", "text", "ui", "templates", "anim"})
+    for (const char* sub : {"scenes", "sounds", "text", "ui", "templates", "anim", "models"})
         fs::create_directory_symlink(kContent + "/" + sub, content.file(sub));
     auto r = testing_support::runDeskwork("--headless --content '" + content.path() + "' --data-dir '" + data.path() +
                                               "' --language ko --script -",

@@ -221,6 +221,7 @@ TEST(StationContent, PileSlotsMustCoverTheLargestStockAndDesksMustBeLinked) {
     std::filesystem::create_directories(root.file("templates"));
     for (const char* t : {"document.json", "coin.json", "docs_pile.json", "desk.json", "coin_spot.json", "player.json"})
         std::filesystem::copy_file(content + "/templates/" + t, root.file(std::string("templates/") + t));
+    std::filesystem::create_directory_symlink(content + "/models", root.file("models"));
     writeFile(root.file("scenes/Level_9.json"), R"({"format": 1, "scene": "Level_9", "objects": [
       {"id": "smallPile", "template": "@DocsPile", "set": {"PlaceToUse": {"startItemAmount": 20}}},
       {"id": "freeDesk", "template": "@Desk"},

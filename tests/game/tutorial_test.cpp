@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "interface/tutorial_object.hpp"
 #include "interface/ui_manager.hpp"
 #include "level/level_manager.hpp"
@@ -8,6 +13,7 @@
 #include "platform/text/localization.hpp"
 #include "progress/global_control.hpp"
 #include "support/game_world.hpp"
+#include "support/run_binary.hpp"
 #include "world/controller.hpp"
 
 using namespace game;
@@ -135,4 +141,24 @@ TEST(Tutorial, AFlowVolumeActivatesItsObjectOncePerLevelLoad) {
     player->Root().setPosition({30, 0, 30});
     f.frames(3);
     EXPECT_FALSE(target->activeSelf());
+}
+
+TEST(TutorialHeadless, TheFirstMinuteLeadsFromThePileToTheFirstCoins) {
+    testing_support::TempDir data;
+    auto r = testing_support::runDeskwork("--headless --data-dir '" + data.path() + "' --script '" +
+                                          DESKWORK_SOURCE_DIR "/tests/data/first_minute.script'");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::pair<std::string, bool>> points;
+    int coins = -1;
+    for (const auto& line : testing_support::jsonLines(r.out)) {
+        if (!line.contains("object")) continue;
+        const auto& o = line["object"];
+        if (o["id"] == "globalControl") coins = o["components"][0]["fields"]["coins"];
+        else points.emplace_back(o["id"], o["active"]);
+    }
+    // The pile's pad is pointed at, its point goes once it is paid, the documents point to the desk, the desk to
+    // its coins, and the coins are collected (the 10 of the start went on the two pads).
+    EXPECT_EQ(points, (std::vector<std::pair<std::string, bool>>{
+                          {"tut_pile", true}, {"tut_pile", false}, {"tut_desk", true}, {"tut_coins", true}}));
+    EXPECT_GT(coins, 0);
 }

@@ -279,3 +279,47 @@ TEST(Navigation, AFloorThatCannotBeBuiltIsWarnedAboutAndAgentsStandStill) {
         EXPECT_TRUE(logged.contains(c.message)) << logged.text();
     }
 }
+
+TEST(Navigation, AFarTargetAnswersAtOnceWithTheNearestEdgeAndANonFiniteOneIsRefused) {
+    // Searching round a far target used to walk a box as large as the distance: 10^6 took seconds, more never
+    // returned. Each of these must come back with the edge of the floor nearest the target's direction.
+    struct Case {
+        const char* name;
+        Vec3 target;
+        Vec3 edge;  // expected nearest walkable point, to within the build's resolution
+    };
+    const Case cases[] = {
+        {"10^4 east", {1e4f, 0, 0}, {9.2f, 0, 0}},
+        {"10^6 west", {-1e6f, 0, 0}, {-9.2f, 0, 0}},
+        {"10^30 north, high up", {0, 1e30f, 1e30f}, {0, 0, 9.2f}},
+        {"10^38 south-east", {1e38f, 0, -1e38f}, {9.2f, 0, -9.2f}},
+    };
+    NavFixture f;
+    NavAgent& a = f.agent("helper", {0, 0, 0});
+    f.frames(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(a.setDestination(c.target));
+        EXPECT_NEAR(a.destination().x, c.edge.x, 0.35f);
+        EXPECT_NEAR(a.destination().z, c.edge.z, 0.35f);
+        std::vector<Vec3> corners;
+        ASSERT_TRUE(f.nav.findPath({0, 0, 0}, c.target, corners));
+        EXPECT_NEAR(corners.back().x, c.edge.x, 0.35f);
+        EXPECT_NEAR(corners.back().z, c.edge.z, 0.35f);
+        Vec3 p;
+        EXPECT_FALSE(f.nav.samplePosition(c.target, 1, p)) << "nothing walkable within reach of it";
+        EXPECT_TRUE(f.nav.samplePosition(c.target, std::numeric_limits<float>::max(), p));
+    }
+
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    a.setDestination({3, 0, 3});
+    for (Vec3 bad : {Vec3{inf, 0, 0}, Vec3{0, 0, -inf}, Vec3{nan, 0, 0}, Vec3{0, nan, 0}}) {
+        EXPECT_FALSE(a.setDestination(bad));
+        std::vector<Vec3> corners;
+        EXPECT_FALSE(f.nav.findPath({0, 0, 0}, bad, corners));
+        EXPECT_FALSE(f.nav.findPath(bad, {0, 0, 0}, corners));
+    }
+    EXPECT_NEAR(a.destination().x, 3, 0.01f) << "a refused target leaves the destination as it was";
+    f.frames(300);
+    EXPECT_LT(flatDistance(a.transform().position(), {3, 0, 3}), 0.3f);
+}

@@ -257,6 +257,107 @@ TEST(Triggers, PartsOfOneBodyDoNotEnterEachOther) {
     EXPECT_TRUE(f.log.empty());
 }
 
+TEST(Triggers, ACrowdOfSmallVolumesPairsExactlyAsEveryPairTestedOnItsOwnWould) {
+    // Many small moving volumes crowded round cell borders, a large one over them and a wall through them: what the
+    // volumes hold after a step must be what testing every pair directly says.
+    PhysicsFixture f;
+    Random& r = f.w.random();
+    std::vector<Collider*> all;
+    for (int i = 0; i < 150; ++i) {
+        Object& o = f.w.createObject("item" + std::to_string(i));
+        o.transform().setPosition({r.range(-1.5f, 1.5f), r.range(0.0f, 0.6f), r.range(-1.5f, 1.5f)});
+        o.addComponent<Rigidbody>().useGravity = false;
+        auto& s = o.addComponent<SphereCollider>();
+        s.isTrigger = true;
+        s.radius = r.range(0.05f, 0.25f);
+        all.push_back(&s);
+    }
+    all.push_back(f.volume("big", {0.5f, 0, 0}, {2.2f, 1, 2.2f}).getComponent<Collider>());
+    all.push_back(f.wall("wall", {0, 0.3f, 0}, {0.1f, 1, 3}).getComponent<Collider>());
+    f.frames(1);
+    int inside = 0;
+    for (Collider* v : all) {
+        if (!v->isTrigger) continue;
+        for (Collider* o : all) {
+            if (o == v) continue;
+            bool expected = Physics::overlaps(*v, *o);
+            inside += expected ? 1 : 0;
+            ASSERT_EQ(f.w.service<Physics>().isInside(*v, o->object()), expected)
+                << v->object().name() << " holding " << o->object().name();
+        }
+    }
+    EXPECT_GT(inside, 300) << "the crowd is dense enough to show a fault";
+}
+
+TEST(Triggers, CollidersWithoutABodyAreFoundWhereTheyAreNowAfterAMoveOrResize) {
+    PhysicsFixture f;
+    Object& item = f.body("item", {0, 0, 0});
+    Object& v = f.volume("volume", {10, 0, 0});
+    f.frames(2);
+    EXPECT_TRUE(f.log.empty());
+    v.transform().setPosition({0.5f, 0, 0});
+    f.frames(1);
+    EXPECT_EQ(f.log, (Log{"volume:enter:item"})) << "moved over the item";
+    v.getComponent<BoxCollider>()->size = {0.1f, 0.1f, 0.1f};
+    f.frames(1);
+    EXPECT_EQ(f.log, (Log{"volume:enter:item", "volume:exit:item"})) << "shrunk off it";
+
+    // Among colliders without a body too: a volume moved over a wall holds it, moved off, no longer.
+    Object& wall = f.wall("wall", {0, 1, 30}, {0.4f, 2, 8});
+    f.log.clear();
+    v.getComponent<BoxCollider>()->size = {2, 2, 2};
+    v.transform().setPosition({0, 1, 29});
+    f.frames(1);
+    EXPECT_EQ(f.log, (Log{"volume:enter:wall"}));
+    v.transform().setPosition({10, 0, 0});
+    f.frames(1);
+    EXPECT_EQ(f.log, (Log{"volume:enter:wall", "volume:exit:wall"}));
+
+    // A wall moved across a body's way blocks it.
+    item.addComponent<Walker>().velocity = {3, 0, 0};
+    f.frames(5);
+    wall.transform().setPosition({2, 0, 0});
+    f.frames(100);
+    EXPECT_NEAR(item.transform().position().x, 1.55f, 0.01f);
+}
+
+TEST(Triggers, ABodyPushedOutOfAWallIsReportedWhereThePushLeftIt) {
+    // The body's volume child would be inside the probe volume where the walk took it, but the wall pushes the body
+    // back out of it within the same step: no enter.
+    PhysicsFixture f;
+    f.wall("wall", {2, 1, 0}, {0.4f, 2, 8});             // x from 1.8 to 2.2
+    f.volume("inWall", {1.975f, 1, 0}, {0.25f, 2, 8});   // x from 1.85 to 2.1
+    Object& player = f.body("player", {0, 1, 0}, 0.5f);  // stops at 1.3, reaching 1.8
+    Object& hand = f.w.createObject("hand", &player.transform());
+    auto& s = hand.addComponent<SphereCollider>();
+    s.isTrigger = true;
+    s.radius = 0.1f;
+    player.addComponent<Walker>().velocity = {30, 0, 0};  // 0.6 a step: the hand reaches the probe before each push
+    f.frames(20);
+    EXPECT_NEAR(player.transform().position().x, 1.3f, 1e-3f);
+    EXPECT_EQ(f.log, (Log{"inWall:enter:wall"})) << "the probe holds the wall, never the hand";
+}
+
+TEST(Triggers, ABodyAddedOrRemovedAboveACollidersObjectChangesWhatItIsPartOf) {
+    PhysicsFixture f;
+    Object& parent = f.w.createObject("parent");
+    Object& child = f.w.createObject("child", &parent.transform());
+    Object& other = f.w.createObject("other");
+    auto& c = child.addComponent<SphereCollider>();
+    auto& o = other.addComponent<SphereCollider>();
+    f.frames(1);
+    EXPECT_EQ(c.attachedRigidbody(), nullptr);
+    auto& rb = parent.addComponent<Rigidbody>();
+    EXPECT_EQ(c.attachedRigidbody(), &rb);
+    EXPECT_EQ(o.attachedRigidbody(), nullptr);
+    auto& own = child.addComponent<Rigidbody>();
+    EXPECT_EQ(c.attachedRigidbody(), &own) << "the nearest body";
+    own.setEnabled(false);
+    EXPECT_EQ(c.attachedRigidbody(), &rb);
+    rb.setEnabled(false);
+    EXPECT_EQ(c.attachedRigidbody(), nullptr);
+}
+
 // --- rigid bodies ---
 
 TEST(Bodies, ForcesGravityAndDragChangeTheVelocityEveryStep) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
 #include "platform/host/script.hpp"
@@ -72,6 +73,60 @@ TEST(Script, TimeLimitCutsTheRun) {
     EXPECT_EQ(runner.run(script, "s", err), 0);
     EXPECT_NEAR(runner.elapsed(), 1.0, 1e-9);
     EXPECT_TRUE(out.str().empty());  // the dump came after the limit
+}
+
+namespace {
+struct HostRunCase {
+    const char* name;
+    const char* source;  // "" no script, "-" the input stream, "FILE" a file holding `script`
+    const char* script;
+    std::optional<double> limit;
+    int exitCode;
+    double elapsed;
+};
+
+void PrintTo(const HostRunCase& c, std::ostream* os) { *os << c.name; }
+
+class HostRuns : public ::testing::TestWithParam<HostRunCase> {};
+}  // namespace
+
+TEST_P(HostRuns, RunTheScriptThenTheRestOfTheTimeLimit) {
+    const HostRunCase& c = GetParam();
+    WorldFixture f;
+    std::ostringstream out, err;
+    ScriptRunner runner(*f.world, out, 0.02f);
+    runner.setTimeLimit(c.limit);
+    std::string source = c.source;
+    if (source == "FILE") {
+        source = f.dir.file("run.script");
+        testing_support::writeFile(source, c.script);
+    }
+    std::istringstream input(c.script);
+    EXPECT_EQ(runner.runScriptOrSeconds(source, 3.0, input, err), c.exitCode) << err.str();
+    EXPECT_NEAR(runner.elapsed(), c.elapsed, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Script, HostRuns,
+    ::testing::Values(HostRunCase{"NoScriptRunsTheDefault", "", "", std::nullopt, 0, 3.0},
+                      HostRunCase{"NoScriptRunsTheLimit", "", "", 1.5, 0, 1.5},
+                      HostRunCase{"ScriptFromInput", "-", "run 0.5\n", std::nullopt, 0, 0.5},
+                      HostRunCase{"ScriptFileThenTheRestOfTheLimit", "FILE", "run 0.5\n", 2.0, 0, 2.0},
+                      HostRunCase{"QuitEndsTheRunBeforeTheLimit", "-", "run 0.5\nquit\n", 2.0, 0, 0.5},
+                      HostRunCase{"BadScriptRunsNothing", "-", "run 0.5\nbogus\n", 2.0, 2, 0.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Script, UnreadableScriptIsRefusedWithItsName) {
+    WorldFixture f;
+    for (const std::string& source : {f.dir.file("missing.script"), f.dir.path()}) {
+        std::ostringstream out, err;
+        ScriptRunner runner(*f.world, out, 0.02f);
+        runner.setTimeLimit(1.0);
+        std::istringstream input;
+        EXPECT_EQ(runner.runScriptOrSeconds(source, 3.0, input, err), 2) << source;
+        EXPECT_EQ(err.str(), "deskwork: cannot read script " + source + "\n");
+    }
+    EXPECT_EQ(f.world->time().frameCount(), 0);
 }
 
 TEST(Headless, DemoScriptPrintsDumpsOfTheWorld) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/assert.hpp"
+#include "platform/core/single_instance.hpp"
 #include "platform/system/log.hpp"
 #include "support/recorder.hpp"
 
@@ -266,14 +267,7 @@ public:
     }
 
 protected:
-    void onCreate() override {
-        if (instance()) {
-            world().destroy(object());
-            return;
-        }
-        instance() = this;
-        object().setPersistent(true);
-    }
+    void onCreate() override { keepSingleInstance(*this, instance()); }
 };
 }  // namespace
 
@@ -283,6 +277,7 @@ TEST(Scenes, StaticInstanceReferencesAcrossLoads) {
     f.world->loadSceneNow("A");
     Singleton* first = Singleton::instance().get();
     ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->object().persistent());
     // Reloading the scene makes a second copy, which removes itself.
     f.world->loadScene("A");
     f.frames(2);

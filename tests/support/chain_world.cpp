@@ -108,6 +108,7 @@ NPCController& ChainFixture::helper(dw::Vec3 pos, int capacity, const std::strin
         auto& link = body.addComponent<Worker>();
         link.npc = npc;
         npc->worker = &link;
+        npc->startCarryAmount = capacity;  // the helper sets its capacity from it on its first frame
         npc->botAmountToCarry = capacity;
         npc->myAnim = &body.addComponent<dw::Animator>();
         dw::Object& hand = w.createObject("hand", &body.transform());

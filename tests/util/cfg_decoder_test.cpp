@@ -1,6 +1,7 @@
 // Reading Cfg text back: entries, value kinds, collections, objects, references and broken text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <unordered_map>
@@ -9,6 +10,7 @@
 #include "platform/ui/layout_rect.hpp"
 #include "support/recorder.hpp"
 #include "util/cfg/cfg.hpp"
+#include "util/cfg/utf16.hpp"
 #include "util/cfg_fixtures.hpp"
 
 using namespace util;
@@ -71,6 +73,7 @@ struct BrokenCase {
     const char* text;
     size_t offsetUnits;
     size_t offsetBytes;
+    const char* says = "";  // a part of the message
 };
 
 void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
@@ -84,6 +87,14 @@ TEST_P(BrokenText, FailsWithAFormatErrorAtTheOffset) {
     } catch (const CfgFormatError& e) {
         EXPECT_EQ(e.offsetUnits(), GetParam().offsetUnits) << e.what();
         EXPECT_EQ(e.offsetBytes(), GetParam().offsetBytes) << e.what();
+        EXPECT_NE(e.expected().find(GetParam().says), std::string::npos) << e.what();
+        // The non-throwing scanner stops at the same place with the same message.
+        CfgScanner scan(GetParam().text);
+        while (scan.Next()) {}
+        EXPECT_TRUE(scan.Broken());
+        EXPECT_EQ(scan.ErrorByte(), e.offsetBytes());
+        EXPECT_EQ(scan.Expected(), e.expected());
+        EXPECT_FALSE(CfgFrames(GetParam().text));
     }
 }
 
@@ -98,8 +109,53 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenCase{"NoClosingSplitter", "a|1|xyb|1|z|", 5, 5},
                       BrokenCase{"LengthTooShort", "name|2|box|count|1|3|", 9, 9},
                       BrokenCase{"SplitSurrogatePair", "e|1|\xC3\xA9|a|1|\xF0\x9F\x98\x80|", 10, 11},
-                      BrokenCase{"HugeLength", "a|99999999999999999999999|x|", 28, 28}),
+                      BrokenCase{"HugeLength", "a|99999999999999999999999|x|", 28, 28},
+                      // Written by a writer that counted these as one unit each: the reader names the bytes.
+                      BrokenCase{"OverlongSlash", "p|1|\xC0\xAF|", 5, 5, "an overlong encoding at byte 4: C0 AF"},
+                      BrokenCase{"LoneSurrogate", "s|1|\xED\xA0\x80|", 5, 5,
+                                 "an encoded surrogate (a lone half of a UTF-16 pair) at byte 4: ED A0 80"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CfgDecoder, TheScannerWalksWellFramedTextWithoutThrowing) {
+    CfgScanner scan("a|1|1|pos|6|x|1|1||");
+    std::vector<std::string> seen;
+    while (scan.Next())
+        seen.push_back(std::string(scan.tag) + "=" + std::string(scan.length) + ":" + std::string(scan.data));
+    EXPECT_FALSE(scan.Broken());
+    EXPECT_EQ(seen, (std::vector<std::string>{"a=1:1", "pos=6:x|1|1|"}));
+    EXPECT_EQ(scan.Entries(), 2u);
+    EXPECT_TRUE(CfgFrames(""));
+    EXPECT_FALSE(CfgFrames("x"));
+}
+
+// Errors inside nested documents are located from the start of the outer text, with the tags down to them.
+TEST(CfgDecoder, LocatesErrorsInNestedDocumentsInTheOuterText) {
+    struct Box : AbstractCfg {
+        CfgEncoder Encode() const override { return {}; }
+        bool Decode(std::string_view tg, std::string_view data) override {
+            if (tg == "in") {
+                Box inner;
+                static_cast<ICfg&>(inner).Decode(data);
+            }
+            return true;
+        }
+    };
+    Box b;
+    // The innermost "x" claims 5 units where 1 ("é", two bytes) is written.
+    const std::string x = "x|5|\xC3\xA9|";
+    const std::string mid = "in|" + std::to_string(utf16::length(x)) + "|" + x + "|";
+    const std::string text = "a|1|1|in|" + std::to_string(utf16::length(mid)) + "|" + mid + "|";
+    try {
+        static_cast<ICfg&>(b).Decode(text);
+        ADD_FAILURE() << "no error";
+    } catch (const CfgFormatError& e) {
+        EXPECT_EQ(e.path(), "in/in");
+        size_t end = text.find(x) + x.size();  // the innermost text ends first
+        EXPECT_EQ(e.offsetBytes(), end) << e.what();
+        EXPECT_EQ(e.offsetUnits(), end - 1);
+        EXPECT_NE(std::string(e.what()).find("inside in/in"), std::string::npos) << e.what();
+    }
+}
 
 TEST(CfgDecoder, KeepsWhatWasDeliveredBeforeBrokenText) {
     Crate c;
@@ -122,7 +178,21 @@ TEST(CfgDecoder, RefusesDocumentsNestedDeeperThanTheLimit) {
         }
     };
     Deep d;
-    EXPECT_THROW(static_cast<ICfg&>(d).Decode(doc), CfgFormatError);
+    try {
+        static_cast<ICfg&>(d).Decode(doc);
+        ADD_FAILURE() << "no error";
+    } catch (const CfgFormatError& e) {
+        // Where the 257th document starts: 256 entry heads "n|<length>|" in.
+        size_t at = 0;
+        std::string_view rest = doc;
+        for (int i = 0; i < 256; ++i) {
+            size_t head = rest.find('|', 2) + 1;
+            at += head;
+            rest = rest.substr(head);
+        }
+        EXPECT_EQ(e.offsetBytes(), at) << e.what();
+        EXPECT_EQ(std::count(e.path().begin(), e.path().end(), '/'), 255);
+    }
     // The count of decoders reading is back to zero: a shallow text reads again.
     EXPECT_EQ(ToVector3("z|1|5|"), dw::Vec3(0, 0, 5));
 }
@@ -324,10 +394,11 @@ TEST(CfgDecoder, ReadsArraysWithinTheirDeclaredLength) {
     EXPECT_EQ(m[0].at(1, 1), 0);
 }
 
-TEST(CfgDecoder, RefusesArrayLengthsThatAreNegativeOrHuge) {
+TEST(CfgDecoder, RefusesArrayLengthsThatAreNegativeOrHugeOrMoreThanTheTextHolds) {
     std::vector<std::unique_ptr<Sphere>> a;
     EXPECT_THROW(Decode_Array("len|2|-1|", a), CfgFormatError);
     EXPECT_THROW(Decode_Array("len|7|1048577|", a), CfgFormatError);
+    EXPECT_THROW(Decode_Array("len|1|3|e|0||", a), CfgFormatError);  // 5 characters cannot hold 3 elements
     std::vector<dw::Mat4> m;
     EXPECT_THROW(Decode_Array("len|10|2147483647|", m), CfgFormatError);
     EXPECT_THROW(Decode_Array("len|1|1|e|0||e|0||", m), std::out_of_range);

@@ -262,8 +262,12 @@ TEST(CfgRoundTrip, ANestedTextCutInsideACharacterIsCountedByteByByte) {
         cut.GetData();
         ADD_FAILURE() << "no error";
     } catch (const CfgFormatError& e) {
-        EXPECT_EQ(e.expected(), "'|' after the data of \"t\"");
-        EXPECT_EQ(e.offsetBytes(), 7u);
+        EXPECT_EQ(
+            e.expected().rfind("'|' after the data of \"t\" (the data holds a truncated sequence at byte 6: C3,", 0),
+            0u)
+            << e.expected();
+        EXPECT_EQ(e.offsetBytes(), 11u);  // from the start of the outer text, inside its entry "d"
+        EXPECT_EQ(e.path(), "d");
     }
     CfgDecoder whole(data);
     ASSERT_TRUE(whole.NextTag());

@@ -104,15 +104,28 @@ INSTANTIATE_TEST_SUITE_P(
                       GetCase{"a\\b", 2, "", "'\\' at 1 must escape"}, GetCase{"", 2, "", "the path is empty"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
-TEST(Cfgtool, RejectsBadUsageWithExitCode2) {
+TEST(Cfgtool, RejectsBadUsageWithExitCode2AndTheReason) {
     EXPECT_EQ(runCfgtool("").exitCode, 2);
-    EXPECT_EQ(runCfgtool("frobnicate -").exitCode, 2);
     EXPECT_EQ(runCfgtool("check").exitCode, 2);
     EXPECT_EQ(runCfgtool("check a b").exitCode, 2);
-    auto r = runCfgtool("check /nonexistent/doc.cfg");
+    auto r = runCfgtool("frobnicate -");
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(r.err, "cfgtool: cannot read '/nonexistent/doc.cfg'\n");
+    EXPECT_EQ(r.err,
+              "cfgtool: unknown command 'frobnicate'; the commands are check, tree and get (see cfgtool --help)\n");
+    r = runCfgtool("check /nonexistent/doc.cfg");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "cfgtool: cannot read '/nonexistent/doc.cfg': No such file or directory\n");
+    TempDir dir;
+    for (const char* command : {"check", "tree", "get a"}) {
+        r = runCfgtool(std::string(command) + " '" + dir.path() + "'");
+        EXPECT_EQ(r.exitCode, 2) << command;
+        EXPECT_EQ(r.out, "") << command;
+        EXPECT_EQ(r.err, "cfgtool: cannot read '" + dir.path() + "': it is a directory; give a file\n") << command;
+    }
     r = runCfgtool("--help");
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.out.find("check"), std::string::npos);
+    r = runCfgtool("--version");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.rfind("cfgtool ", 0), 0u) << r.out;
 }

@@ -302,11 +302,9 @@ TEST(CountlessCfg, ListTablesCreateEmptyListsAndLeaveThemOutOfTheText) {
     EXPECT_EQ((*back.GetIfExists(4))[0]->n, 6);
     EXPECT_NE(back.GetIfExists(0), nullptr);  // "x" reads as index 0
 
-    dw::log::Capture log;
     UnNullableLists<int> ints;
-    EXPECT_EQ(ints.Get(-1), nullptr);
-    EXPECT_EQ(ints.Create(-1), nullptr);
-    EXPECT_TRUE(log.contains("!Wrong index"));
+    EXPECT_EQ(ints.Get(-1), nullptr);  // a read of a negative index finds nothing
+    EXPECT_THROW(ints.Create(-1), std::out_of_range);
     ints.Set(3, std::vector<int>{1, 2});
     ints.Get(1);
     std::vector<size_t> sizes;

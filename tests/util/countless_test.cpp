@@ -281,13 +281,43 @@ TEST_F(CountlessTest, OwnsItsObjectsAndMovesThem) {
     EXPECT_EQ(alive, 0);
 }
 
-TEST_F(CountlessTest, DestroyedTreesHandTheirBranchesToThePool) {
+TEST_F(CountlessTest, DestroyedTreesHandTheirBranchesToThePoolAndMemoryGoesBackWhenNoTreeHoldsAny) {
+    // Trees elsewhere in this process (made by other cases) keep their blocks.
+    const size_t elsewhere = CountlessBase::PoolBlockCount();
+    auto other = std::make_unique<Countless<int>>();  // holds a branch, so the pool is not wholly free
     {
         Countless<int> t;
         t.Set(100, 1);  // depth 2: the root, the branch and bottom branch of 100, and the two old roots in slot 0
     }
     EXPECT_EQ(CountlessBase::BranchPoolCount(), 5);
     EXPECT_EQ(CountlessBase::FruitPoolCount(), 1);
+
+    // A large tree's branches are reused by the next one: no new blocks.
+    auto big = std::make_unique<Countless<int>>();
+    for (int i = 0; i < 100000; ++i) big->Set(i * 7, 1);
+    size_t blocks = CountlessBase::PoolBlockCount();
+    EXPECT_GT(blocks, 10u);
+    big.reset();
+    big = std::make_unique<Countless<int>>();
+    for (int i = 0; i < 100000; ++i) big->Set(i * 7 + 3, 1);
+    EXPECT_EQ(CountlessBase::PoolBlockCount(), blocks);
+
+    // ResetPools frees the blocks no tree uses; the live trees keep theirs and stay whole.
+    big.reset();
+    CountlessBase::ResetPools();
+    EXPECT_LE(CountlessBase::PoolBlockCount(), elsewhere + 2);
+    EXPECT_EQ(CountlessBase::BranchPoolCount(), 0);
+    other->Set(5, 9);
+    EXPECT_EQ(other->Get(5), 9);
+
+    // With no tree holding a branch, everything goes back.
+    other.reset();
+    if (elsewhere == 0) {
+        EXPECT_EQ(CountlessBase::PoolBlockCount(), 0u);
+    }
+    Countless<int> again;
+    again.Set(12345, 6);
+    EXPECT_EQ(again.Get(12345), 6);
 }
 
 TEST_F(CountlessTest, ReportsAnItemStoredAwayFromItsOwnIndex) {

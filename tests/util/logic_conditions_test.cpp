@@ -12,7 +12,9 @@
 #include "support/recorder.hpp"
 #include "util/cfg/cfg.hpp"
 #include "util/logic/conditions.hpp"
+#include "util/logic/logic_branch.hpp"
 #include "util/logic/logic_mgmt.hpp"
+#include "util/logic/results.hpp"
 #include "util/logic/triggers.hpp"
 #include "util/logic/values.hpp"
 #include "util/logic_fixture.hpp"
@@ -574,6 +576,34 @@ TEST_F(LogicTest, BranchReadingRestoresEachClassByPositionAndSkipsUnknownOnes) {
     // Absent conditions are skipped when testing and forcing.
     EXPECT_TRUE(b.TryForceTo(values, true));
     EXPECT_TRUE(b.CheckConditions(values));
+}
+
+// A tree built in code can be deeper than any text may nest: writing it is refused before the recursion could exhaust
+// the stack, with the error a text that deep gets, and the tree can still be dropped (also without recursion).
+TEST_F(LogicTest, ABranchTreeDeeperThanATextMayNestIsRefusedWhenWritten) {
+    for (int depth : {200, 70000}) {
+        auto root = std::make_unique<ConditionBranch>();
+        ConditionBranch* b = root.get();
+        for (int i = 0; i < depth; ++i) b = &b->AddBranch(ConditionBranchType::And);
+        try {
+            root->Encode();
+            ADD_FAILURE() << depth << " levels were written";
+        } catch (const CfgFormatError& e) {
+            EXPECT_NE(std::string(e.what()).find("nesting of at most 256"), std::string::npos) << e.what();
+        }
+        root.reset();
+    }
+    auto logic = std::make_unique<LogicBranch<Result>>();
+    LogicBranch<Result>* l = logic.get();
+    for (int i = 0; i < 70000; ++i) l = &l->AddBranch("n");
+    EXPECT_THROW(logic->Encode(), CfgFormatError);
+    logic.reset();
+    auto shallow = std::make_unique<ConditionBranch>();
+    ConditionBranch* b = shallow.get();
+    for (int i = 0; i < 100; ++i) b = &b->AddBranch(ConditionBranchType::Or);
+    ConditionBranch read;
+    read.Decode(shallow->Encode().ToString());
+    EXPECT_EQ(read.Encode().ToString(), shallow->Encode().ToString());
 }
 
 TEST_F(LogicTest, ConditionExtensionsOnListsAndObjects) {

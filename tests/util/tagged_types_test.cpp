@@ -393,6 +393,62 @@ TEST(TaggedTypes, ReleasesTheLockOnKeptEntriesOnEveryPath) {
     EXPECT_EQ(StdExtensions::Encode(kept.Elements()).ToString(), "hp|2|12|");
 }
 
+// A builder may outlive the object whose kept entries it locked, or see it moved (a vector growing): it must never
+// write through a stale pointer, and the moved list must be released with it. (The first case shows only under
+// AddressSanitizer.)
+TEST(TaggedTypes, ABuilderOutlivingOrOutlastingAMoveOfItsKeptEntriesReleasesTheRightList) {
+    struct Keeper : AbstractKeepUnrecognizedCfg {
+        using AbstractKeepUnrecognizedCfg::Decode;
+    };
+    {
+        auto gone = std::make_unique<Keeper>();
+        gone->Decode("hp|2|12|");
+        CfgEncoder e = gone->Encode();
+        gone.reset();
+        EXPECT_EQ(e.ToString(), "hp|2|12|");
+    }  // and the builder's destructor touches nothing either
+
+    std::vector<Keeper> keepers(1);
+    keepers[0].Decode("hp|2|12|");
+    CfgEncoder held = keepers[0].Encode();
+    CfgEncoder movedBuilder = std::move(held);  // the builder moves too
+    keepers.resize(keepers.capacity() + 1);     // the list moves to new storage
+    EXPECT_TRUE(keepers[0].UnrecognizedStd()->locked);
+    EXPECT_EQ(movedBuilder.ToString(), "hp|2|12|");
+    EXPECT_FALSE(keepers[0].UnrecognizedStd()->locked);
+    EXPECT_EQ(keepers[0].Encode().ToString(), "hp|2|12|");
+
+    CfgEncoder again = keepers[0].Encode();  // a copy of a list being written is a new list, not locked
+    Keeper second = keepers[0];
+    EXPECT_FALSE(second.UnrecognizedStd()->locked);
+    EXPECT_EQ(second.Encode().ToString(), "hp|2|12|");
+}
+
+// Kept entries are found by tag through an index: many distinct tags keep their order, a repeated tag replaces the
+// first one's data in place, and section paths share their branches.
+TEST(TaggedTypes, ManyKeptEntriesKeepTheirOrderAndARepeatedTagReplacesInPlace) {
+    UnrecognizedTagsList kept;
+    for (int i = 0; i < 20000; ++i) kept.Add("u" + std::to_string(i), "1");
+    kept.Add("u7", "22");
+    kept.Add(std::vector<std::string>{"b", "x"}, "1");
+    kept.Add(std::vector<std::string>{"b", "y"}, "2");
+    kept.Add(std::vector<std::string>{"b", "x"}, "3");
+    ASSERT_EQ(kept.Count(), 20001);
+    EXPECT_EQ(kept.Elements()[7].data, "22");
+    EXPECT_EQ(kept.Elements()[8].tag, "u8");
+    EXPECT_EQ(StdExtensions::Encode({kept.Elements().back()}).ToString(), "b|12|x|1|3|y|1|2||");
+
+    UnrecognizedTagsList copy = kept;  // the index comes along with the entries
+    copy.Add("u9", "99");
+    copy.Add("new", "");
+    EXPECT_EQ(copy.Count(), 20002);
+    EXPECT_EQ(copy.Elements()[9].data, "99");
+    EXPECT_EQ(kept.Elements()[9].data, "1");
+    kept.Clear();
+    kept.Add("u9", "5");
+    EXPECT_EQ(kept.Count(), 1);
+}
+
 TEST(TaggedTypes, ChangingClassAndBackRestoresTheFirstConfigurationButCarriesSharedEntries) {
     std::vector<std::unique_ptr<Tool>> tools;
     tools.push_back(make<Hammer>("w|1|2|", "g|1|1|"));

@@ -65,6 +65,36 @@ double differingShare(const RgbaImage& image, double top, double bottom, const u
     return all ? double(differing) / all : 0;
 }
 
+// The share of pixels in rows [top, bottom) that differ between two shots of the same size.
+double changedShare(const RgbaImage& a, const RgbaImage& b, double top, double bottom) {
+    int y0 = int(top * a.height), y1 = int(bottom * a.height), changed = 0, all = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = 0; x < a.width; ++x, ++all) changed += channelDistance(a.at(x, y), b.at(x, y)) > 30 ? 1 : 0;
+    return all ? double(changed) / all : 0;
+}
+
+// A region of a shot in fractions of its size, from the top left.
+struct Region {
+    double left, top, right, bottom;
+};
+
+// The share of a region's pixels within `tolerance` of a colour in every channel.
+double shareLike(const RgbaImage& image, Region r, std::array<int, 3> colour, int tolerance = 24) {
+    int like = 0, all = 0;
+    for (int y = int(r.top * image.height); y < int(r.bottom * image.height); ++y)
+        for (int x = int(r.left * image.width); x < int(r.right * image.width); ++x, ++all) {
+            const uint8_t* p = image.at(x, y);
+            bool near = true;
+            for (int i = 0; i < 3; ++i) near = near && std::abs(int(p[i]) - colour[i]) <= tolerance;
+            like += near;
+        }
+    return all ? double(like) / all : 0;
+}
+
+// The colours the interface draws unlit, so a shot shows them exactly.
+constexpr std::array<int, 3> kCoinGold{255, 204, 51}, kTitleBrown{59, 42, 26}, kBarGreen{107, 214, 92},
+    kButtonGrey{82, 87, 107};
+
 double meanBrightness(const RgbaImage& image, double top, double bottom) {
     int y0 = int(top * image.height), y1 = int(bottom * image.height);
     double sum = 0;
@@ -89,12 +119,52 @@ TEST_F(Windowed, AScreenshotOfTheLevelShowsTheHudOverTheWorld) {
     EXPECT_GT(differingShare(image, 0.02, 0.1, background.data()), 0.3);
 }
 
+TEST_F(Windowed, TheLaunchScreenShowsTheTitleAndALoadingBarPartlyFilled) {
+    RgbaImage image = shot("--seconds 2 --size 270x480 --language English", "title.png");
+    EXPECT_GT(shareLike(image, {0.15, 0.18, 0.85, 0.27}, kTitleBrown), 0.08) << "no title";
+    // Two seconds into the 3.4 s bar: filled on the left, not yet on the right.
+    EXPECT_GT(shareLike(image, {0.22, 0.865, 0.45, 0.885}, kBarGreen), 0.6);
+    EXPECT_LT(shareLike(image, {0.65, 0.865, 0.78, 0.885}, kBarGreen), 0.05);
+}
+
+TEST_F(Windowed, TheLevelAtStartShowsTheCoinCounterAndAfterTheFirstPurchaseTheProgress) {
+    RgbaImage start = shot("--seconds 8 --size 540x960 --language English", "start.png");
+    EXPECT_GT(shareLike(start, {0.04, 0.035, 0.11, 0.09}, kCoinGold), 0.2) << "no coin icon in the HUD";
+    // Dark digits on the gold bar.
+    EXPECT_GT(shareLike(start, {0.13, 0.04, 0.31, 0.09}, kTitleBrown, 40), 0.03);
+    // The progress bar, right of the coins, is still empty.
+    const Region progressStart{0.385, 0.055, 0.4, 0.08};
+    EXPECT_LT(shareLike(start, progressStart, kBarGreen), 0.1);
+
+    RgbaImage bought = shot("--size 540x960 --script -", "bought.png", "run 5\nwalk-to pad_docsPile1\nrun 0.5\n");
+    EXPECT_GT(shareLike(bought, progressStart, kBarGreen), 0.5);
+}
+
+TEST_F(Windowed, TheCharacterCarriesDocumentsInHand) {
+    RgbaImage start = shot("--seconds 8 --size 540x960", "start.png");
+    RgbaImage carrying =
+        shot("--size 540x960 --script '" DESKWORK_SOURCE_DIR "/tests/data/carry_documents.script'", "carry.png");
+    // White sheets in front of the character, at the middle of the screen.
+    const Region hands{0.45, 0.48, 0.65, 0.58};
+    EXPECT_LT(shareLike(start, hands, {235, 235, 230}, 25), 0.005);
+    EXPECT_GT(shareLike(carrying, hands, {235, 235, 230}, 25), 0.04);
+}
+
+TEST_F(Windowed, ALandscapeWindowKeepsTheHudAtItsEdgesAndShowsPricesInTheWorld) {
+    RgbaImage image = shot("--seconds 8 --size 960x540", "landscape.png");
+    EXPECT_GT(shareLike(image, {0.01, 0.04, 0.09, 0.08}, kCoinGold), 0.3) << "coins not at the left edge";
+    EXPECT_GT(shareLike(image, {0.93, 0.04, 0.99, 0.08}, kButtonGrey, 30), 0.3) << "buttons not at the right edge";
+    EXPECT_LT(shareLike(image, {0.15, 0.02, 0.4, 0.1}, kCoinGold), 0.01);
+    // A pad's price stands in the world with a coin before it.
+    EXPECT_GT(shareLike(image, {0.1, 0.15, 0.35, 0.35}, kCoinGold), 0.003);
+}
+
 TEST_F(Windowed, AScriptedClickOpensAPanelInTheScreenshot) {
     RgbaImage before = shot("--seconds 8 --size 270x480", "before.png");
     RgbaImage after = shot("--size 270x480 --script -", "after.png", "run 8\nclick settingsButton\nrun 1\n");
     ASSERT_EQ(after.width, before.width);
     // The settings window covers the middle of the screen, and its backdrop darkens the rest.
-    EXPECT_GT(std::abs(meanBrightness(after, 0.3, 0.7) - meanBrightness(before, 0.3, 0.7)), 20);
+    EXPECT_GT(changedShare(before, after, 0.3, 0.7), 0.5);
     EXPECT_LT(meanBrightness(after, 0, 0.1), meanBrightness(before, 0, 0.1) - 20);
 }
 
@@ -146,6 +216,10 @@ TEST_F(Windowed, APlayedSessionEndsByQuittingWhichSaves) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(std::filesystem::exists(dir.file("data/PlayerData.json"))) << r.err;
     EXPECT_EQ(r.err.find("muted"), std::string::npos) << r.err;
+    // The window's size is kept for the next run.
+    std::string prefs = testing_support::readFile(dir.file("data/prefs.json"));
+    EXPECT_NE(prefs.find("\"window.width\":270"), std::string::npos) << prefs;
+    EXPECT_NE(prefs.find("\"window.height\":480"), std::string::npos) << prefs;
 }
 
 TEST_F(Windowed, SoundIsMixedToTheDeviceAndWithoutOneTheGameRunsMuted) {

@@ -7,16 +7,21 @@
 //   cfgtool get PATH FILE|-    prints the data at a tag path such as "pos/x"; "e[3]" is the fourth entry tagged
 //                              "e" (from 0); "\" escapes a "/", "[" or "\" inside a tag; exit 1 when it is not there
 //
-// Exit codes: 0 done, 1 a format error or a missing path, 2 a usage error (bad arguments or path, unreadable file).
+//   cfgtool --version
+//
+// Exit codes: 0 done, 1 a format error or a missing path, 2 a usage error (bad arguments or path, an unreadable
+// file or a directory, with the reason).
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <iostream>
-#include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,37 +34,8 @@ namespace {
 
 constexpr int kFound = 0, kNotThere = 1, kUsage = 2;
 
-struct Entry {
-    std::string_view tag;
-    std::string_view length;  // the length token as written
-    std::string_view data;
-};
-
-// All entries of a document (its framing checked); throws util::CfgFormatError.
-std::vector<Entry> readEntries(std::string_view text) {
-    std::vector<Entry> out;
-    util::CfgDecoder d(text);
-    for (std::string_view tag : d) {
-        std::string_view data = d.GetData();
-        // The length token sits between the tag's "|" and the data: "tag|<length>|<data>|".
-        const char* lengthEnd = data.data() - 1;
-        const char* lengthStart = tag.data() + tag.size() + 1;
-        out.push_back({tag, std::string_view(lengthStart, static_cast<size_t>(lengthEnd - lengthStart)), data});
-    }
-    return out;
-}
-
-std::optional<std::vector<Entry>> asDocument(std::string_view text) {
-    try {
-        return readEntries(text);
-    } catch (const util::CfgFormatError&) {
-        return std::nullopt;
-    }
-}
-
 // Backslash and control characters in C style, so one entry stays on one line.
-std::string shown(std::string_view s) {
-    std::string out;
+void appendShown(std::string& out, std::string_view s) {
     for (char c : s) {
         switch (c) {
             case '\\': out += "\\\\"; break;
@@ -72,71 +48,122 @@ std::string shown(std::string_view s) {
                 else out += c;
         }
     }
+}
+std::string shown(std::string_view s) {
+    std::string out;
+    appendShown(out, s);
     return out;
 }
 
 std::string displayName(const std::string& file) { return file == "-" ? "<stdin>" : file; }
 
-bool readInput(const std::string& file, std::string& text) {
-    if (file == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        return !std::cin.bad();
+// The whole input, read in large blocks (standard input as fast as a file); an error message on failure.
+std::optional<std::string> readInput(const std::string& file, std::string& text) {
+    std::FILE* in = stdin;
+    if (file != "-") {
+        struct stat st;
+        if (::stat(file.c_str(), &st) != 0) return std::string(std::strerror(errno));
+        if (S_ISDIR(st.st_mode)) return std::string("it is a directory; give a file");
+        in = std::fopen(file.c_str(), "rb");
+        if (!in) return std::string(std::strerror(errno));
+        // One byte more than the file, so the first read takes it all and the second finds the end.
+        if (S_ISREG(st.st_mode)) text.resize(static_cast<size_t>(st.st_size) + 1);
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    text = ss.str();
-    return true;
+    constexpr size_t kBlock = 1 << 20;
+    size_t got = 0;
+    for (;;) {
+        if (got == text.size()) text.resize(std::max(kBlock, text.size() * 2));
+        size_t n = std::fread(text.data() + got, 1, text.size() - got, in);
+        got += n;
+        if (n == 0) break;
+    }
+    bool failed = std::ferror(in) != 0;
+    int error = errno;
+    if (in != stdin) std::fclose(in);
+    text.resize(got);
+    if (failed) return std::string(std::strerror(error));
+    return std::nullopt;
 }
 
-int reportFormatError(const std::string& file, std::string_view text, const util::CfgFormatError& e) {
+// Where and why a text fails to frame, as the scanner found it.
+struct Broken {
+    std::string expected;
+    size_t byte = 0;
+};
+
+std::optional<Broken> framingError(std::string_view text, size_t* entries = nullptr) {
+    util::CfgScanner scan(text);
+    while (scan.Next()) {}
+    if (entries) *entries = scan.Entries();
+    if (!scan.Broken()) return std::nullopt;
+    return Broken{scan.Expected(), scan.ErrorByte()};
+}
+
+int reportFormatError(const std::string& file, std::string_view text, const Broken& e) {
     std::string hint;
     size_t end = text.find_last_not_of(" \t\r\n");
-    if (end != std::string_view::npos && end + 1 < text.size() && asDocument(text.substr(0, end + 1)))
+    if (end != std::string_view::npos && end + 1 < text.size() && util::CfgFrames(text.substr(0, end + 1)))
         hint = " (white space follows the last entry; nothing may come after its closing '|')";
     std::cerr << fmt::format("cfgtool: {}: format error at offset {} (UTF-16 units), byte {}: expected {}{}\n",
-                             displayName(file), e.offsetUnits(), e.offsetBytes(), e.expected(), hint);
+                             displayName(file), util::utf16::length(text.substr(0, e.byte)), e.byte, e.expected, hint);
     return kNotThere;
 }
 
+// Only the framing: one pass over the entries, nothing kept.
 int check(const std::string& file, std::string_view text) {
-    try {
-        std::vector<Entry> entries = readEntries(text);
-        std::cout << fmt::format("{}: ok, {} entries, {} UTF-16 units ({} bytes)\n", displayName(file), entries.size(),
-                                 util::utf16::length(text), text.size());
-        return kFound;
-    } catch (const util::CfgFormatError& e) {
-        return reportFormatError(file, text, e);
-    }
+    size_t entries = 0;
+    if (auto e = framingError(text, &entries)) return reportFormatError(file, text, *e);
+    std::cout << fmt::format("{}: ok, {} entries, {} UTF-16 units ({} bytes)\n", displayName(file), entries,
+                             util::utf16::length(text), text.size());
+    return kFound;
 }
 
-void printTree(const std::vector<Entry>& entries, int level, std::string& out) {
-    for (const Entry& e : entries) {
-        out.append(static_cast<size_t>(level) * 2, ' ');
-        out += fmt::format("{} [{}]", shown(e.tag), e.length);
+// Output gathered in blocks, so a large tree is neither held whole nor written a line at a time.
+class Out {
+public:
+    ~Out() { flush(); }
+    std::string& buffer() { return _buffer; }
+    void maybeFlush() {
+        if (_buffer.size() >= (1 << 20)) flush();
+    }
+    void flush() {
+        std::fwrite(_buffer.data(), 1, _buffer.size(), stdout);
+        _buffer.clear();
+    }
+
+private:
+    std::string _buffer;
+};
+
+// `text` frames (checked by the caller). Data that frames as a document is shown as one, nested; the probe does
+// not throw, so a value that is plain data costs one short scan.
+void printTree(std::string_view text, int level, Out& out) {
+    util::CfgScanner scan(text);
+    while (scan.Next()) {
+        std::string& b = out.buffer();
+        b.append(static_cast<size_t>(level) * 2, ' ');
+        appendShown(b, scan.tag);
+        b += " [";
+        b += scan.length;
+        b += ']';
         // Deeper data is shown as data rather than recursed into without end.
-        std::optional<std::vector<Entry>> inner;
-        if (level + 1 < util::kCfgMaxDepth) inner = asDocument(e.data);
-        if (inner) {
-            out += '\n';
-            printTree(*inner, level + 1, out);
+        if (level + 1 < util::kCfgMaxDepth && util::CfgFrames(scan.data)) {
+            b += '\n';
+            printTree(scan.data, level + 1, out);
         } else {
-            out += fmt::format(": {}\n", shown(e.data));
+            b += ": ";
+            appendShown(b, scan.data);
+            b += '\n';
         }
+        out.maybeFlush();
     }
 }
 
 int tree(const std::string& file, std::string_view text) {
-    std::vector<Entry> entries;
-    try {
-        entries = readEntries(text);
-    } catch (const util::CfgFormatError& e) {
-        return reportFormatError(file, text, e);
-    }
-    std::string out;
-    printTree(entries, 0, out);
-    std::cout << out;
+    if (auto e = framingError(text)) return reportFormatError(file, text, *e);
+    std::cout.flush();
+    Out out;
+    printTree(text, 0, out);
     return kFound;
 }
 
@@ -184,29 +211,21 @@ int get(const std::string& pathText, const std::string& file, std::string_view t
         std::cerr << "cfgtool: bad path '" << pathText << "': " << *bad << "\n";
         return kUsage;
     }
-    std::vector<Entry> entries;
-    try {
-        entries = readEntries(text);
-    } catch (const util::CfgFormatError& e) {
-        return reportFormatError(file, text, e);
-    }
+    if (auto e = framingError(text)) return reportFormatError(file, text, *e);
     std::string walked;
-    std::string_view data;
+    std::string_view data = text;
     for (size_t s = 0; s < steps.size(); ++s) {
-        if (s > 0) {
-            auto inner = asDocument(data);
-            if (!inner) {
-                std::cerr << fmt::format("cfgtool: {}: the data at '{}' is not a document, so it has no '{}'\n",
-                                         displayName(file), walked, shown(steps[s].tag));
-                return kNotThere;
-            }
-            entries = std::move(*inner);
+        if (s > 0 && !util::CfgFrames(data)) {
+            std::cerr << fmt::format("cfgtool: {}: the data at '{}' is not a document, so it has no '{}'\n",
+                                     displayName(file), walked, shown(steps[s].tag));
+            return kNotThere;
         }
         size_t seen = 0;
         bool found = false;
-        for (const Entry& e : entries)
-            if (e.tag == steps[s].tag && seen++ == steps[s].index) {
-                data = e.data;
+        util::CfgScanner scan(data);
+        while (scan.Next())
+            if (scan.tag == steps[s].tag && seen++ == steps[s].index) {
+                data = scan.data;
                 found = true;
                 break;
             }
@@ -225,9 +244,18 @@ int get(const std::string& pathText, const std::string& file, std::string_view t
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::vector<std::string> commands = {"check", "tree", "get"};
+    // CLI11 would call an unknown word a missing subcommand: name it, and what there is.
+    if (argc > 1 && argv[1][0] != '-' &&
+        std::find(commands.begin(), commands.end(), std::string(argv[1])) == commands.end()) {
+        std::cerr << "cfgtool: unknown command '" << argv[1] << "'; the commands are check, tree and get (see "
+                  << "cfgtool --help)\n";
+        return kUsage;
+    }
     CLI::App app("Checks, shows and queries Cfg text. Exit codes: 0 done, 1 format error or path not there, 2 usage "
                  "error.",
                  "cfgtool");
+    app.set_version_flag("--version", std::string("cfgtool ") + DESKWORK_VERSION);
     app.require_subcommand(1);
     std::string file, path;
     CLI::App* checkCmd = app.add_subcommand("check", "Validate the framing of a Cfg document");
@@ -245,8 +273,8 @@ int main(int argc, char** argv) {
     }
 
     std::string text;
-    if (!readInput(file, text)) {
-        std::cerr << "cfgtool: cannot read '" << file << "'\n";
+    if (auto why = readInput(file, text)) {
+        std::cerr << "cfgtool: cannot read '" << file << "': " << *why << "\n";
         return kUsage;
     }
     try {

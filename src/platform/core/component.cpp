@@ -28,8 +28,6 @@ void Component::setEnabled(bool e) { world().setComponentEnabled(*this, e); }
 
 bool Component::isActiveAndEnabled() const { return enabled_ && !isDestroyed() && object_->activeInHierarchy(); }
 
-bool Component::isDestroyed() const { return destroyed_ || object_->isDestroyed(); }
-
 RoutineHandle Component::startRoutine(Routine routine) {
     if (!routine || isDestroyed() || !object_->activeInHierarchy()) return {};
     return world().startRoutine(*this, std::move(routine), nullptr);

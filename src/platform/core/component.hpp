@@ -65,13 +65,14 @@ public:
     World& world() const;
 
     virtual std::string_view typeName() const { return "Component"; }
-    // Lower runs earlier in every phase; default 0.
+    // Lower runs earlier in every phase; default 0. Read once, when the component is added to its object.
     virtual int executionOrder() const { return 0; }
 
     bool enabled() const { return enabled_; }
     void setEnabled(bool e);
     bool isActiveAndEnabled() const;
-    bool isDestroyed() const;
+    // Marked for removal, itself or with its object.
+    bool isDestroyed() const { return destroyed_; }
     bool started() const { return started_; }
     uint64_t serial() const { return serial_; }
 
@@ -115,11 +116,12 @@ private:
     friend struct detail::Hooks;
     Object* object_;
     uint64_t serial_ = 0;
+    int order_ = 0;  // executionOrder(), kept from registration for the frame's passes
     bool enabled_ = true;
     bool created_ = false;       // onCreate ran
     bool enableCalled_ = false;  // onEnable ran without a matching onDisable
     bool started_ = false;
-    bool destroyed_ = false;     // marked for removal
+    bool destroyed_ = false;     // marked for removal, itself or with its object (the world sets both)
     bool pendingStart_ = false;  // queued for the first-frame pass
 };
 

@@ -19,12 +19,12 @@ int64_t toMicros(double seconds) {
     return static_cast<int64_t>(us + 0.5);
 }
 
-bool orderLess(const Component* a, const Component* b) {
-    int oa = a->executionOrder(), ob = b->executionOrder();
-    if (oa != ob) return oa < ob;
+}  // namespace
+
+bool World::orderLess(const Component* a, const Component* b) {
+    if (a->order_ != b->order_) return a->order_ < b->order_;
     return a->serial() < b->serial();
 }
-}  // namespace
 
 World::World(WorldConfig config)
     : random_(config.seed), clock_(config.clock ? std::move(config.clock) : std::make_unique<ManualClock>()),
@@ -76,8 +76,10 @@ Object* World::findById(std::string_view id) const {
 
 void World::registerComponent(Component& c) {
     c.serial_ = nextSerial_++;
+    c.order_ = c.executionOrder();
     components_.push_back(&c);
-    orderDirty_ = true;
+    if (passDepth_ > 0) orderPending_.push_back(&c);
+    else insertOrdered(c);
     if (c.object().isDestroyed()) {
         c.destroyed_ = true;
         anyMarked_ = true;
@@ -180,6 +182,7 @@ void World::markDestroyed(Object& o) {
     o.destroyed_ = true;
     anyMarked_ = true;
     for (auto& c : o.components_) {
+        c->destroyed_ = true;  // so that passes and lookups read one flag, not the object's too
         stopRoutinesOf(*c);
     }
     for (Transform* ch : o.transform_.children_) markDestroyed(ch->object());
@@ -220,7 +223,8 @@ void World::removeMarked() {
         components_.erase(std::remove_if(components_.begin(), components_.end(), dead), components_.end());
         pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), dead), pendingStart_.end());
         pendingCreate_.erase(std::remove_if(pendingCreate_.begin(), pendingCreate_.end(), dead), pendingCreate_.end());
-        orderDirty_ = true;
+        ordered_.erase(std::remove_if(ordered_.begin(), ordered_.end(), dead), ordered_.end());
+        orderPending_.erase(std::remove_if(orderPending_.begin(), orderPending_.end(), dead), orderPending_.end());
 
         // Components removed from live objects.
         for (auto& o : objects_) {
@@ -291,14 +295,16 @@ void World::loadPendingScene() {
 
 void World::setPaused(bool paused) {
     paused_ = paused;
-    for (Component* c : std::vector<Component*>(orderedSnapshot()))
-        if (c->enableCalled_ && !c->isDestroyed()) c->onApplicationPause(paused);
+    forEachOrdered([paused](Component& c) {
+        if (c.enableCalled_ && !c.destroyed_) c.onApplicationPause(paused);
+    });
     if (paused) prefs_->flush();
 }
 
 void World::quit() {
-    for (Component* c : std::vector<Component*>(orderedSnapshot()))
-        if (c->enableCalled_ && !c->isDestroyed()) c->onApplicationQuit();
+    forEachOrdered([](Component& c) {
+        if (c.enableCalled_ && !c.destroyed_) c.onApplicationQuit();
+    });
     prefs_->flush();
     quit_ = true;
 }
@@ -340,10 +346,11 @@ void World::frame(float dtSeconds) {
 }
 
 void World::runQueue() {
-    // Calls posted while these run wait for the next frame.
-    std::deque<std::function<void()>> now;
-    now.swap(queue_);
-    for (auto& f : now) f();
+    // Calls posted while these run wait for the next frame. The two queues trade places, so a frame with nothing
+    // posted allocates nothing (a fresh deque would).
+    queueNow_.swap(queue_);
+    for (size_t i = 0; i < queueNow_.size(); ++i) queueNow_[i]();
+    queueNow_.clear();
 }
 
 void World::advanceClock(float dt) {
@@ -388,22 +395,33 @@ void World::runFixedSteps() {
     }
 }
 
-void World::rebuildOrder() {
-    ordered_ = components_;
-    std::sort(ordered_.begin(), ordered_.end(), orderLess);
-    orderDirty_ = false;
+void World::insertOrdered(Component& c) {
+    // Serials only grow, so a newcomer goes after every component of its order.
+    auto at = std::upper_bound(ordered_.begin(), ordered_.end(), c.order_,
+                               [](int order, const Component* o) { return order < o->order_; });
+    ordered_.insert(at, &c);
 }
 
-const std::vector<Component*>& World::orderedSnapshot() {
-    if (orderDirty_) rebuildOrder();
-    return ordered_;
+void World::mergePendingOrder() {
+    // Insert in creation order; each goes after the ones of its order that came before it.
+    for (size_t i = 0; i < orderPending_.size(); ++i) insertOrdered(*orderPending_[i]);
+    orderPending_.clear();
+}
+
+template <class F>
+void World::forEachOrdered(F&& visit) {
+    // Nothing is inserted into or removed from ordered_ while it is walked (newcomers wait in orderPending_;
+    // removals wait for the end of the frame); the bound is read each time all the same.
+    ++passDepth_;
+    for (size_t i = 0; i < ordered_.size(); ++i) visit(*ordered_[i]);
+    if (--passDepth_ == 0 && !orderPending_.empty()) mergePendingOrder();
 }
 
 void World::runPass(void (Component::*hook)()) {
-    // Components added during the pass are not in the snapshot: they are called from the next pass on.
-    passBuffer_ = orderedSnapshot();
-    for (Component* c : passBuffer_)
-        if (c->started_ && c->enableCalled_ && !c->isDestroyed()) (c->*hook)();
+    // Components added during the pass are not walked: they are called from the next pass on.
+    forEachOrdered([hook](Component& c) {
+        if (c.started_ && c.enableCalled_ && !c.destroyed_) (c.*hook)();
+    });
 }
 
 void World::endOfFrame() {

@@ -225,8 +225,11 @@ private:
     void runRoutines();
     void endOfFrame();
     void loadPendingScene();
-    void rebuildOrder();
-    const std::vector<Component*>& orderedSnapshot();
+    static bool orderLess(const Component* a, const Component* b);
+    void insertOrdered(Component& c);
+    void mergePendingOrder();
+    template <class F>
+    void forEachOrdered(F&& visit);
 
     RoutineHandle startRoutine(Component& owner, Routine routine, detail::RoutineTask* parent);
     bool startChildRoutine(detail::RoutineTask& parent, Routine child);
@@ -249,9 +252,11 @@ private:
 
     std::vector<std::unique_ptr<Object>> objects_;  // creation order
     std::vector<Component*> components_;            // creation order
-    std::vector<Component*> ordered_;               // execution order, then creation
-    bool orderDirty_ = true;
-    std::vector<Component*> passBuffer_;
+    // Execution order, then creation; kept in order as components come and go. While a pass walks it, new
+    // components wait in orderPending_ (a pass never calls what was added during it) and join when it ends.
+    std::vector<Component*> ordered_;
+    std::vector<Component*> orderPending_;
+    int passDepth_ = 0;
     std::vector<Component*> pendingStart_;
     std::vector<Component*> startBuffer_;
     std::vector<Component*> pendingCreate_;
@@ -270,7 +275,7 @@ private:
     std::map<std::string, SceneBuilder, std::less<>> scenes_;
     std::string sceneName_;
     std::string pendingScene_;
-    std::deque<std::function<void()>> queue_;
+    std::deque<std::function<void()>> queue_, queueNow_;
     std::vector<WorldSystem*> systems_;
     std::vector<std::pair<const void*, std::unique_ptr<WorldService>>> services_;  // key: a per-type tag
     bool paused_ = false;

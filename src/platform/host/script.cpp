@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <istream>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -215,6 +217,35 @@ int ScriptRunner::run(std::istream& script, std::string_view scriptName, std::os
         std::string e = commands_.find(l.words[0])->second.run(l);
         if (!e.empty()) return fail(l.number, e);
     }
+    return 0;
+}
+
+int ScriptRunner::runScriptOrSeconds(const std::string& source, double defaultSeconds, std::istream& input,
+                                     std::ostream& errors) {
+    if (source.empty()) {
+        advance(limit_.value_or(defaultSeconds));
+        return 0;
+    }
+    int rc = 0;
+    if (source == "-") {
+        rc = run(input, "standard input", errors);
+    } else {
+        // A folder opens as a stream that reads nothing: it would pass for an empty script.
+        std::error_code ec;
+        std::ifstream file;
+        if (!std::filesystem::is_directory(source, ec)) file.open(source);
+        if (!file.is_open()) {
+            errors << "deskwork: cannot read script " << source << '\n';
+            return 2;
+        }
+        rc = run(file, source, errors);
+        if (rc == 0 && file.bad()) {
+            errors << "deskwork: cannot read script " << source << '\n';
+            return 2;
+        }
+    }
+    if (rc != 0) return rc;
+    if (limit_ && !quit_) advance(*limit_ - elapsed_);
     return 0;
 }
 

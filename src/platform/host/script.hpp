@@ -60,6 +60,9 @@ public:
     int run(std::istream& script, std::string_view scriptName, std::ostream& errors);
     // Only checks every line, as `run` does before the first one runs; nothing runs.
     int check(std::istream& script, std::string_view scriptName, std::ostream& errors);
+    // A host's unattended run: the script `source` (a file, or "-" for `input`) and then the rest of the time limit;
+    // without a script, the time limit (else `defaultSeconds`) of frames. 0, or 2 after printing why to `errors`.
+    int runScriptOrSeconds(const std::string& source, double defaultSeconds, std::istream& input, std::ostream& errors);
     // Without a script: just advance.
     void advance(double seconds);
     // Caps the run at this much host time (seconds); later `run` lines stop at it.

@@ -220,11 +220,31 @@ struct Navigation::Detour {
         }
         return best < std::numeric_limits<float>::infinity();
     }
-    // The nearest mesh point within the box of half extents `half` around p.
+    // The nearest mesh point within the box of half extents `half` around p. Detour walks every tile cell the box
+    // spans, so a far point or a huge box would take unbounded time: a point far outside the floors is first
+    // brought to the floors' edge, and the box never reaches further than one holding the whole mesh.
     bool nearest(Vec3 p, Vec3 half, dtPolyRef& ref, Vec3& out) const {
-        if (!query) return false;
-        float c[3] = {p.x, p.y, p.z}, e[3] = {half.x, half.y, half.z}, r[3];
         ref = 0;
+        if (!query) return false;
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+        if (!(half.x >= 0) || !(half.y >= 0) || !(half.z >= 0)) return false;
+        Vec3 size = bmax - bmin;
+        float grow = 1 + std::max({size.x, size.y, size.z});
+        Vec3 lo = bmin - Vec3{grow, grow, grow}, hi = bmax + Vec3{grow, grow, grow};
+        bool outside = p.x < lo.x || p.y < lo.y || p.z < lo.z || p.x > hi.x || p.y > hi.y || p.z > hi.z;
+        if (outside) {
+            // A box that misses the floors finds nothing, however far it is.
+            Vec3 reach{4, 4, 4};
+            if (p.x + half.x < bmin.x - reach.x || p.x - half.x > bmax.x + reach.x || p.y + half.y < bmin.y - reach.y ||
+                p.y - half.y > bmax.y + reach.y || p.z + half.z < bmin.z - reach.z || p.z - half.z > bmax.z + reach.z)
+                return false;
+            p = {std::clamp(p.x, lo.x, hi.x), std::clamp(p.y, lo.y, hi.y), std::clamp(p.z, lo.z, hi.z)};
+            half = covering(p);
+        } else {
+            Vec3 all = covering(p);
+            half = {std::min(half.x, all.x), std::min(half.y, all.y), std::min(half.z, all.z)};
+        }
+        float c[3] = {p.x, p.y, p.z}, e[3] = {half.x, half.y, half.z}, r[3];
         if (dtStatusFailed(query->findNearestPoly(c, e, &filter, &ref, r)) || !ref) return false;
         out = {r[0], r[1], r[2]};
         return true;
@@ -250,7 +270,8 @@ void NavAgent::onDisable() {
 }
 
 bool NavAgent::setDestination(Vec3 target) {
-    if (!nav_) return false;                                                     // disabled or hidden
+    if (!nav_) return false;  // disabled or hidden
+    if (!std::isfinite(target.x) || !std::isfinite(target.y) || !std::isfinite(target.z)) return false;
     if (hasDestination_ && (target - target_).sqrLength() < 1e-8f) return true;  // re-sent every step: nothing new
     Vec3 onMesh = target;
     if (nav_->hasMesh()) {
@@ -693,8 +714,8 @@ bool Navigation::samplePosition(Vec3 p, float maxDistance, Vec3& out) const {
     dtPolyRef ref;
     Vec3 q;
     if (!dt_->nearest(p, {maxDistance, settings_.agentHeight + maxDistance, maxDistance}, ref, q)) return false;
-    // Detour may answer with a point outside the search box.
-    if (horizontalDistance(p, q) > maxDistance) return false;
+    // Detour may answer with a point outside the search box. In double: a far point's squared distance overflows.
+    if (std::hypot(double(p.x) - q.x, double(p.z) - q.z) > maxDistance) return false;
     out = q;
     return true;
 }

@@ -81,7 +81,8 @@ public:
     // Heads for the point of the mesh nearest to `target`. False when the agent is disabled or hidden, or when a
     // mesh exists and has no point at all (the agent then keeps its previous destination). Before the level's mesh
     // is built the target is kept and used once it is. Sending the same target again (every step) costs nothing.
-    // Disabling or hiding the agent forgets its destination.
+    // Disabling or hiding the agent forgets its destination. A target with a non-finite coordinate is refused
+    // (false); one far off the mesh answers as quickly as a near one.
     bool setDestination(Vec3 target);
     // Stops heading anywhere (the agent slows down and stands).
     void resetPath();

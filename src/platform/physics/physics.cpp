@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "platform/physics/collision.hpp"
 
@@ -12,6 +13,8 @@ namespace dw {
 namespace {
 
 constexpr int kMaxCellsPerProxy = 64;  // larger colliders skip the grid and are tested against everything
+// A grid's table has at most this many cells, or four per entry if more, so building it stays in proportion.
+constexpr double kMinGridCells = 256;
 constexpr int kPushPasses = 4;
 
 float maxAbs3(Vec3 v) { return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}); }
@@ -20,18 +23,6 @@ bool finite(const Aabb& b) {
     return std::isfinite(b.min.x) && std::isfinite(b.min.y) && std::isfinite(b.min.z) && std::isfinite(b.max.x) &&
            std::isfinite(b.max.y) && std::isfinite(b.max.z);
 }
-
-int64_t cellIndex(float v, float size) {
-    double c = std::floor(static_cast<double>(v) / size);
-    return static_cast<int64_t>(std::clamp(c, -1.0e9, 1.0e9));
-}
-
-uint64_t cellKey(int64_t x, int64_t z) {
-    return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(z);
-}
-
-// The product's top bits depend on every bit of the key (its low bits would ignore x).
-uint64_t cellHash(uint64_t key) { return (key * 0x9E3779B97F4A7C15ull) >> 32; }
 
 void fillFrame(const Transform& t, WorldShape& s) {
     Quat q = t.rotation();
@@ -121,14 +112,25 @@ Physics::Physics(World& world) : world_(world) {
     // Sized for a busy level up front; beyond that they grow to the level's peak and then stay.
     proxies_.reserve(512);
     boxes_.reserve(512);
-    cellScratch_.reserve(2048);
-    cells_.reserve(2048);
-    bucketStart_.reserve(4097);
+    statics_.reserve(256);
+    staticKey_.reserve(256);
+    staticNow_.reserve(256);
+    for (Grid* g : {&staticGrid_, &movingGrid_}) {
+        g->members.reserve(512);
+        g->ranges.reserve(512);
+        g->entries.reserve(2048);
+    }
     pairs_.reserve(1024);
     nextPairs_.reserve(1024);
+    movingPairs_.reserve(1024);
+    sortedPairs_.reserve(1024);
+    pairVolume_.reserve(1024);
+    volumeStart_.reserve(513);
+    staticPairs_.reserve(256);
     events_.reserve(256);
     removalEvents_.reserve(64);
     stamp_.reserve(512);
+    pushedBodies_.reserve(64);
 }
 
 Physics::~Physics() {
@@ -152,6 +154,7 @@ void Physics::addCollider(Collider& c) {
     colliders_.insert(at, &c);
     c.physics_ = this;
     c.body_ = nullptr;
+    proxiesFresh_ = false;
     for (Object* o = &c.object(); o && !c.body_; o = o->parent())
         for (auto& comp : o->components())
             if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->physics_ == this) {
@@ -167,6 +170,7 @@ void Physics::removeCollider(Collider& c) {
     colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), &c), colliders_.end());
     c.physics_ = nullptr;
     c.body_ = nullptr;
+    proxiesFresh_ = false;
     if (wasStatic) ++staticGeneration_;
 
     // The exits it causes are reported now, once: as a volume, for each object it held; as another object's
@@ -209,13 +213,17 @@ void Physics::forget(Collider& c) {
         std::remove_if(pairs_.begin(), pairs_.end(), [&](const Pair& p) { return p.volume == &c || p.other == &c; }),
         pairs_.end());
     c.physics_ = nullptr;
+    proxiesFresh_ = false;
     ++staticGeneration_;
 }
 
 void Physics::forget(Rigidbody& b) {
     bodies_.erase(std::remove(bodies_.begin(), bodies_.end(), &b), bodies_.end());
     b.physics_ = nullptr;
-    refreshAttachments();
+    proxiesFresh_ = false;
+    // Freed outside the lifecycle: its object may be half taken apart, so every other collider is looked at.
+    for (Collider* c : colliders_)
+        if (c->body_ == &b) refreshAttachment(*c);
 }
 
 void Physics::addBody(Rigidbody& b) {
@@ -224,27 +232,40 @@ void Physics::addBody(Rigidbody& b) {
                                [](const Rigidbody* x, const Rigidbody* y) { return x->serial() < y->serial(); });
     bodies_.insert(at, &b);
     b.physics_ = this;
-    refreshAttachments();
+    refreshAttachments(b.object());
 }
 
 void Physics::removeBody(Rigidbody& b) {
     if (!b.physics_) return;
     bodies_.erase(std::remove(bodies_.begin(), bodies_.end(), &b), bodies_.end());
     b.physics_ = nullptr;
-    refreshAttachments();
+    refreshAttachments(b.object());
 }
 
-void Physics::refreshAttachments() {
-    for (Collider* c : colliders_) {
-        bool wasStatic = isStaticSolid(*c);
-        c->body_ = nullptr;
-        for (Object* o = &c->object(); o && !c->body_; o = o->parent())
-            for (auto& comp : o->components())
-                if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->physics_ == this) {
-                    c->body_ = rb;
-                    break;
-                }
-        if (wasStatic != isStaticSolid(*c)) ++staticGeneration_;
+void Physics::refreshAttachment(Collider& c) {
+    bool wasStatic = isStaticSolid(c);
+    c.body_ = nullptr;
+    for (Object* o = &c.object(); o && !c.body_; o = o->parent())
+        for (auto& comp : o->components())
+            if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->physics_ == this) {
+                c.body_ = rb;
+                break;
+            }
+    if (wasStatic != isStaticSolid(c)) ++staticGeneration_;
+}
+
+// A body coming or going changes only the attachments of colliders at or below its object (a flying item's body
+// does not make the whole level's colliders look again).
+void Physics::refreshAttachments(Object& root) {
+    proxiesFresh_ = false;
+    walk_.clear();
+    walk_.push_back(&root);
+    while (!walk_.empty()) {
+        Object* o = walk_.back();
+        walk_.pop_back();
+        for (auto& comp : o->components())
+            if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->physics_ == this) refreshAttachment(*c);
+        for (Transform* ch : o->transform().children()) walk_.push_back(&ch->object());
     }
 }
 
@@ -261,8 +282,16 @@ bool Physics::isInside(const Collider& volume, const Object& other) const {
 void Physics::stepBodies(float dt) {
     // 1. Forces, gravity and drag move the free bodies.
     integrate(dt);
-    // 2. Free bodies leave the solids they moved into.
-    pushOut();
+    // 2. Every shape once, as the bodies now stand.
+    bool anyDynamic = false, anyVolume = false;
+    for (Rigidbody* b : bodies_) anyDynamic |= !b->isKinematic && !b->isDestroyed();
+    for (Collider* c : colliders_) anyVolume |= c->isTrigger && !c->isDestroyed();
+    proxiesFresh_ = false;
+    if (!anyDynamic && !anyVolume) return;
+    refreshProxies();
+    // 3. Free bodies leave the solids they moved into.
+    if (anyDynamic) pushOut();
+    proxiesFresh_ = true;
 }
 
 void Physics::integrate(float dt) {
@@ -278,61 +307,207 @@ void Physics::integrate(float dt) {
     }
 }
 
-void Physics::buildProxies(bool solidsOnly) {
+Physics::CellRange Physics::cellRange(const Aabb& b) const {
+    // Truncation with a correction, not std::floor: without SSE4.1 that is a library call, and this runs for
+    // every collider and query of every step. Clamped well inside the integers, so far places share edge cells.
+    auto index = [this](float v) {
+        double t = std::clamp(static_cast<double>(v) * fineInverse_, -1.0e12, 1.0e12);
+        auto i = static_cast<int64_t>(t);
+        return static_cast<double>(i) > t ? i - 1 : i;
+    };
+    return {index(b.min.x), index(b.max.x), index(b.min.z), index(b.max.z)};
+}
+
+void Physics::Grid::clear(int cellShift) {
+    baseShift = cellShift;
+    members.clear();
+    ranges.clear();
+}
+
+void Physics::Grid::add(uint32_t id, const CellRange& r) {
+    members.push_back(id);
+    ranges.push_back(r);
+}
+
+// The grid's cells a range spans, clipped to the grid; false when it misses the grid altogether.
+bool Physics::Grid::clip(const CellRange& r, int64_t& x0, int64_t& x1, int64_t& z0, int64_t& z1) const {
+    // Shifting floors, also below zero.
+    x0 = (r.x0 >> shift) - originX, x1 = (r.x1 >> shift) - originX;
+    z0 = (r.z0 >> shift) - originZ, z1 = (r.z1 >> shift) - originZ;
+    if (x1 < 0 || z1 < 0 || x0 >= width || z0 >= height) return false;
+    x0 = std::max<int64_t>(x0, 0), z0 = std::max<int64_t>(z0, 0);
+    x1 = std::min(x1, width - 1), z1 = std::min(z1, height - 1);
+    return true;
+}
+
+void Physics::Grid::finish() {
+    oversized.clear();
+    entries.clear();
+    width = height = 0;
+    if (members.empty()) return;
+    CellRange all = ranges[0];
+    for (const CellRange& r : ranges) {
+        all.x0 = std::min(all.x0, r.x0), all.x1 = std::max(all.x1, r.x1);
+        all.z0 = std::min(all.z0, r.z0), all.z1 = std::max(all.z1, r.z1);
+    }
+    // Coarser cells when what it holds is spread too far for a table in proportion to it.
+    double most = std::max(kMinGridCells, 4.0 * static_cast<double>(members.size()));
+    for (shift = baseShift;; ++shift) {
+        originX = all.x0 >> shift, originZ = all.z0 >> shift;
+        width = (all.x1 >> shift) - originX + 1, height = (all.z1 >> shift) - originZ + 1;
+        if (static_cast<double>(width) * static_cast<double>(height) <= most) break;
+    }
+    size_t cells = static_cast<size_t>(width * height);
+    start.assign(cells + 1, 0);
+    // Count, then place by prefix sums in member order, so that each cell lists its ids in the order they came.
+    int64_t x0, x1, z0, z1;
+    for (const CellRange& r : ranges) {
+        clip(r, x0, x1, z0, z1);
+        if ((x1 - x0 + 1) * (z1 - z0 + 1) > kMaxCellsPerProxy) continue;
+        for (int64_t z = z0; z <= z1; ++z)
+            for (int64_t x = x0; x <= x1; ++x) ++start[static_cast<size_t>(z * width + x) + 1];
+    }
+    for (size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
+    entries.resize(start[cells]);
+    cursor.assign(start.begin(), start.end() - 1);
+    for (size_t m = 0; m < members.size(); ++m) {
+        clip(ranges[m], x0, x1, z0, z1);
+        if ((x1 - x0 + 1) * (z1 - z0 + 1) > kMaxCellsPerProxy) {
+            oversized.push_back(members[m]);
+            continue;
+        }
+        for (int64_t z = z0; z <= z1; ++z)
+            for (int64_t x = x0; x <= x1; ++x) entries[cursor[static_cast<size_t>(z * width + x)]++] = members[m];
+    }
+}
+
+template <class F>
+void Physics::Grid::query(const CellRange& r, F&& visit) const {
+    int64_t x0, x1, z0, z1;
+    if (width > 0 && clip(r, x0, x1, z0, z1))
+        for (int64_t z = z0; z <= z1; ++z) {
+            // A row's cells are neighbours in the table: one run of entries.
+            uint32_t from = start[static_cast<size_t>(z * width + x0)];
+            uint32_t to = start[static_cast<size_t>(z * width + x1) + 1];
+            for (uint32_t k = from; k < to; ++k) visit(entries[k]);
+        }
+    for (uint32_t id : oversized) visit(id);
+}
+
+void Physics::refreshProxies() {
     proxies_.clear();
+    boxes_.clear();
+    statics_.clear();
+    staticNow_.clear();
+    float cs = cellSize > 0.01f ? cellSize : 0.01f;
+    fineInverse_ = 4.0 / static_cast<double>(cs);
     for (Collider* c : colliders_) {
-        if (c->isDestroyed() || (solidsOnly && c->isTrigger)) continue;
+        if (c->isDestroyed()) continue;
         Proxy p;
         p.collider = c;
         p.body = c->body_;
         p.shape = c->worldShape();
         p.bounds = p.shape.bounds();
         if (!finite(p.bounds)) continue;  // a collider at a non-finite place touches nothing
+        p.trigger = c->isTrigger;
         p.dynamic = !c->isTrigger && p.body && !p.body->isKinematic && !p.body->isDestroyed();
+        p.cells = cellRange(p.bounds);
+        auto index = static_cast<uint32_t>(proxies_.size());
+        if (!p.body) {
+            statics_.push_back(index);
+            staticNow_.push_back({c->serial(), p.trigger, p.shape});
+        }
         proxies_.push_back(p);
+        boxes_.push_back(p.bounds);
     }
-    buildGrid();
+    if (stamp_.size() < proxies_.size()) stamp_.resize(proxies_.size(), 0);
+
+    auto same = [](const StaticKey& a, const StaticKey& b) {
+        const WorldShape &x = a.shape, &y = b.shape;
+        auto eq = [](Vec3 u, Vec3 v) { return u.x == v.x && u.y == v.y && u.z == v.z; };
+        return a.serial == b.serial && a.trigger == b.trigger && x.kind == y.kind && eq(x.center, y.center) &&
+               eq(x.axis[0], y.axis[0]) && eq(x.axis[1], y.axis[1]) && eq(x.axis[2], y.axis[2]) && eq(x.half, y.half) &&
+               x.radius == y.radius && x.halfSegment == y.halfSegment;
+    };
+    bool staticChanged = staticNow_.size() != staticKey_.size() || gridCell_ != cs;
+    for (size_t k = 0; !staticChanged && k < staticNow_.size(); ++k)
+        staticChanged = !same(staticNow_[k], staticKey_[k]);
+    if (staticChanged) {
+        staticKey_.swap(staticNow_);
+        gridCell_ = cs;
+        staticGrid_.clear(2);
+        for (uint32_t k = 0; k < statics_.size(); ++k) staticGrid_.add(k, proxies_[statics_[k]].cells);
+        staticGrid_.finish();
+        staticPairsStale_ = true;
+    }
+    buildMovingGrid();
 }
 
-// A spatial hash of floor-plane cells, grouped by a counting sort on the hash bucket: no sorting, no allocation once
-// the buffers have grown to the level's size.
-void Physics::buildGrid() {
-    boxes_.clear();
-    for (const Proxy& p : proxies_) boxes_.push_back(p.bounds);
-    cellScratch_.clear();
-    oversized_.clear();
-    float cs = cellSize > 0.01f ? cellSize : 0.01f;
+bool Physics::pairLess(const Pair& a, const Pair& b) {
+    if (a.volumeSerial != b.volumeSerial) return a.volumeSerial < b.volumeSerial;
+    if (a.objectSerial != b.objectSerial) return a.objectSerial < b.objectSerial;
+    return a.colliderSerial < b.colliderSerial;
+}
+
+// Pairs among colliders without a body (a volume holding a wall, two volumes meeting) stay as they are until one of
+// those colliders comes, goes, moves or changes: they are made only then.
+void Physics::makeStaticPairs() {
+    staticPairsStale_ = false;
+    staticPairs_.clear();
+    for (uint32_t k = 0; k < statics_.size(); ++k) {
+        uint32_t i = statics_[k];
+        if (!proxies_[i].trigger) continue;
+        staticGrid_.query(proxies_[i].cells, [&](uint32_t kj) {
+            uint32_t j = statics_[kj];
+            const Proxy& v = proxies_[i];
+            const Proxy& o = proxies_[j];
+            if (i == j || &o.collider->object() == &v.collider->object()) return;
+            if (o.trigger && j < i) return;  // two volumes: settled once, from the earlier one
+            if (!boxes_[j].overlaps(boxes_[i]) || !collision::overlap(v.shape, o.shape)) return;
+            Object& other = o.collider->object();
+            staticPairs_.push_back(
+                {v.collider, o.collider, &other, v.collider->serial(), other.serial(), o.collider->serial(), false});
+            if (o.trigger) {
+                Object& self = v.collider->object();
+                staticPairs_.push_back(
+                    {o.collider, v.collider, &self, o.collider->serial(), self.serial(), v.collider->serial(), false});
+            }
+        });
+    }
+    std::sort(staticPairs_.begin(), staticPairs_.end(), [](const Pair& a, const Pair& b) { return pairLess(a, b); });
+    // A collider spanning several cells is met once per shared cell.
+    staticPairs_.erase(
+        std::unique(staticPairs_.begin(), staticPairs_.end(),
+                    [](const Pair& a, const Pair& b) { return a.volume == b.volume && a.other == b.other; }),
+        staticPairs_.end());
+}
+
+void Physics::buildMovingGrid() {
+    movingGrid_.clear(0);
+    for (uint32_t i = 0; i < proxies_.size(); ++i)
+        if (proxies_[i].body) movingGrid_.add(i, proxies_[i].cells);
+    movingGrid_.finish();
+}
+
+// Bodies the push-out moved: every collider of theirs is read again, and the grid of bodies follows.
+void Physics::refreshPushed() {
+    if (pushedBodies_.empty()) return;
     for (uint32_t i = 0; i < proxies_.size(); ++i) {
-        const Aabb& b = proxies_[i].bounds;
-        int64_t x0 = cellIndex(b.min.x, cs), x1 = cellIndex(b.max.x, cs);
-        int64_t z0 = cellIndex(b.min.z, cs), z1 = cellIndex(b.max.z, cs);
-        if ((x1 - x0 + 1) * (z1 - z0 + 1) > kMaxCellsPerProxy) {
-            oversized_.push_back(i);
-            continue;
-        }
-        for (int64_t x = x0; x <= x1; ++x)
-            for (int64_t z = z0; z <= z1; ++z) cellScratch_.push_back({cellKey(x, z), i});
+        Proxy& p = proxies_[i];
+        if (!p.body || !p.body->pushed_) continue;
+        p.shape = p.collider->worldShape();
+        p.bounds = p.shape.bounds();
+        if (!finite(p.bounds)) p.bounds = {{1e30f, 1e30f, 1e30f}, {1e30f, 1e30f, 1e30f}};  // out of everyone's way
+        p.cells = cellRange(p.bounds);
+        boxes_[i] = p.bounds;
     }
-    size_t buckets = 64;
-    while (buckets < cellScratch_.size() * 2) buckets *= 2;
-    bucketMask_ = buckets - 1;
-    bucketStart_.assign(buckets + 1, 0);
-    for (const CellEntry& e : cellScratch_) ++bucketStart_[(cellHash(e.cell) & bucketMask_) + 1];
-    for (size_t b = 0; b < buckets; ++b) bucketStart_[b + 1] += bucketStart_[b];
-    cells_.resize(cellScratch_.size());
-    // Placing in proxy order keeps each bucket in proxy order, so visits come in a fixed order.
-    for (const CellEntry& e : cellScratch_) {
-        uint32_t& at = bucketStart_[cellHash(e.cell) & bucketMask_];
-        cells_[at++] = e;
-    }
-    // The placing loop advanced every start to the next bucket's start: shift back.
-    for (size_t b = buckets; b > 0; --b) bucketStart_[b] = bucketStart_[b - 1];
-    bucketStart_[0] = 0;
-    if (stamp_.size() < proxies_.size()) stamp_.resize(proxies_.size(), 0);
+    for (Rigidbody* b : pushedBodies_) b->pushed_ = false;
+    pushedBodies_.clear();
+    buildMovingGrid();
 }
 
 template <class F>
-void Physics::query(const Aabb& box, F&& visit) {
+void Physics::query(const Aabb& box, const CellRange& cells, F&& visit) {
     if (++stampNow_ == 0) {
         std::fill(stamp_.begin(), stamp_.end(), 0);
         stampNow_ = 1;
@@ -342,30 +517,15 @@ void Physics::query(const Aabb& box, F&& visit) {
         stamp_[i] = stampNow_;
         if (boxes_[i].overlaps(box)) visit(i);
     };
-    float cs = cellSize > 0.01f ? cellSize : 0.01f;
-    int64_t x0 = cellIndex(box.min.x, cs), x1 = cellIndex(box.max.x, cs);
-    int64_t z0 = cellIndex(box.min.z, cs), z1 = cellIndex(box.max.z, cs);
-    if ((x1 - x0 + 1) * (z1 - z0 + 1) > kMaxCellsPerProxy || bucketStart_.empty()) {
-        for (uint32_t i = 0; i < proxies_.size(); ++i) consider(i);
-        return;
-    }
-    for (int64_t x = x0; x <= x1; ++x)
-        for (int64_t z = z0; z <= z1; ++z) {
-            uint64_t key = cellKey(x, z);
-            uint64_t b = cellHash(key) & bucketMask_;
-            for (uint32_t k = bucketStart_[b]; k < bucketStart_[b + 1]; ++k)
-                if (cells_[k].cell == key) consider(cells_[k].proxy);
-        }
-    for (uint32_t i : oversized_) consider(i);
+    staticGrid_.query(cells, [&](uint32_t k) { consider(statics_[k]); });
+    movingGrid_.query(cells, consider);
 }
 
 void Physics::pushOut() {
-    bool anyDynamic = false;
-    for (Rigidbody* b : bodies_) anyDynamic |= !b->isKinematic && !b->isDestroyed();
-    if (!anyDynamic) return;
-    buildProxies(true);
-
-    auto move = [](Rigidbody& b, Vec3 delta) { b.transform().setPosition(b.transform().position() + delta); };
+    auto move = [this](Rigidbody& b, Vec3 delta) {
+        b.transform().setPosition(b.transform().position() + delta);
+        if (!b.pushed_) b.pushed_ = true, pushedBodies_.push_back(&b);
+    };
     auto stopInto = [](Rigidbody& b, Vec3 n) {  // n: unit direction the body was pushed
         float vn = dot(b.velocity, n);
         if (vn < 0) b.velocity -= n * vn;
@@ -374,7 +534,7 @@ void Physics::pushOut() {
     // Free bodies against each other first, so that walls have the last word.
     for (uint32_t i = 0; i < proxies_.size(); ++i) {
         if (!proxies_[i].dynamic) continue;
-        query(proxies_[i].bounds, [&](uint32_t j) {
+        query(proxies_[i].bounds, proxies_[i].cells, [&](uint32_t j) {
             Proxy& a = proxies_[i];
             Proxy& b = proxies_[j];
             if (!b.dynamic || b.body == a.body || j <= i) return;
@@ -399,14 +559,14 @@ void Physics::pushOut() {
     // Then each free body's solids leave the obstacles (walls, desks, kinematic bodies).
     for (uint32_t i = 0; i < proxies_.size(); ++i) {
         if (!proxies_[i].dynamic) continue;
-        proxies_[i].shape = proxies_[i].collider->worldShape();  // its body may have been moved since
+        if (proxies_[i].body->pushed_) proxies_[i].shape = proxies_[i].collider->worldShape();  // moved since
         for (int pass = 0; pass < kPushPasses; ++pass) {
             bool moved = false;
-            proxies_[i].bounds = proxies_[i].shape.bounds();
-            query(proxies_[i].bounds, [&](uint32_t j) {
+            Aabb box = proxies_[i].shape.bounds();
+            query(box, cellRange(box), [&](uint32_t j) {
                 Proxy& a = proxies_[i];
                 const Proxy& b = proxies_[j];
-                if (b.dynamic || (b.body && b.body == a.body)) return;
+                if (b.trigger || b.dynamic || (b.body && b.body == a.body)) return;
                 Vec3 push;
                 if (!collision::penetration(a.shape, b.shape, push)) return;
                 move(*a.body, push);
@@ -417,6 +577,7 @@ void Physics::pushOut() {
             if (!moved) break;
         }
     }
+    refreshPushed();
 }
 
 bool Physics::eventLess(const Event& a, const Event& b) {
@@ -436,30 +597,60 @@ const Physics::Pair* Physics::findGroup(uint64_t volumeSerial, uint64_t objectSe
 }
 
 void Physics::reportTriggers() {
-    // 1. Every volume against everything near it, as things stand after this step's moves.
+    // 1. Every volume against everything near it, as things stand after this step's moves (the step's shapes,
+    // unless something changed since it was taken).
     nextPairs_.clear();
     bool anyVolume = false;
     for (Collider* c : colliders_) anyVolume |= c->isTrigger && !c->isDestroyed();
     if (anyVolume) {
-        buildProxies(false);
+        if (!proxiesFresh_) refreshProxies();
+        if (staticPairsStale_) makeStaticPairs();
+        // Only colliders of bodies look round them: what they meet among the rest is found from their side, and
+        // the rest among themselves are the static pairs.
+        movingPairs_.clear();
+        pairVolume_.clear();
         for (uint32_t i = 0; i < proxies_.size(); ++i) {
-            if (!proxies_[i].collider->isTrigger) continue;
-            query(proxies_[i].bounds, [&](uint32_t j) {
-                const Proxy& v = proxies_[i];
-                const Proxy& o = proxies_[j];
-                if (i == j || &o.collider->object() == &v.collider->object()) return;
-                if (v.body && v.body == o.body) return;  // parts of one body do not enter each other
-                if (!collision::overlap(v.shape, o.shape)) return;
-                Object& other = o.collider->object();
-                nextPairs_.push_back({v.collider, o.collider, &other, v.collider->serial(), other.serial(),
-                                      o.collider->serial(), false});
+            if (!proxies_[i].body) continue;
+            query(proxies_[i].bounds, proxies_[i].cells, [&](uint32_t j) {
+                const Proxy& a = proxies_[i];
+                const Proxy& b = proxies_[j];
+                if (i == j || (!a.trigger && !b.trigger)) return;
+                if (b.body && j < i) return;  // two colliders of bodies: settled once, from the earlier one
+                if (&a.collider->object() == &b.collider->object()) return;
+                if (a.body == b.body) return;  // parts of one body do not enter each other
+                if (!collision::overlap(a.shape, b.shape)) return;
+                Object& ao = a.collider->object();
+                Object& bo = b.collider->object();
+                if (a.trigger) {
+                    movingPairs_.push_back(
+                        {a.collider, b.collider, &bo, a.collider->serial(), bo.serial(), b.collider->serial(), false});
+                    pairVolume_.push_back(i);
+                }
+                if (b.trigger) {
+                    movingPairs_.push_back(
+                        {b.collider, a.collider, &ao, b.collider->serial(), ao.serial(), a.collider->serial(), false});
+                    pairVolume_.push_back(j);
+                }
             });
         }
-        std::sort(nextPairs_.begin(), nextPairs_.end(), [](const Pair& a, const Pair& b) {
-            if (a.volumeSerial != b.volumeSerial) return a.volumeSerial < b.volumeSerial;
-            if (a.objectSerial != b.objectSerial) return a.objectSerial < b.objectSerial;
-            return a.colliderSerial < b.colliderSerial;
-        });
+        // Proxies are in volume creation order, so a counting sort on the volume's proxy groups the pairs in
+        // order; each group is small and sorted on its own.
+        volumeStart_.assign(proxies_.size() + 1, 0);
+        for (uint32_t v : pairVolume_) ++volumeStart_[v + 1];
+        for (size_t v = 0; v < proxies_.size(); ++v) volumeStart_[v + 1] += volumeStart_[v];
+        sortedPairs_.resize(movingPairs_.size());
+        for (size_t k = 0; k < movingPairs_.size(); ++k) sortedPairs_[volumeStart_[pairVolume_[k]]++] = movingPairs_[k];
+        auto less = [](const Pair& a, const Pair& b) { return pairLess(a, b); };  // inlined, unlike a pointer
+        for (size_t from = 0; from < sortedPairs_.size();) {
+            size_t to = from + 1;
+            while (to < sortedPairs_.size() && sortedPairs_[to].volume == sortedPairs_[from].volume) ++to;
+            for (size_t k = from + 1; k < to; ++k)  // insertion sort: a volume holds a handful at a time
+                for (size_t m = k; m > from && less(sortedPairs_[m], sortedPairs_[m - 1]); --m)
+                    std::swap(sortedPairs_[m], sortedPairs_[m - 1]);
+            from = to;
+        }
+        std::merge(staticPairs_.begin(), staticPairs_.end(), sortedPairs_.begin(), sortedPairs_.end(),
+                   std::back_inserter(nextPairs_), less);
     }
 
     // 2. Groups (volume, other object) that ended or began since the last report.
@@ -495,6 +686,7 @@ void Physics::reportTriggers() {
         j = je;
     }
     pairs_.swap(nextPairs_);
+    proxiesFresh_ = false;  // hooks below may move, add or remove anything
     if (events_.empty()) return;
 
     // 3. Exits, then enters, in the fixed order. Hooks may disable or destroy things as they go; `pairs_` is then

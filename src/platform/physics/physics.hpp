@@ -201,6 +201,7 @@ private:
     Physics* physics_ = nullptr;
     Vec3 acceleration_;    // continuous forces of the coming step, already divided by the mass
     Vec3 velocityChange_;  // impulses and velocity changes of the coming step
+    bool pushed_ = false;  // moved by this step's push-out: its colliders' shapes are read again
 };
 
 struct RaycastHit {
@@ -255,13 +256,20 @@ private:
     friend class Collider;
     friend class Rigidbody;
 
+    // Cells a box spans on the floor plane, in the finest cells (a quarter of cellSize), counted from the world's
+    // origin so that every grid shares them.
+    struct CellRange {
+        int64_t x0, x1, z0, z1;
+    };
     // One registered collider's state during a step.
     struct Proxy {
         Collider* collider;
         Rigidbody* body;
         WorldShape shape;
         Aabb bounds;
+        bool trigger;
         bool dynamic;  // solid and part of a non-kinematic body
+        CellRange cells;
     };
     // One overlapping (volume, other collider) pair; pairs are kept sorted by (volume, other object, collider).
     struct Pair {
@@ -277,43 +285,85 @@ private:
         uint64_t volumeSerial, objectSerial, colliderSerial;
         bool enter;
     };
-    struct CellEntry {
-        uint64_t cell;
-        uint32_t proxy;
+    // A dense grid of floor-plane cells over the extent of what it holds, its entries grouped by cell with a
+    // counting sort: a query reads one contiguous run of entries per row of cells it spans. No sorting, no
+    // allocation once its buffers have grown to the level's size; visits come in a fixed order.
+    struct Grid {
+        int baseShift = 2;  // its cells are 2^shift finest cells, or coarser when what it holds is spread too far
+        int shift = 2;
+        int64_t originX = 0, originZ = 0;  // its first cell, in its own cells
+        int64_t width = 0, height = 0;
+        std::vector<uint32_t> members;    // every id added
+        std::vector<CellRange> ranges;    // their cells
+        std::vector<uint32_t> entries;    // ids grouped by cell
+        std::vector<uint32_t> start;      // cell c holds entries[start[c] .. start[c + 1])
+        std::vector<uint32_t> cursor;     // scratch of the placing loop
+        std::vector<uint32_t> oversized;  // ids spanning too many cells: visited by every query
+        void clear(int cellShift);
+        void add(uint32_t id, const CellRange& r);
+        void finish();
+        template <class F>
+        void query(const CellRange& r, F&& visit) const;
+
+    private:
+        bool clip(const CellRange& r, int64_t& x0, int64_t& x1, int64_t& z0, int64_t& z1) const;
     };
 
     void addCollider(Collider& c);
     void removeCollider(Collider& c);
     void addBody(Rigidbody& b);
     void removeBody(Rigidbody& b);
-    void refreshAttachments();
     bool isStaticSolid(const Collider& c) const;
 
     void integrate(float dt);
     void pushOut();
-    void buildProxies(bool solidsOnly);
-    void buildGrid();
+    void refreshProxies();
+    void makeStaticPairs();
+    void buildMovingGrid();
+    void refreshPushed();
+    void refreshAttachments(Object& root);
+    void refreshAttachment(Collider& c);
+    CellRange cellRange(const Aabb& b) const;
     template <class F>
-    void query(const Aabb& box, F&& visit);
+    void query(const Aabb& box, const CellRange& cells, F&& visit);
     void deliver(Collider& volume, Collider& other, bool enter, uint64_t volumeSerial, uint64_t objectSerial);
     void forget(Collider& c);
     void forget(Rigidbody& b);
     const Pair* findGroup(uint64_t volumeSerial, uint64_t objectSerial) const;
     static bool eventLess(const Event& a, const Event& b);
+    static bool pairLess(const Pair& a, const Pair& b);
 
     World& world_;
     std::vector<Collider*> colliders_;  // registered, by creation
     std::vector<Rigidbody*> bodies_;    // registered, by creation
     uint64_t staticGeneration_ = 1;
 
-    // Step buffers, reused so that steady steps allocate nothing.
+    // Step buffers, reused so that steady steps allocate nothing. Each collider's shape is read once per step
+    // (again only for bodies the push-out moved). The broad phase keeps colliders without a body (walls, desks,
+    // volumes) in a grid of their own, built again only when one of them comes, goes, moves or changes size;
+    // colliders of bodies are known to move and go into a grid made each step, its cells finer the more it holds, so
+    // that a crowd of flying items does not share a few large cells.
     std::vector<Proxy> proxies_;
-    std::vector<Aabb> boxes_;             // proxies' bounds, packed for the broad phase's tests
-    std::vector<CellEntry> cellScratch_;  // entries as made
-    std::vector<CellEntry> cells_;        // entries grouped by hash bucket
-    std::vector<uint32_t> bucketStart_;   // bucket b holds cells_[bucketStart_[b] .. bucketStart_[b + 1])
-    uint64_t bucketMask_ = 0;
-    std::vector<uint32_t> oversized_;  // proxies spanning too many cells: tested against everything
+    std::vector<Aabb> boxes_;        // proxies' bounds, packed for the broad phase's tests
+    std::vector<uint32_t> statics_;  // static grid id -> proxy
+    // What the static grid and the pairs among colliders without a body were made from: serial, trigger, shape.
+    struct StaticKey {
+        uint64_t serial;
+        bool trigger;
+        WorldShape shape;
+    };
+    std::vector<StaticKey> staticKey_, staticNow_;
+    std::vector<Pair> staticPairs_;  // pairs among them, sorted; made again with the static grid
+    bool staticPairsStale_ = true;
+    std::vector<Pair> movingPairs_, sortedPairs_;  // this step's pairs with a collider of a body, as found and in order
+    std::vector<uint32_t> pairVolume_;             // the volume's proxy of each found pair
+    std::vector<uint32_t> volumeStart_;
+    Grid staticGrid_, movingGrid_;
+    float gridCell_ = 0;         // cellSize the grids are made for
+    double fineInverse_ = 2;     // 1 / the finest cell
+    bool proxiesFresh_ = false;  // proxies_ are this step's, as the push-out left them
+    std::vector<Rigidbody*> pushedBodies_;
+    std::vector<Object*> walk_;
     std::vector<uint32_t> stamp_;
     uint32_t stampNow_ = 0;
     std::vector<Pair> pairs_;      // as of the last report

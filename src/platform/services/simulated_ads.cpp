@@ -1,5 +1,7 @@
 #include "platform/services/simulated_ads.hpp"
 
+#include <algorithm>
+
 #include "platform/core/world.hpp"
 #include "platform/system/log.hpp"
 #include "platform/ui/button.hpp"
@@ -107,6 +109,10 @@ void SimulatedAdNetwork::show() {
 }
 
 Object* SimulatedAdNetwork::placeholder() const { return placeholder_.get(); }
+
+double SimulatedAdNetwork::secondsLeft() const {
+    return showing_ ? std::max(0.0, settings.watchTime - (now() - showStart_)) : 0.0;
+}
 
 void SimulatedAdNetwork::removePlaceholder() {
     if (Object* o = placeholder_.get())

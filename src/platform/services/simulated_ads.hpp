@@ -68,6 +68,8 @@ public:
     bool retryOnLoadFailure() const { return retry_; }
     Slot slot() const { return slot_; }
     bool showing() const { return showing_; }
+    // Seconds until the advertisement showing counts as watched (0 when none shows).
+    double secondsLeft() const;
     // Loads begun, by the game or by the automatic retry.
     int loadsStarted() const { return loadsStarted_; }
     Object* placeholder() const;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <typeinfo>
 
+#include <fmt/format.h>
+
 #include "platform/system/log.hpp"
 #include "util/cfg/unrecognized_tags.hpp"
 #include "util/cfg/utf16.hpp"
@@ -62,7 +64,7 @@ struct ChainEntry {
 
 CfgDecoder::CfgDecoder(std::string_view dataStream) : _data(dataStream) {
     if (gDecodersReading >= kCfgMaxDepth)
-        throw CfgFormatError("nesting of at most " + std::to_string(kCfgMaxDepth) + " documents", 0, 0);
+        throwAt(gNewest, dataStream, 0, "nesting of at most " + std::to_string(kCfgMaxDepth) + " documents");
     ++gDecodersReading;
     if (gNewest) {
         if (gNewest->_wellFormed && wellFormedPart(_data, gNewest->_data)) {
@@ -87,7 +89,25 @@ CfgDecoder::~CfgDecoder() {
 }
 
 void CfgDecoder::fail(std::string expected, size_t atByte) const {
-    throw CfgFormatError(std::move(expected), utf16::length(_data.substr(0, atByte)), atByte);
+    throwAt(_outer, _data, atByte, std::move(expected));
+}
+
+// Offsets count from the start of the outermost text being read that holds `text` (a nested document's data lies
+// inside the text of the decoder that handed it out), and the path names the entries down to it.
+void CfgDecoder::throwAt(const CfgDecoder* outer, std::string_view text, size_t atByte, std::string expected) {
+    std::string_view root = text;
+    std::vector<std::string_view> tags;
+    for (const CfgDecoder* d = outer; d && inside(root, d->_lastData); d = d->_outer) {
+        tags.push_back(d->currentTag);
+        root = d->_data;
+    }
+    size_t bytes = static_cast<size_t>(text.data() - root.data()) + atByte;
+    std::string path;
+    for (auto it = tags.rbegin(); it != tags.rend(); ++it) {
+        if (!path.empty()) path += '/';
+        path += excerpt(*it);
+    }
+    throw CfgFormatError(std::move(expected), utf16::length(root.substr(0, bytes)), bytes, std::move(path));
 }
 
 namespace {
@@ -112,12 +132,105 @@ size_t findSplitter(std::string_view text, size_t from) {
 }
 }  // namespace
 
+namespace cfg_scan {
+
+namespace {
+bool failed(Failure& f, std::string expected, size_t atByte) {
+    f.expected = std::move(expected);
+    f.atByte = atByte;
+    return false;
+}
+}  // namespace
+
+bool tag(std::string_view text, size_t& position, std::string_view& tag, Failure& failure) {
+    size_t start = position;
+    size_t at = findSplitter(text, start);
+    if (at == std::string_view::npos)
+        return failed(failure, "'|' after \"" + excerpt(text.substr(start)) + "\"", text.size());
+    position = at + 1;
+    tag = text.substr(start, at - start);
+    return true;
+}
+
+namespace {
+// Names the first malformed UTF-8 sequence of `walked`, which starts at byte `from` of the text, for a data length
+// that failed: such bytes count one unit each, so a writer that counted them otherwise frames differently.
+// `walked` bytes from `from` were counted; the sequence may run a few bytes past them.
+std::string malformedNote(std::string_view text, size_t from, size_t walked) {
+    std::string_view seen = text.substr(from, walked + 3);
+    size_t at, size;
+    const char* what;
+    if (!utf16::firstMalformed(seen, at, size, what) || at >= walked) return {};
+    std::string bytes;
+    for (size_t i = 0; i < size; ++i)
+        bytes += fmt::format("{}{:02X}", i ? " " : "", static_cast<unsigned char>(seen[at + i]));
+    return fmt::format(" (the data holds {} at byte {}: {}, not well-formed UTF-8, which counts one unit per byte)",
+                       what, from + at, bytes);
+}
+}  // namespace
+
+bool data(std::string_view text, size_t& position, std::string_view tag, Knowledge known, Entry& out,
+          Failure& failure) {
+    // The length: decimal digits up to "|" (a wrong token is looked at again below, for the message).
+    size_t lengthAt = position;
+    size_t units = 0;
+    size_t i = lengthAt;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        // Anything longer than the text fails below; saturate instead of overflowing.
+        units = units > text.size() ? units : units * 10 + static_cast<size_t>(text[i] - '0');
+        ++i;
+    }
+    if (i == lengthAt || i >= text.size() || text[i] != '|') {
+        size_t at = findSplitter(text, lengthAt);
+        if (at == std::string_view::npos)
+            return failed(failure, "'|' after \"" + excerpt(text.substr(lengthAt)) + "\"", text.size());
+        std::string_view token = text.substr(lengthAt, at - lengthAt);
+        if (token.empty()) return failed(failure, "a length (decimal digits) before '|'", lengthAt);
+        return failed(failure, "a length of plain decimal digits, not \"" + excerpt(token) + "\"", lengthAt);
+    }
+    out.length = text.substr(lengthAt, i - lengthAt);
+    size_t start = i + 1;
+    size_t bytes = 0;
+    bool clean = true;
+    utf16::Advance walked;
+    if (known == Knowledge::ascii) {
+        walked = units <= text.size() - start ? utf16::Advance::ok : utf16::Advance::pastEnd;
+        bytes = units;
+    } else if (known == Knowledge::wellFormed) {
+        walked = utf16::advanceWellFormed(text.substr(start), units, bytes);
+    } else {
+        walked = utf16::advance(text.substr(start), units, bytes, clean);
+    }
+    switch (walked) {
+        case utf16::Advance::ok: break;
+        case utf16::Advance::pastEnd:
+            return failed(failure,
+                          "data of length " + excerpt(out.length) + " (the text ends first)" +
+                              (clean ? std::string() : malformedNote(text, start, text.size() - start)),
+                          text.size());
+        case utf16::Advance::splitPair:
+            return failed(failure, "a data length that does not end inside a character above U+FFFF", start + bytes);
+    }
+    size_t end = start + bytes;
+    if (end >= text.size() || text[end] != '|')
+        return failed(failure,
+                      "'|' after the data of \"" + excerpt(tag) + "\"" +
+                          (clean ? std::string() : malformedNote(text, start, bytes)),
+                      end);
+    position = end + 1;
+    out.data = text.substr(start, bytes);
+    out.units = units;
+    out.clean = clean;
+    return true;
+}
+
+}  // namespace cfg_scan
+
 std::string_view CfgDecoder::ToNextSplitter() {
-    size_t start = _position;
-    size_t at = findSplitter(_data, start);
-    if (at == std::string_view::npos) fail("'|' after \"" + excerpt(_data.substr(start)) + "\"", _data.size());
-    _position = at + 1;
-    return _data.substr(start, at - start);
+    std::string_view token;
+    cfg_scan::Failure f;
+    if (!cfg_scan::tag(_data, _position, token, f)) fail(std::move(f.expected), f.atByte);
+    return token;
 }
 
 std::optional<std::string_view> CfgDecoder::GetTag() {
@@ -137,47 +250,15 @@ std::optional<std::string_view> CfgDecoder::GetTag() {
 std::string_view CfgDecoder::GetData() {
     if (!_expectingGetData) dw::log::error("Was expecting Get Tag");
     _expectingGetData = false;
-    // The length: decimal digits up to "|" (a wrong token is looked at again below, for the message).
-    size_t lengthAt = _position;
-    size_t units = 0;
-    size_t i = lengthAt;
-    while (i < _data.size() && _data[i] >= '0' && _data[i] <= '9') {
-        // Anything longer than the text fails below; saturate instead of overflowing.
-        units = units > _data.size() ? units : units * 10 + static_cast<size_t>(_data[i] - '0');
-        ++i;
-    }
-    if (i == lengthAt || i >= _data.size() || _data[i] != '|') {
-        std::string_view token = ToNextSplitter();  // fails when there is no "|" at all
-        if (token.empty()) fail("a length (decimal digits) before '|'", lengthAt);
-        fail("a length of plain decimal digits, not \"" + excerpt(token) + "\"", lengthAt);
-    }
-    std::string_view token = _data.substr(lengthAt, i - lengthAt);
-    _position = i + 1;
-    size_t start = _position;
-    size_t bytes = 0;
-    bool clean = true;
-    utf16::Advance walked;
-    if (_ascii) {
-        walked = units <= _data.size() - start ? utf16::Advance::ok : utf16::Advance::pastEnd;
-        bytes = units;
-    } else if (_wellFormed) {
-        walked = utf16::advanceWellFormed(_data.substr(start), units, bytes);
-    } else {
-        walked = utf16::advance(_data.substr(start), units, bytes, clean);
-    }
-    switch (walked) {
-        case utf16::Advance::ok: break;
-        case utf16::Advance::pastEnd: fail("data of length " + excerpt(token) + " (the text ends first)", _data.size());
-        case utf16::Advance::splitPair:
-            fail("a data length that does not end inside a character above U+FFFF", start + bytes);
-    }
-    size_t end = start + bytes;
-    if (end >= _data.size() || _data[end] != '|') fail("'|' after the data of \"" + excerpt(currentTag) + "\"", end);
-    _position = end + 1;
-    std::string_view data = _data.substr(start, bytes);
-    _lastWellFormed = _wellFormed || clean ? data : std::string_view();
-    _lastAscii = _ascii || (clean && bytes == units);
-    return data;
+    using cfg_scan::Knowledge;
+    Knowledge known = _ascii ? Knowledge::ascii : _wellFormed ? Knowledge::wellFormed : Knowledge::nothing;
+    cfg_scan::Entry e;
+    cfg_scan::Failure f;
+    if (!cfg_scan::data(_data, _position, currentTag, known, e, f)) fail(std::move(f.expected), f.atByte);
+    _lastData = e.data;
+    _lastWellFormed = _wellFormed || e.clean ? e.data : std::string_view();
+    _lastAscii = _ascii || (e.clean && e.data.size() == e.units);
+    return e.data;
 }
 
 bool CfgDecoder::NextTag() {
@@ -225,6 +306,24 @@ void CfgDecoder::decodeInto(ICfg& target) {
     } else {
         for (std::string_view tag : *this) target.Decode(tag, GetData());
     }
+}
+
+bool CfgScanner::Next() {
+    if (_failure || _position >= _text.size()) return false;
+    entryStart = _position;
+    if (!cfg_scan::tag(_text, _position, tag, _failure)) return false;
+    cfg_scan::Entry e;
+    if (!cfg_scan::data(_text, _position, tag, cfg_scan::Knowledge::nothing, e, _failure)) return false;
+    length = e.length;
+    data = e.data;
+    ++_entries;
+    return true;
+}
+
+bool CfgFrames(std::string_view text) {
+    CfgScanner scan(text);
+    while (scan.Next()) {}
+    return !scan.Broken();
 }
 
 }  // namespace util

@@ -21,6 +21,59 @@
 
 namespace util {
 
+// The framing of one entry, read without throwing: the decoder and the scanner below share it, so both agree on
+// what frames and on every message.
+namespace cfg_scan {
+// What the text should have held and where (bytes from the start of the text); empty `expected` for success.
+struct Failure {
+    std::string expected;
+    size_t atByte = 0;
+    explicit operator bool() const { return !expected.empty(); }
+};
+// What is known of the text already: lengths are counted faster over text known to be well-formed or pure ASCII.
+enum class Knowledge { nothing, wellFormed, ascii };
+struct Entry {
+    std::string_view length;  // the length token as written
+    std::string_view data;
+    size_t units = 0;   // the length's value
+    bool clean = true;  // the data is well-formed UTF-8
+};
+// The tag from `position` up to its "|"; `position` moves past it. False (and `failure` set) where it breaks.
+bool tag(std::string_view text, size_t& position, std::string_view& tag, Failure& failure);
+// The length, data and closing "|" of the entry `tag` from `position`; `position` moves past them. False (and
+// `failure` set) where it breaks.
+bool data(std::string_view text, size_t& position, std::string_view tag, Knowledge known, Entry& out, Failure& failure);
+}  // namespace cfg_scan
+
+// Walks the entries of a document without building anything and without throwing: for tools and readers that ask
+// whether a text is a document and where its framing breaks. Nested data is not looked into.
+class CfgScanner {
+public:
+    explicit CfgScanner(std::string_view text) : _text(text) {}
+    // Reads the next entry; false at the end of the text or where the framing breaks (then Broken()).
+    bool Next();
+    bool Broken() const { return static_cast<bool>(_failure); }
+    // What the text should have held, and where (bytes from its start), once Broken().
+    const std::string& Expected() const { return _failure.expected; }
+    size_t ErrorByte() const { return _failure.atByte; }
+    size_t Entries() const { return _entries; }
+    // Bytes read so far.
+    size_t Position() const { return _position; }
+
+    // The entry just read.
+    std::string_view tag, length, data;
+    size_t entryStart = 0;  // byte of its tag
+
+private:
+    std::string_view _text;
+    size_t _position = 0;
+    size_t _entries = 0;
+    cfg_scan::Failure _failure;
+};
+
+// Whether the whole of `text` is a well-framed document (nested data is not looked into).
+bool CfgFrames(std::string_view text);
+
 class CfgDecoder {
 public:
     static constexpr std::string_view ListElementTag = "e";
@@ -34,6 +87,8 @@ public:
     CfgDecoder& operator=(const CfgDecoder&) = delete;
 
     bool GotData() const { return _position < _data.size(); }
+    // Bytes of the text not read yet.
+    size_t RemainingBytes() const { return _data.size() - _position; }
     // The characters up to the next "|"; the position ends just after it.
     std::string_view ToNextSplitter();
     // The next tag, or none at the end of the text.
@@ -92,6 +147,8 @@ public:
 private:
     void decodeInto(ICfg& target);
     [[noreturn]] void fail(std::string expected, size_t atByte) const;
+    [[noreturn]] static void throwAt(const CfgDecoder* outer, std::string_view text, size_t atByte,
+                                     std::string expected);
 
     std::string_view _data;
     size_t _position = 0;  // bytes; errors report UTF-16 units as well
@@ -104,6 +161,7 @@ private:
     // Pure ASCII text, the same way, needs no counting at all: one unit per byte.
     bool _wellFormed = false;
     bool _ascii = false;
+    std::string_view _lastData;        // the data of the last entry (nested decoders read inside it)
     std::string_view _lastWellFormed;  // the data of the last entry, when it was well-formed
     bool _lastAscii = false;           // ... and pure ASCII
     CfgDecoder* _outer = nullptr;

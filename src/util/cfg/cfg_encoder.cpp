@@ -35,7 +35,25 @@ std::vector<std::string>& bufferPool() {
 constexpr size_t kPooledBuffers = 32;
 constexpr size_t kPooledCapacity = 64 * 1024;
 
+[[noreturn]] void throwTooDeep() {
+    throw CfgFormatError("nesting of at most " + std::to_string(kCfgMaxDepth) +
+                         " documents (this text could not be read back)");
+}
+
+// Nested Encode calls running now (main thread only, like the ambient keeper).
+int gNestedEncodes = 0;
+
 }  // namespace
+
+CfgEncoder cfg_detail::EncodeNested(const ICfg& obj) {
+    // Each nested object adds at least one level to the text, so past the limit the text could not be read back.
+    if (gNestedEncodes >= kCfgMaxDepth) throwTooDeep();
+    struct Level {
+        Level() { ++gNestedEncodes; }
+        ~Level() { --gNestedEncodes; }
+    } level;
+    return obj.Encode();
+}
 
 CfgEncoder::CfgEncoder() {
     auto& pool = bufferPool();
@@ -56,6 +74,7 @@ CfgEncoder::~CfgEncoder() {
 
 CfgEncoder::CfgEncoder(CfgEncoder&& o) noexcept
     : _builder(std::move(o._builder)), _toUnlock(o._toUnlock), _units(o._units), _depth(o._depth) {
+    if (_toUnlock) _toUnlock->_lockedBy = this;
     o._toUnlock = nullptr;
     o._builder.clear();
     o._units = 0;
@@ -67,6 +86,7 @@ CfgEncoder& CfgEncoder::operator=(CfgEncoder&& o) noexcept {
         releaseLock();
         _builder = std::move(o._builder);
         _toUnlock = o._toUnlock;
+        if (_toUnlock) _toUnlock->_lockedBy = this;
         _units = o._units;
         _depth = o._depth;
         o._toUnlock = nullptr;
@@ -78,7 +98,10 @@ CfgEncoder& CfgEncoder::operator=(CfgEncoder&& o) noexcept {
 }
 
 void CfgEncoder::releaseLock() {
-    if (_toUnlock) _toUnlock->locked = false;
+    if (_toUnlock) {
+        _toUnlock->locked = false;
+        _toUnlock->_lockedBy = nullptr;
+    }
     _toUnlock = nullptr;
 }
 
@@ -86,9 +109,7 @@ void CfgEncoder::appendEntry(std::string_view tag, std::string_view data, size_t
     if (std::memchr(tag.data(), Splitter, tag.size()))
         throw CfgFormatError("a tag without '|' (the tag \"" + std::string(tag) +
                              "\" could not be read back; use a fixed tag without '|')");
-    if (dataDepth + 1 > kCfgMaxDepth)
-        throw CfgFormatError("nesting of at most " + std::to_string(kCfgMaxDepth) +
-                             " documents (this text could not be read back)");
+    if (dataDepth + 1 > kCfgMaxDepth) throwTooDeep();
     if (dataDepth + 1 > _depth) _depth = dataDepth + 1;
     char buf[24];
     std::string_view len = intText(dataUnits, buf);
@@ -138,7 +159,10 @@ std::string CfgEncoder::ToString() && {
 
 CfgEncoder& CfgEncoder::Lock(UnrecognizedTagsList& tags) {
     if (_toUnlock != &tags) releaseLock();
+    // A list is held by one builder at a time: another builder holding it lets go.
+    if (tags._lockedBy && tags._lockedBy != this) tags._lockedBy->_toUnlock = nullptr;
     _toUnlock = &tags;
+    tags._lockedBy = this;
     tags.locked = true;
     return *this;
 }
@@ -281,14 +305,14 @@ CfgEncoder& CfgEncoder::Add(std::string_view tag, const dw::LayoutRect& r, bool 
 CfgEncoder& CfgEncoder::Add(std::string_view tag, const ICfg* other) {
     if (!other) return *this;
     auto* safe = dynamic_cast<const ICfgSafeEncoding*>(other);
-    if (!safe) return Add(tag, other->Encode());
+    if (!safe) return Add(tag, cfg_detail::EncodeNested(*other));
     LoopLock& guard = safe->GetLoopLock();
     if (!guard.Unlocked()) {
         dw::log::error("Infinite encoding loop detected");
         return *this;
     }
     LoopLock::SkipLock held = guard.Lock();
-    return Add(tag, other->Encode());
+    return Add(tag, cfg_detail::EncodeNested(*other));
 }
 
 CfgEncoder& CfgEncoder::Add(std::string_view tag, const ICfg* other, ICfgSerializeNestedReferences* referencesKeeper) {

@@ -325,6 +325,7 @@ public:
     CfgEncoder& Add_Abstract(const T* val, ListMetaData* ld, int index);
 
 private:
+    friend class UnrecognizedTagsList;  // a list being destroyed or moved repoints the builder holding its lock
     // Appends "tag|units|data|"; `dataDepth` is the nesting depth of `data` (0 for plain data).
     void appendEntry(std::string_view tag, std::string_view data, size_t dataUnits, int dataDepth);
     void appendAscii(std::string_view tag, std::string_view asciiData) {
@@ -376,6 +377,9 @@ CfgEncoder Encode(const ICfg& cfg, ICfgSerializeNestedReferences* keeper);
 // --- template definitions ---
 
 namespace cfg_detail {
+// obj.Encode() one level further down. The writer refuses a tree built in code deeper than a text may nest before
+// descending into it, so the recursion cannot exhaust the stack; every nested object goes through here.
+CfgEncoder EncodeNested(const ICfg& obj);
 // The element records of list metadata (defined in list_meta.cpp), for the list forms below.
 // The record of position `index`, or null (nothing is made).
 ElementData* ExistingRecord(ListMetaData* ld, int index);
@@ -405,7 +409,7 @@ void encodeObjects(CfgEncoder& out, It first, It last) {
     for (auto it = first; it != last; ++it) {
         const auto* p = ElementTraits<E>::get(*it);
         if (!p) out.Add_String(CfgEncoder::NullTag, std::string_view());
-        else out.Add(CfgEncoder::ListElementTag, static_cast<const ICfg*>(p)->Encode());
+        else out.Add(CfgEncoder::ListElementTag, EncodeNested(*p));
     }
 }
 }  // namespace cfg_detail
@@ -486,7 +490,7 @@ requires std::derived_from<T, ICfg> CfgEncoder& CfgEncoder::Add(const T* v,
                                                                 const DerivedList<std::remove_cv_t<T>>& types) {
     if (!v) return Add_String(NullTag, std::string_view());
     int index = types.IndexOf(*v);
-    CfgEncoder data = static_cast<const ICfg*>(v)->Encode();
+    CfgEncoder data = cfg_detail::EncodeNested(*v);
     if (index < 0) return Add(UnrecognizedTag, std::move(data));
     char buf[16];
     auto n = std::to_chars(buf, buf + sizeof buf, index).ptr - buf;
@@ -553,7 +557,7 @@ CfgEncoder& CfgEncoder::Add(const T* val, const DerivedList<std::remove_cv_t<T>>
         return *this;
     }
     if (types.IndexOf(*val) < 0 && ld) {
-        cfg_detail::KeepUnlisted(*this, *ld, index, static_cast<const ICfg*>(val)->Encode());
+        cfg_detail::KeepUnlisted(*this, *ld, index, cfg_detail::EncodeNested(*val));
         return *this;
     }
     cfg_detail::SetRecognized(record);

@@ -77,7 +77,8 @@ void Decode_List(std::string_view data, std::vector<E>& out, ICfgSerializeNested
 // An inner list per entry.
 template <class E>
 void Decode_ListOfList(std::string_view data, std::vector<std::vector<E>>& out);
-// "len" gives the element count (0..kCfgMaxArrayLength, else CfgFormatError); an element beyond it throws
+// "len" gives the element count (0..kCfgMaxArrayLength and no more than the rest of the text could hold, else
+// CfgFormatError); an element beyond it throws
 // std::out_of_range. Without "len" the elements are collected as they come.
 void Decode_Array(std::string_view data, std::vector<dw::Mat4>& out);
 template <class T>
@@ -281,7 +282,9 @@ void Decode_ListOfList(std::string_view data, std::vector<std::vector<E>>& out) 
 }
 
 namespace detail {
-// The array being built: "len" fixes its size, otherwise elements are appended.
+// The array being built: "len" fixes its size, otherwise elements are appended. The declared length is trusted only
+// as far as the rest of the text could hold that many elements, and storage grows as elements are read, so a short
+// text cannot make a large allocation.
 template <class V>
 class ArrayBuilder {
 public:
@@ -290,25 +293,38 @@ public:
         if (n < 0 || n > kCfgMaxArrayLength)
             d.FormatError("an array length of 0.." + std::to_string(kCfgMaxArrayLength) + ", not \"" +
                           std::string(data.substr(0, 40)) + "\"");
+        size_t room = d.RemainingBytes() / kCfgMinEntryBytes;
+        if (static_cast<size_t>(n) > room)
+            d.FormatError("an array length the rest of the text can hold (at most " + std::to_string(room) +
+                          " elements), not " + std::to_string(n));
         sized_ = true;
+        declared_ = static_cast<size_t>(n);
         items_.clear();
-        items_.resize(static_cast<size_t>(n));
+        items_.reserve(declared_);
     }
     void element(V value) {
         if (sized_) {
-            if (counter_ >= items_.size())
+            if (counter_ >= declared_)
                 throw std::out_of_range("Cfg array: element " + std::to_string(counter_) + " is beyond the declared " +
-                                        std::to_string(items_.size()) + " elements");
-            items_[counter_] = std::move(value);
+                                        std::to_string(declared_) + " elements");
+            if (items_.size() > counter_) items_[counter_] = std::move(value);
+            else {
+                items_.resize(counter_);  // elements read before "len" keep their positions
+                items_.push_back(std::move(value));
+            }
         } else {
             items_.push_back(std::move(value));
         }
         ++counter_;
     }
-    std::vector<V> take() { return std::move(items_); }
+    std::vector<V> take() {
+        if (sized_ && items_.size() < declared_) items_.resize(declared_);
+        return std::move(items_);
+    }
 
 private:
     std::vector<V> items_;
+    size_t declared_ = 0;
     size_t counter_ = 0;
     bool sized_ = false;
 };

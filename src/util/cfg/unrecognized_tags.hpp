@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "util/cfg/cfg_encoder.hpp"
@@ -13,6 +14,16 @@ namespace util {
 
 class UnrecognizedTagsList {
 public:
+    UnrecognizedTagsList() = default;
+    // A copy is a new list, not being written; a move takes the lock along, so the builder writing the moved list
+    // releases the new one.
+    UnrecognizedTagsList(const UnrecognizedTagsList& o);
+    UnrecognizedTagsList(UnrecognizedTagsList&& o) noexcept;
+    UnrecognizedTagsList& operator=(const UnrecognizedTagsList& o);
+    UnrecognizedTagsList& operator=(UnrecognizedTagsList&& o) noexcept;
+    // Detaches the builder that holds the lock, so that it never writes through a dangling pointer.
+    ~UnrecognizedTagsList();
+
     // One kept entry; a branch (non-empty `elements`) holds the entries kept inside the base-class section `tag`.
     struct UnrecognizedElement {
         std::string tag;
@@ -20,6 +31,8 @@ public:
         std::vector<UnrecognizedElement> elements;
         int _inspected = -1;
         bool IsLeaf() const { return elements.empty(); }
+        // Position in `elements` of the first child with each tag, so keeping N entries is linear, not quadratic.
+        std::unordered_map<std::string, size_t> _childByTag;
     };
 
     // Keeps one entry: an element with the same tag gets the new data, else a leaf is appended.
@@ -29,7 +42,10 @@ public:
     // The kept entries in order (branches as nested documents); an empty builder while the list is locked. Locks
     // the list until the returned builder's text is taken or the builder is dropped.
     CfgEncoder Encode();
-    void Clear() { _elements.clear(); }
+    void Clear() {
+        _elements.clear();
+        _byTag.clear();
+    }
     int Count() const { return static_cast<int>(_elements.size()); }
     const std::vector<UnrecognizedElement>& Elements() const { return _elements; }
 
@@ -39,7 +55,14 @@ public:
     int _inspected = -1;
 
 private:
+    friend class CfgEncoder;
+    void detachBuilder();
+    void takeLockFrom(UnrecognizedTagsList& o) noexcept;
+
     std::vector<UnrecognizedElement> _elements;
+    std::unordered_map<std::string, size_t> _byTag;  // as UnrecognizedElement::_childByTag
+    // The builder holding the lock (set while `locked`); it points back here.
+    CfgEncoder* _lockedBy = nullptr;
 };
 
 namespace StdExtensions {

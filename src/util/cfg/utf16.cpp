@@ -199,4 +199,39 @@ Advance advanceWellFormed(std::string_view text, size_t units, size_t& bytes) {
     return Advance::ok;
 }
 
+bool firstMalformed(std::string_view text, size_t& at, size_t& size, const char*& what) {
+    auto begin = reinterpret_cast<const unsigned char*>(text.data());
+    auto p = begin, end = begin + text.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        size_t units;
+        bool clean = true;
+        size_t n = sequence(p, end, units, clean);
+        if (clean) {
+            p += n;
+            continue;
+        }
+        at = static_cast<size_t>(p - begin);
+        unsigned char c = p[0], next = end - p > 1 ? p[1] : 0;
+        const Lead& lead = kLeads[c];
+        // The bytes the lead byte promises, as far as they are continuation bytes.
+        size_t promised = lead.length ? lead.length : (c == 0xC0 || c == 0xC1) ? 2 : 1;
+        size = 1;
+        while (size < promised && p + size < end && cont(p[size])) ++size;
+        if (c == 0xC0 || c == 0xC1 || (c == 0xE0 && cont(next) && next < 0xA0) ||
+            (c == 0xF0 && cont(next) && next < 0x90))
+            what = "an overlong encoding";
+        else if (c == 0xED && cont(next) && next > 0x9F) what = "an encoded surrogate (a lone half of a UTF-16 pair)";
+        else if (c == 0xF4 && cont(next) && next > 0x8F) what = "a code point above U+10FFFF";
+        else if (cont(c)) what = "a continuation byte without a lead byte";
+        else if (lead.length == 0) what = "a byte that never occurs in UTF-8";
+        else what = "a truncated sequence";
+        return true;
+    }
+    return false;
+}
+
 }  // namespace util::utf16

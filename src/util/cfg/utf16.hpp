@@ -24,6 +24,9 @@ Advance advance(std::string_view text, size_t units, size_t& bytes, bool& clean)
 // The same for text known to be well-formed UTF-8 that starts at a character boundary (faster: counts whole
 // words without decoding characters).
 Advance advanceWellFormed(std::string_view text, size_t units, size_t& bytes);
+// The first byte sequence of `text` that is not well-formed UTF-8, for messages: false when there is none, else
+// `at` and `size` locate it and `what` names the fault ("an overlong encoding", "an encoded surrogate", ...).
+bool firstMalformed(std::string_view text, size_t& at, size_t& size, const char*& what);
 // Whether `c` continues a multi-byte sequence (so no character starts there).
 inline bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 

@@ -12,15 +12,21 @@ namespace util {
 namespace {
 
 // Branches are made in blocks, so that a tree's branches lie close together whatever the heap looks like, and
-// without a heap header each. Blocks are never freed: branches only move between trees and the pool.
+// without a heap header each. Each branch knows its block, and a block counts its branches in use, so a block none
+// of whose branches is in use can be freed.
 constexpr size_t kBlockBranches = 128;
+struct Block {
+    std::unique_ptr<VariableBranch[]> branches;
+    uint32_t live = 0;  // branches handed out and not given back
+};
 
 // Made on first use and never destroyed: trees in static objects hand their branches back at exit.
 struct Pools {
-    std::vector<VariableBranch*> branches;
+    std::vector<VariableBranch*> branches;  // given back, ready for reuse (last in, first out)
     int fruits = 0;  // leaf entries live inline in their branches: the pool keeps their number only
-    std::vector<std::unique_ptr<VariableBranch[]>> blocks;
-    size_t usedInLastBlock = kBlockBranches;
+    std::vector<Block> blocks;
+    size_t usedInLast = kBlockBranches;  // new branches are cut from the last block
+    size_t live = 0;                     // branches in use by trees, all blocks together
 };
 
 Pools& pools() {
@@ -32,15 +38,43 @@ Pools& pools() {
     return *p;
 }
 
+// Moves the last block into the place of block `i` (its branches learn their new block number).
+void freeBlock(Pools& p, size_t i) {
+    // The last block is the one new branches are cut from; once freed or moved, the next ones come from a new block
+    // (the rest of a moved one stays unused until it is freed).
+    p.usedInLast = kBlockBranches;
+    if (i + 1 != p.blocks.size()) {
+        p.blocks[i] = std::move(p.blocks.back());
+        for (size_t k = 0; k < kBlockBranches; ++k) p.blocks[i].branches[k].block = static_cast<uint32_t>(i);
+    }
+    p.blocks.pop_back();
+}
+
+// Frees every block none of whose branches is in use; the pooled branches inside them go with them.
+void freeUnusedBlocks(Pools& p) {
+    for (size_t i = p.blocks.size(); i-- > 0;)
+        if (p.blocks[i].live == 0) freeBlock(p, i);
+}
+
 // Never throws: a branch that cannot be pooled (no memory for the pool's list) stays unused in its block.
 void poolBranch(VariableBranch* b) noexcept {
+    Pools& p = pools();
     b->value = 0;
+    p.blocks[b->block].live -= 1;
+    if (--p.live == 0) {
+        // Wholly free: nothing refers to any branch, so the memory goes back.
+        p.branches.clear();
+        freeUnusedBlocks(p);
+        return;
+    }
     try {
-        pools().branches.push_back(b);
+        p.branches.push_back(b);
     } catch (...) {}
 }
 
 }  // namespace
+
+size_t CountlessBase::PoolBlockCount() { return pools().blocks.size(); }
 
 CountlessBase::CountlessBase() : br(GetNewBranch()) {}
 
@@ -94,25 +128,32 @@ int CountlessBase::FruitPoolCount() { return pools().fruits; }
 
 void CountlessBase::ResetPools() {
     Pools& p = pools();
+    // Pooled branches in blocks that trees still use stay unused until their whole block is free.
     p.branches.clear();
     p.fruits = 0;
-    p.usedInLastBlock = kBlockBranches;  // new branches come from a fresh block
+    freeUnusedBlocks(p);
+    p.usedInLast = kBlockBranches;  // new branches come from a fresh block
 }
 
 VariableBranch* CountlessBase::GetNewBranch() {
     Pools& p = pools();
+    VariableBranch* b;
     if (!p.branches.empty()) {
-        VariableBranch* b = p.branches.back();
+        b = p.branches.back();
         p.branches.pop_back();
-        return b;
+    } else {
+        if (p.usedInLast == kBlockBranches) {
+            // Room first, so that a new block cannot be lost to a failed push.
+            if (p.blocks.size() == p.blocks.capacity()) p.blocks.reserve(p.blocks.capacity() * 2 + 8);
+            p.blocks.push_back({std::make_unique<VariableBranch[]>(kBlockBranches), 0});
+            p.usedInLast = 0;
+        }
+        b = &p.blocks.back().branches[p.usedInLast++];
+        b->block = static_cast<uint32_t>(p.blocks.size() - 1);
     }
-    if (p.usedInLastBlock == kBlockBranches) {
-        // Room first, so that a new block cannot be lost to a failed push.
-        if (p.blocks.size() == p.blocks.capacity()) p.blocks.reserve(p.blocks.capacity() * 2 + 8);
-        p.blocks.push_back(std::make_unique<VariableBranch[]>(kBlockBranches));
-        p.usedInLastBlock = 0;
-    }
-    return &p.blocks.back()[p.usedInLastBlock++];
+    p.blocks[b->block].live += 1;
+    p.live += 1;
+    return b;
 }
 
 void CountlessBase::DiscardBranch(VariableBranch* b, int no) {

@@ -10,11 +10,13 @@
 // Leaf entries ("fruits") live inline in the slots of their bottom branch: each carries a 32-bit payload (a storage
 // slot, the integer itself, or a mask of 32 flags, by variant). Discarded branches go to a process-wide pool and are
 // reused by any tree; the pool of leaf entries keeps only their number, since an inline entry has no storage of its
-// own. The pools are made on first use and never destroyed, so trees in static objects can hand their branches back
-// at exit. Everything is single-threaded (the frame loop's thread).
+// own. Branches come from blocks that go back to the heap when no tree holds any branch any more, and at
+// ResetPools() when none of theirs is in use. The pools are made on first use and never destroyed, so trees in
+// static objects can hand their branches back at exit. Everything is single-threaded (the frame loop's thread).
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -23,7 +25,8 @@ namespace util {
 // A node of the tree: a branch of 8 slots, each empty (0), a child branch (upper levels) or a leaf entry (bottom
 // level, see CountlessBase::MakeFruit).
 struct VariableBranch {
-    int value = 0;  // slots that are not empty
+    int value = 0;       // slots that are not empty
+    uint32_t block = 0;  // the pool block it was made in (in what would be padding)
     uint64_t br[8] = {};
 };
 
@@ -64,8 +67,10 @@ public:
     // --- the process-wide pools ---
     static int BranchPoolCount();
     static int FruitPoolCount();
-    // Empties both pools (tests); the branches they held are not reused, and new ones come from a new block.
+    // Empties both pools (tests) and frees the blocks no tree uses; new branches come from a new block.
     static void ResetPools();
+    // Blocks of branches held (128 branches each), in use or pooled. All are freed when no tree holds a branch.
+    static size_t PoolBlockCount();
 
     // --- node management ---
     // A branch with every slot empty: the last pooled one, else a new one.

@@ -216,12 +216,9 @@ public:
     }
     List* GetIfExists(int ind) const { return this->GetStored(ind); }
     List* operator[](int ind) { return Get(ind); }
-    // Stores a new empty list at `ind`; for a negative index logs "!Wrong index" and gives null.
+    // Stores a new empty list at `ind`; a negative index is std::out_of_range, as for every other table.
     List* Create(int ind) {
-        if (ind < 0) {
-            dw::log::error("!Wrong index");
-            return nullptr;
-        }
+        CountlessBase::CheckIndex(ind);
         auto l = std::make_unique<List>();
         List* raw = l.get();
         this->SetStored(ind, std::move(l));

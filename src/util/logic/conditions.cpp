@@ -262,6 +262,16 @@ int ConditionBranch::CountRecursive() const {
     return n;
 }
 
+ConditionBranch::~ConditionBranch() {
+    std::vector<std::unique_ptr<ConditionBranch>> pending = std::move(_branches);
+    while (!pending.empty()) {
+        std::unique_ptr<ConditionBranch> b = std::move(pending.back());
+        pending.pop_back();
+        for (auto& child : b->_branches) pending.push_back(std::move(child));
+        b->_branches.clear();
+    }
+}
+
 ConditionBranch& ConditionBranch::AddBranch(ConditionBranchType type) {
     auto b = std::make_unique<ConditionBranch>();
     b->_type = type;

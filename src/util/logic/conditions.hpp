@@ -130,6 +130,10 @@ public:
 
     ConditionBranch() = default;
     explicit ConditionBranch(std::string usage) : _name(std::move(usage)) {}
+    ConditionBranch(ConditionBranch&&) = default;
+    ConditionBranch& operator=(ConditionBranch&&) = default;
+    // Without recursion: a chain built in code may be deeper than the stack could take.
+    ~ConditionBranch();
 
     // And: every part true. Or: some part true, or no parts at all. Any other type: true.
     bool CheckConditions(Values& values) override;

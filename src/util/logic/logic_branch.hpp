@@ -34,6 +34,18 @@ public:
 
     LogicBranch() = default;
     explicit LogicBranch(std::string n) : name(std::move(n)) {}
+    LogicBranch(LogicBranch&&) = default;
+    LogicBranch& operator=(LogicBranch&&) = default;
+    // Without recursion: a chain built in code may be deeper than the stack could take.
+    ~LogicBranch() {
+        std::vector<std::unique_ptr<LogicBranch>> pending = std::move(subBranches);
+        while (!pending.empty()) {
+            std::unique_ptr<LogicBranch> b = std::move(pending.back());
+            pending.pop_back();
+            for (auto& child : b->subBranches) pending.push_back(std::move(child));
+            b->subBranches.clear();
+        }
+    }
 
     // The conditions on the process-wide store; `values` is not consulted.
     bool CheckConditions(Values& values) override {

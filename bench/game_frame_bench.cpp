@@ -1,0 +1,156 @@
+// One frame of the first level, headless as the executable runs it: just loaded, and with every unlockable paid
+// for (stations built and upgraded as far as they go). Reported per frame, as game time per wall time at the 0.02 s
+// step, with the longest frame seen; the build-out reports its longest frame (an unlock) apart.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "alloc_counter.hpp"
+#include "game_components.hpp"
+#include "platform/content/content.hpp"
+#include "platform/content/reflect.hpp"
+#include "platform/core/world.hpp"
+#include "platform/physics/physics.hpp"
+#include "progress/global_control.hpp"
+#include "ratios.hpp"
+#include "world/objects_to_create.hpp"
+
+namespace {
+
+using namespace dw;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr float kStep = 0.02f;
+
+struct Game {
+    fs::path dataDir;
+    std::unique_ptr<World> world;
+    double longestFrame = 0;  // seconds, since the last reset
+    int rounds = 0;           // of the build-out that paid something
+
+    Game() {
+        static bool registered = false;
+        if (!registered) game::registerGameComponents(ComponentRegistry::instance()), registered = true;
+        std::string pattern = (fs::temp_directory_path() / "deskwork-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        dataDir = pattern;
+        WorldConfig config;
+        config.dataDir = dataDir.string();
+        world = std::make_unique<World>(std::move(config));
+        if (!world->service<Content>().open(DESKWORK_CONTENT_DIR).empty()) std::abort();
+        world->loadSceneNow("Level_0");
+        for (int i = 0; i < 1000 && world->sceneName() != "Level_1"; ++i) frame();
+        if (world->sceneName() != "Level_1") std::abort();
+        frames(100);  // past the delayed starts of the interface and the character
+    }
+    ~Game() {
+        world.reset();
+        std::error_code ignored;
+        fs::remove_all(dataDir, ignored);
+    }
+    void frame() {
+        auto start = Clock::now();
+        world->frame(kStep);
+        longestFrame = std::max(longestFrame, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) frame();
+    }
+    Object& player() { return *world->findById("player"); }
+
+    // Walks the character onto every unlockable in view, with coins enough, until nothing more gets paid.
+    void buildEverything() {
+        auto* gc = game::GlobalControl::instance.get();
+        for (int round = 0; round < 60; ++round) {
+            bool paid = false;
+            for (game::ObjectsToCreate* pad : world->findObjectsOfType<game::ObjectsToCreate>()) {
+                if (pad->locked) continue;
+                gc->coins = 1'000'000'000;
+                Vec3 at = pad->transform().position();
+                player().transform().setPosition(at);
+                frames(25);
+                player().transform().setPosition({at.x, at.y, at.z - 40});
+                frames(25);
+                paid |= gc->coins != 1'000'000'000;
+            }
+            if (!paid) break;
+            ++rounds;
+        }
+        frames(500);  // the chain settles into its steady running
+    }
+};
+
+void report(benchmark::State& state, Game& g) {
+    state.counters["game_per_wall"] =
+        benchmark::Counter(kStep, benchmark::Counter::kIsIterationInvariantRate);  // game seconds per wall second
+    state.counters["longest_frame_us"] = g.longestFrame * 1e6;
+    state.counters["build_rounds"] = g.rounds;
+    state.counters["components"] = static_cast<double>(g.world->findObjectsOfType<Component>(true).size());
+    if (auto* p = g.world->findService<Physics>())
+        state.counters["colliders"] = static_cast<double>(p->colliders().size());
+}
+
+void run(benchmark::State& state, Game& g) {
+    g.longestFrame = 0;
+    size_t before = g_allocations;
+    int64_t frames = 0;
+    for (auto _ : state) g.frame(), ++frames;
+    size_t made = g_allocations - before;  // before the counters below allocate
+    state.counters["allocations_per_frame"] = static_cast<double>(made) / static_cast<double>(frames);
+    report(state, g);
+}
+
+void BM_GameFrameFresh(benchmark::State& state) {
+    Game g;
+    g.frames(200);
+    run(state, g);
+}
+BENCHMARK(BM_GameFrameFresh)->Unit(benchmark::kMicrosecond);
+
+void BM_GameFrameFullyBuilt(benchmark::State& state) {
+    Game g;
+    g.buildEverything();
+    run(state, g);
+}
+BENCHMARK(BM_GameFrameFullyBuilt)->Unit(benchmark::kMicrosecond);
+
+// The build-out itself: every unlock's frame included; the figure that matters is its longest frame.
+void BM_BuildOutLongestFrame(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto g = std::make_unique<Game>();
+        g->longestFrame = 0;
+        state.ResumeTiming();
+        g->buildEverything();
+        state.PauseTiming();
+        state.counters["longest_frame_us"] = g->longestFrame * 1e6;
+        g.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BuildOutLongestFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    TimeKeeper keeper;
+    benchmark::RunSpecifiedBenchmarks(&keeper);
+    std::printf("\nGame frame of the first level, CPU time (%.2f s of game time a frame):\n", kStep);
+    for (const char* name : {"BM_GameFrameFresh", "BM_GameFrameFullyBuilt"}) {
+        double us = keeper.time(name);
+        if (us > 0)
+            std::printf("  %-24s %.1f us, %.0fx real time, %.2fx the goal of 20 us\n", name, us, kStep * 1e6 / us,
+                        us / 20);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
