@@ -82,19 +82,19 @@ TEST(LaterLevels, TheLastPurchaseOfTheFirstLevelThenTheSecondBoughtOnTheMap) {
     EXPECT_TRUE(run.active("gameOverUIHolder"));
     json finished = run.component("globalControl", "GlobalControl", 0);
     EXPECT_EQ(finished["unlockedObjects"], 22);
-    EXPECT_EQ(finished["coins"], 7300 - 800);
+    EXPECT_EQ(finished["coins"], 3000 - 800);
 
     ASSERT_FALSE(run.worlds.empty());
     EXPECT_EQ(run.worlds.back()["scene"], "Level_2");
     json entered = run.component("globalControl", "GlobalControl", 1);
     EXPECT_EQ(entered["savedLevel"], 2);
     EXPECT_EQ(entered["openedLevels"], 2);
-    EXPECT_EQ(entered["coins"], 7300 - 800 - 6000);
+    EXPECT_EQ(entered["coins"], 3000 - 800 - 2000);
     // The second level starts with its first station built.
     for (const char* id : {"docsPile1", "desk1", "coinSpot1"}) EXPECT_TRUE(run.shown(id)) << id;
 
     json player = readJson(data.file("PlayerData.json"));
-    EXPECT_EQ(player["coins"], 7300 - 800 - 6000);
+    EXPECT_EQ(player["coins"], 3000 - 800 - 2000);
     EXPECT_EQ(player["savedLevel"], 2);
     EXPECT_EQ(player["openedLevels"], 2);
     json first = readJson(data.file("LevelData1.json"));
