@@ -57,8 +57,11 @@ def level(n, L):
                                   "rot": [52, 0, 0], "components": {"Camera": {"fieldOfView": 50}}}]})
     objects.append({"id": "sun", "name": "Directional Light", "rot": L["sun"],
                     "components": {"Light": {"type": "directional"}}})
+    # The floor and carpet models are made for the first level's hall (37 x 21) and room (12 x 20): stretched here.
     objects.append({"id": "floor", "name": "Floor", "pos": [X(cx), 0, 0],
-                    "components": {"NavSurface": {"size": [hall_w, depth]}, "MeshRenderer": {"mesh": "floor"}}})
+                    "components": {"NavSurface": {"size": [hall_w, depth]}},
+                    "children": [{"name": "boards", "scale": [(hall_w + 1) / 37, 1, (depth + 1) / 21],
+                                  "components": {"MeshRenderer": {"mesh": "floor"}}}]})
     objects.append({"id": "walls", "name": "Walls", "children": [
         wall("wallNorth", [X(cx), 0, half_d + 0.25], [hall_w + 0.5, 3, 0.5]),
         wall("wallSouth", [X(cx), 0, -half_d - 0.25], [hall_w + 0.5, 3, 0.5]),
@@ -73,10 +76,12 @@ def level(n, L):
     ut = L["upgradeTable"]
     objects.append({"id": "upgradeRail", "name": "UpgradeRail", "pos": [X(ut[0]), 0, ut[1] + 1.1],
                     "components": {**box([3, 1, 0.3], [0, 0.5, 0]), "MeshRenderer": {"mesh": "rail"}}})
-    room_c = L["backRoom"]
+    room_c = (room_x + cx + half_w) / 2  # the back room fills the hall's far end
+    room_w = cx + half_w - room_x
     objects.append({"id": "backRoom", "name": "BackRoom", "pos": [X(room_c), 0, 0], "active": False,
-                    "components": {"MeshRenderer": {"mesh": "room_2"}},
-                    "children": [{"id": "door_room_1", "name": "door", "pos": [X(room_x - room_c), 0, 0],
+                    "children": [{"name": "carpet", "scale": [room_w / 12, 1, depth / 20],
+                                  "components": {"MeshRenderer": {"mesh": "room_2"}}},
+                                 {"id": "door_room_1", "name": "door", "pos": [X(room_x - room_c), 0, 0],
                                   "components": {"Door": {"myAnim": "#self/leaf"},
                                                  "BoxCollider": {"isTrigger": True, "size": [2.5, 2.5, 2.4],
                                                                  "center": [0, 1.25, 0]}},
@@ -181,13 +186,13 @@ def level(n, L):
 
 LEVELS = {
     # A wide hall with three document lines; the back room lies east.
-    2: {"scale": 2.5, "mirror": 1, "hall": (46, 20), "center": 7, "north": 6, "roomWall": 16, "backRoom": 23,
+    2: {"scale": 2.5, "mirror": 1, "hall": (46, 20), "center": 7, "north": 6, "roomWall": 16,
         "lines": [(-4, 2), (-13, -8), (8, 13)], "period": 6.5, "deskItemPrice": 13, "receiverItemPrice": 60,
         "upgradeTable": (-12, -7), "hireTable": (20, -7), "shower": (-4, -7), "pallets": (9, -7), "van": (26, -7),
         "folderDesk": (20, 6), "receiver": (25, -1), "player": (-4, -3), "sun": [45, 20, 0],
         "bonuses": [(-9, -1), (3, -2), (1, 8), (13, -5)]},
     # A deeper hall laid out the other way round: the back room lies west, the lines run from east to west.
-    3: {"scale": 6, "mirror": -1, "hall": (40, 24), "center": 5, "north": 8, "roomWall": 13, "backRoom": 19.5,
+    3: {"scale": 6, "mirror": -1, "hall": (40, 24), "center": 5, "north": 8, "roomWall": 13,
         "lines": [(-9, -3), (3, 9)],
         "period": 6.5, "deskItemPrice": 30, "receiverItemPrice": 150,
         "upgradeTable": (-3, -9), "hireTable": (17, -9), "shower": (-10, -9), "pallets": (7, -9), "van": (22, -9),
