@@ -35,8 +35,9 @@ def panel(id, anim_id, title_key, body, size=(860,900)):
             "components": {"LayoutRect": FULL, "Image": {"color": "#00000099"}, "Animator": {}},
             "children": [{"name": "window", "components": {"LayoutRect": rect(size=size), "Image": {"sprite": "panel", "color": "#FFF6E8FF"}},
                           "children": [label("title", title_key, pos=(0, size[1]/2 - 80), size=(size[0]-80, 100), fs=56, bold=True)] + body}]}
-# The map: one button per level that has a scene (with the price to open it), then a coming-soon tile.
-LEVEL_PRICES = {1: 0, 2: 6000, 3: 15000}
+# The map: one button per level that has a scene (with the price to open it), then a coming-soon tile. A price is
+# about ten minutes of carrying on the level before at its end (some 3 coins a second on the first, 2.5x on the second).
+LEVEL_PRICES = {1: 0, 2: 2000, 3: 5000}
 def map_tiles():
     levels = sorted(n for n in LEVEL_PRICES if (ROOT / f"content/scenes/Level_{n}.json").exists())
     tiles = []

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "level/level_manager.hpp"
@@ -82,7 +83,11 @@ void checkUnlockables(dw::World& world, const std::string& scene, std::vector<dw
     int steps = 0;
     for (ObjectsToCreate* o : unlockables) {
         const std::string label = labelOf(o->object());
-        steps += o->placeToUse ? static_cast<int>(o->levelPrices.size()) : 1;
+        // A station the level starts with already built is never sold its first steps.
+        int built = 0;
+        if (const DataToSave* d = o->dataToSave.get())
+            if (d->activated == 1) built = o->placeToUse ? std::max(0, d->placeLevel) : 1;
+        steps += (o->placeToUse ? static_cast<int>(o->levelPrices.size()) : 1) - built;
         if (o->levelPrices.empty())
             errors.push_back({file, label, "ObjectsToCreate.levelPrices", "needs at least one price"});
         for (size_t i = 0; i < o->levelPrices.size(); ++i)
@@ -103,7 +108,7 @@ void checkUnlockables(dw::World& world, const std::string& scene, std::vector<dw
         if (lm->maxObjectToUnlock != steps)
             errors.push_back({file, labelOf(lm->object()), "LevelManager.maxObjectToUnlock",
                               fmt::format("is {}, but the level has {} price steps (one per price of a station's "
-                                          "unlockable, one per plain unlockable)",
+                                          "unlockable, one per plain unlockable, less those already built)",
                                           lm->maxObjectToUnlock, steps)});
     // Each coin spot serves one desk or receiver, and keeps its coins in the record of the unlockable building it.
     auto stations = world.findObjectsOfType<PlaceToUse>(true);

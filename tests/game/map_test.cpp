@@ -66,13 +66,18 @@ struct MapFixture : GameFixture {
 
 }  // namespace
 
-TEST(LevelMap, TheContentMapHasLevelOneAndAComingSoonTile) {
+TEST(LevelMap, TheContentMapHasItsThreeLevelsAndAComingSoonTile) {
     MapFixture f;
     f.ui->ShowMap();
-    dw::Object* one = f.world->findById("levelButton1");
-    ASSERT_TRUE(one);
-    EXPECT_EQ(MapFixture::look(*one->getComponent<LevelButton>()), "level_open cup #1 enabled");
-    EXPECT_TRUE(f.world->findById("levelButtons")->findChild("soonTile"));
+    const char* fresh[] = {"level_open cup #1 enabled", "level_locked lock", "level_locked lock"};
+    for (int n = 1; n <= 3; ++n) {
+        dw::Object* b = f.world->findById("levelButton" + std::to_string(n));
+        ASSERT_TRUE(b) << n;
+        EXPECT_EQ(MapFixture::look(*b->getComponent<LevelButton>()), fresh[n - 1]);
+    }
+    dw::Object* soon = f.world->findById("levelButtons")->findChild("soonTile");
+    ASSERT_TRUE(soon);
+    EXPECT_FALSE(soon->getComponent<LevelButton>());
 }
 
 TEST(LevelMap, ButtonsShowLockedOfferedAndOpenedLevels) {

@@ -245,3 +245,32 @@ TEST(StationContent, PileSlotsMustCoverTheLargestStockAndDesksMustBeLinked) {
                   "scenes/Level_9.json: object weakling, field Controller.folderPacks: 32 objects cannot show the "
                   "largest load of 38; add objects"}));
 }
+
+TEST(StationContent, AStationBuiltFromTheStartIsNotCountedForTheStepsItWasNeverSold) {
+    testing_support::GameFixture game;
+    testing_support::TempDir root;
+    std::string content = DESKWORK_SOURCE_DIR "/content";
+    std::filesystem::create_directories(root.file("scenes"));
+    std::filesystem::create_directories(root.file("templates"));
+    for (const char* t : {"document.json", "coin.json", "docs_pile.json", "unlock_pad.json"})
+        std::filesystem::copy_file(content + "/templates/" + t, root.file(std::string("templates/") + t));
+    std::filesystem::create_directory_symlink(content + "/models", root.file("models"));
+    // Three prices with the first already paid, and one plain unlockable: three steps are left to sell.
+    writeFile(root.file("scenes/Level_9.json"), R"({"format": 1, "scene": "Level_9", "objects": [
+      {"id": "lm", "components": {"LevelManager": {"maxObjectToUnlock": 4}}},
+      {"id": "pile", "template": "@DocsPile"},
+      {"id": "room"},
+      {"id": "builtPad", "template": "@UnlockPad", "set": {
+        "ObjectsToCreate": {"creationType": "documentsProducer", "levelPrices": [5, 60, 200], "targetObject": "#pile",
+                            "placeToUse": "#pile:PlaceToUse"},
+        "DataToSave": {"apeared": 1, "activated": 1, "placeLevel": 1}}},
+      {"id": "roomPad", "template": "@UnlockPad", "set": {"ObjectsToCreate": {"levelPrices": [300], "targetObject": "#room"}}}
+    ]})");
+    std::vector<std::string> steps;
+    for (auto& e : dw::checkContent(root.path()))
+        if (e.text().find("maxObjectToUnlock") != std::string::npos) steps.push_back(e.text());
+    EXPECT_EQ(steps, (std::vector<std::string>{
+                         "scenes/Level_9.json: object lm, field LevelManager.maxObjectToUnlock: is 4, but the level "
+                         "has 3 price steps (one per price of a station's unlockable, one per plain unlockable, less "
+                         "those already built)"}));
+}
