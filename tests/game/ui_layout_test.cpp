@@ -23,7 +23,8 @@ void checkSiblings(const nlohmann::json& parent, const std::string& path, std::v
         // A hidden child is shown on its own (a panel, the rating stars); its buttons are still checked among
         // themselves.
         const auto& c = child["components"];
-        if (child.value("active", true) && c.contains("Button") && c.contains("LayoutRect") && !c["LayoutRect"].contains("anchorMin")) {
+        if (child.value("active", true) && c.contains("Button") && c.contains("LayoutRect") &&
+            !c["LayoutRect"].contains("anchorMin")) {
             const auto& r = c["LayoutRect"];
             float x = 0, y = 0;
             if (r.contains("anchoredPosition")) x = r["anchoredPosition"][0], y = r["anchoredPosition"][1];
