@@ -175,9 +175,10 @@ void Feedback::fontNotice(dw::World& world, float dt, UiView& ui) {
     if (auto* loc = world.findService<dw::Localization>())
         if (const std::string* found = loc->find(kNoticeKey)) text = dw::expandLineBreaks(*found);
     float alpha = std::min(1.0f, (kNoticeSeconds - noticeAge_) / 0.5f);
-    // Low on the screen, clear of the HUD at the top; drawn with the default font, which every table's notice suits.
+    // At the bottom edge, clear of the HUD and the launch screen's loading bar; drawn with the default font, which
+    // every table's notice suits.
     UiItem back;
-    back.rect = {ui.width * 0.05f, ui.height * 0.16f, ui.width * 0.9f, 150};
+    back.rect = {ui.width * 0.05f, 40, ui.width * 0.9f, 150};
     back.color = {0.1f, 0.08f, 0.06f, 0.8f * alpha};
     ui.items.push_back(back);
     UiItem item;

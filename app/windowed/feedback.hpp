@@ -29,7 +29,7 @@ public:
     // A ring filling up puffs only with the character this close (metres, on the floor): restoring a saved level
     // fills the rings of everything built, far from where the character starts.
     static constexpr float kPuffReach = 4;
-    static constexpr float kNoticeSeconds = 6;
+    static constexpr float kNoticeSeconds = 10;
     // The notice's text key, and its text where the tables lack it.
     static constexpr std::string_view kNoticeKey = "font_missing";
     static constexpr std::string_view kNoticeFallback = "Korean and Japanese letters need their font: run ./dev font";
