@@ -16,6 +16,10 @@ def rect(amin=(0.5,0.5), amax=(0.5,0.5), pos=(0,0), size=(100,100), pivot=(0.5,0
     if tuple(pivot) != (0.5,0.5): r["pivot"] = list(pivot)
     return r
 FULL = rect((0,0),(1,1),(0,0),(0,0))
+# The interface's unit of spacing: the least room between neighbouring buttons, so that none touch.
+UNIT = 40
+# Where a pair of the usual 360-wide buttons sits side by side, one unit apart.
+PAIR_X = 180 + UNIT // 2
 def label(name, key=None, text="", pos=(0,0), size=(600,90), fs=44, color="#3B2A1AFF", id=None, bold=False):
     comps = {"LayoutRect": rect(pos=pos, size=size), "Label": {"text": text, "fontSize": fs, "color": color, "bold": bold},
              "TextFont": {}}
@@ -78,7 +82,7 @@ hud = {"name": "hud", "components": {"LayoutRect": rect((0,1),(1,1),(0,-120),(0,
                   label("progressText", None, "0/0", (0,0), (320,56), 38, "#FFFFFFFF", id="progressText", bold=True),
                   label("progressCaption", "hud_progress", "", (0,58), (340,44), 30, "#FFFFFFFF", bold=True)]},
     button("settingsButton", "ShowSettingsUI", None, (-75,0), (110,110), id="settingsButton", sprite="icon_settings", anchor=(1,0.5)),
-    button("mapButton", "ShowMap", None, (-205,0), (110,110), id="mapButton", sprite="icon_map", anchor=(1,0.5)),
+    button("mapButton", "ShowMap", None, (-75 - 110 - UNIT,0), (110,110), id="mapButton", sprite="icon_map", anchor=(1,0.5)),
 ]}
 ui_children.append(hud)
 for b, x in (("speed", -300), ("capacity", 0), ("profits", 300)):
@@ -93,14 +97,14 @@ for lock in ("staffTutLock", "upgradeTutLock", "finalTutLock"):
 ui_children[-1]["children"] = [label("finalText", "tut_10", pos=(0,200), size=(900,200), fs=64, color="#FFFFFFFF", bold=True)]
 # settings
 ui_children.append(panel("settungsUIHolder", None, "settings", [
-    button("soundButton", "OnOffSound", None, (0, 230), (560,110), id="soundButton", sprite="switch",
+    button("soundButton", "OnOffSound", None, (0, 320), (560,110), id="soundButton", sprite="switch",
            children=[label("soundText", None, "", (0,0), (520,90), 40, "#FFFFFFFF", id="soundText")]),
-    button("musicButton", "OnOffMusic", None, (0, 100), (560,110), id="musicButton", sprite="switch",
+    button("musicButton", "OnOffMusic", None, (0, 320 - 110 - UNIT), (560,110), id="musicButton", sprite="switch",
            children=[label("musicText", None, "", (0,0), (520,90), 40, "#FFFFFFFF", id="musicText")]),
-    button("languageButton", "SetLanguage", "language", (0, -30), (560,110)),
-    button("rateButton", "RateGame", "rate_us", (0, -160), (560,110)),
-    button("deleteButton", "DeleteAllData", "delete_data", (0, -290), (560,110), sprite="button_red"),
-    button("closeSettings", "Btn_CloseSetiingsUI", "close", (0, -400), (300,90)),
+    button("languageButton", "SetLanguage", "language", (0, 320 - 2 * (110 + UNIT)), (560,110)),
+    button("rateButton", "RateGame", "rate_us", (0, 320 - 3 * (110 + UNIT)), (560,110)),
+    button("deleteButton", "DeleteAllData", "delete_data", (0, 320 - 4 * (110 + UNIT)), (560,110), sprite="button_red"),
+    button("closeSettings", "Btn_CloseSetiingsUI", "close", (0, 320 - 4 * (110 + UNIT) - 55 - UNIT - 45), (300,90)),
 ], (860, 1000)))
 ui_children.append(panel("deleteUIHolder", None, "delete_data", [
     label("question", "delete_question", pos=(0,60)),
@@ -109,8 +113,8 @@ ui_children.append(panel("deleteUIHolder", None, "delete_data", [
 ], (860, 600)))
 ui_children.append(panel("gameOverUIHolder", None, "level_complete", [
     label("text", "level_complete_text", pos=(0,60), size=(760,200)),
-    button("keepPlaying", "KeepPlaying", "keep_playing", (-190,-200)),
-    button("nextBuilding", "DontPlay", "next_building", (190,-200)),
+    button("keepPlaying", "KeepPlaying", "keep_playing", (-PAIR_X,-200)),
+    button("nextBuilding", "DontPlay", "next_building", (PAIR_X,-200)),
 ], (860, 700)))
 ui_children.append(panel("soonUIHolder", None, "soon", [
     label("text", "soon_text", pos=(0,40), size=(760,200)),
@@ -125,10 +129,10 @@ def row(prefix, price_prefix, label_key, buy, ad, y, level_text, level_anim):
         {"id": f"{prefix}Slider", "name": "slider", "components": {"LayoutRect": rect(pos=(-200,-10),size=(340,30)), "Slider": {"minValue": 0, "maxValue": 5, "wholeNumbers": True, "value": 0}}},
         {"id": level_anim, "name": "level", "components": {"LayoutRect": rect(pos=(-200,-60),size=(200,60)), "Animator": {}},
          "children": [label("levelText", None, "0", size=(200,60), fs=36, id=level_text)]},
-        button(prefix + "BuyButton", buy, None, (130,20), (220,110), id=f"{prefix}Btn", children=[
-            label("price", None, "0", (20,0), (150,80), 40, "#FFFFFFFF", id=f"{price_prefix}"),
-            {"id": f"{prefix}PriceImg", "name": "priceIcon", "components": {"LayoutRect": rect(pos=(-80,0),size=(50,50)), "Image": {"sprite": "coin"}}}]),
-        button(prefix + "AdButton", ad, None, (300,20), (140,110), id=f"ad_{prefix}Btn", sprite="button_blue", children=[
+        button(prefix + "BuyButton", buy, None, (110,20), (200,110), id=f"{prefix}Btn", children=[
+            label("price", None, "0", (25,0), (140,80), 40, "#FFFFFFFF", id=f"{price_prefix}"),
+            {"id": f"{prefix}PriceImg", "name": "priceIcon", "components": {"LayoutRect": rect(pos=(-70,0),size=(50,50)), "Image": {"sprite": "coin"}}}]),
+        button(prefix + "AdButton", ad, None, (110 + 100 + UNIT + 70,20), (140,110), id=f"ad_{prefix}Btn", sprite="button_blue", children=[
             {"id": f"ad_img_{prefix}Btn", "name": "adIcon", "components": {"LayoutRect": rect(pos=(0,15),size=(60,50)), "Image": {"sprite": "ad_icon"}}},
             label("free", "free", "", (0,-30), (130,40), 28, "#FFFFFFFF", id=f"{prefix}FreeText")]),
     ]}
@@ -150,13 +154,13 @@ for holder, key, amount, get, close in (
     ui_children.append(panel(holder, None, key, [
         label("amount", None, "0", (0,60), (500,120), 80, id=amount, bold=True),
         button("watchAd", get, "watch_ad", (0,-120), (420,120), sprite="button_blue"),
-        button("close", close, "close", (0,-260), (300,90)),
+        button("close", close, "close", (0,-120 - 60 - UNIT - 45), (300,90)),
     ], (800, 700)))
 ui_children.append(panel("offlineRewardUIHolder", None, "offline_title", [
     label("text", "offline_text", pos=(0,120), size=(760,120)),
     label("amount", None, "0", (0,0), (500,120), 80, id="offlineRewardText", bold=True),
-    button("claim", "Btn_ClaimOfflineReward", "claim", (-180,-200)),
-    button("double", "Btn_DoubleOfflineReward", "claim_double", (180,-200), sprite="button_blue"),
+    button("claim", "Btn_ClaimOfflineReward", "claim", (-PAIR_X,-200)),
+    button("double", "Btn_DoubleOfflineReward", "claim_double", (PAIR_X,-200), sprite="button_blue"),
 ], (860, 720)))
 ui_children.append(panel("watchedAdsRewardHolder", None, "ads_reward_title", [
     label("sentence", None, "", (0,120), (760,140), id="watchedAdsRewardText"),
@@ -170,18 +174,18 @@ ui_children.append(panel("mapUIHolder", None, "map_title", [
 ], (860, 1300)))
 ui_children.append(panel("prevLevelHolder", None, "level", [
     label("question", "prev_level", pos=(0,40)),
-    button("go", "PrevYes", "go", (-180,-160)), button("cancel", "PrevNo", "cancel", (180,-160), sprite="button_red")], (860, 600)))
+    button("go", "PrevYes", "go", (-PAIR_X,-160)), button("cancel", "PrevNo", "cancel", (PAIR_X,-160), sprite="button_red")], (860, 600)))
 ui_children.append(panel("nextLevelHolder", None, "level", [
     label("question", "next_level", pos=(0,40)),
-    button("go", "NextYes", "go", (-180,-160)), button("cancel", "NextNo", "cancel", (180,-160), sprite="button_red")], (860, 600)))
+    button("go", "NextYes", "go", (-PAIR_X,-160)), button("cancel", "NextNo", "cancel", (PAIR_X,-160), sprite="button_red")], (860, 600)))
 ui_children.append(panel("currentLevelHolder", None, "level", [
     label("text", "current_level", pos=(0,40)),
     button("ok", "CloseCurrentLevellUI", "ok", (0,-160))], (860, 600)))
 ui_children.append(panel("rateUIHolder", None, "rate_us", [
     label("question", "rate_question", pos=(0,80)),
-    {"id": "stars", "name": "stars", "active": False, "components": {"LayoutRect": rect(pos=(0,-40), size=(700,140))},
+    {"id": "stars", "name": "stars", "active": False, "components": {"LayoutRect": rect(pos=(0,-40), size=(5 * 120 + 4 * UNIT,140))},
      "children": [{"id": f"star{n}", "name": f"star{n}",
-                   "components": {"LayoutRect": rect(pos=(-280 + 140 * (n - 1), 0), size=(120,120)),
+                   "components": {"LayoutRect": rect(pos=(-2 * (120 + UNIT) + (120 + UNIT) * (n - 1), 0), size=(120,120)),
                                   "Image": {"sprite": "star_empty"},
                                   "Button": {"onClick": [f"#star{n}:RateScript.PressStar"]},
                                   "RateScript": {"starNumber": n, "starSprite": "star", "emtpySprite": "star_empty",
@@ -192,8 +196,8 @@ ui_children.append(panel("rateUIHolder", None, "rate_us", [
 ], (860, 700)))
 ui_children.append(panel("badRatequestoinUIHolder", None, "bad_rate_title", [
     label("text", "bad_rate_text", pos=(0,60), size=(760,200)),
-    button("send", "SendBadRateQuestionUI", "send", (-180,-200)),
-    button("close", "CloseBadRateQuestionUI", "close", (180,-200), sprite="button_red"),
+    button("send", "SendBadRateQuestionUI", "send", (-PAIR_X,-200)),
+    button("close", "CloseBadRateQuestionUI", "close", (PAIR_X,-200), sprite="button_red"),
 ], (860, 700)))
 # Shown when progress cannot be saved; above the panels, under the fade.
 ui_children.append({"id": "saveFailedNotice", "name": "saveFailedNotice", "active": False,

@@ -492,7 +492,15 @@ int runScreenshot(dw::World& world, const HostOptions& options, Window& window, 
     dw::ScriptRunner runner(world, std::cout, static_cast<float>(options.dt));
     runner.setTimeLimit(options.seconds);
     if (options.addCommands) options.addCommands(runner);
+    // The window's own feedback follows the run as it would in a window, so that a shot shows it mid-way.
+    Feedback feedback;
+    UiView followed;
+    runner.afterFrame = [&](float dt) {
+        gatherScreen(world, followed);
+        feedback.frame(world, dt, followed);
+    };
     if (int rc = runner.runScriptOrSeconds(options.script, kDefaultSeconds, std::cin, std::cerr)) return rc;
+    runner.afterFrame = nullptr;
 
     OffscreenTarget target(pw, ph);
     if (!target.complete()) {
@@ -504,6 +512,7 @@ int runScreenshot(dw::World& world, const HostOptions& options, Window& window, 
     UiView ui;
     gatherWorld(world, worldView);
     gatherScreen(world, ui);
+    feedback.frame(world, 0, ui);
     renderer.draw(worldView, ui, pw, ph);
     RgbaImage image = GlRenderer::readPixels(pw, ph);
     std::string error;

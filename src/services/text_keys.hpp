@@ -13,16 +13,17 @@
 
 namespace game {
 
-inline constexpr std::array<std::string_view, 9> kCodeTextKeys{
-    "tut_0",     // the welcome text of the first start
-    "ma",        // an upgrade at its maximum
-    "ge_t",      // a free first step
-    "so_o_n",    // the sound switch, on
-    "so_of",     // the sound switch, off
-    "musicon",   // the music switch, on
-    "musicoff",  // the music switch, off
-    "u_w_a_1",   // the watched-ads sentence, before the number
-    "u_w_a_2",   // the watched-ads sentence, after the number
+inline constexpr std::array<std::string_view, 10> kCodeTextKeys{
+    "tut_0",         // the welcome text of the first start
+    "ma",            // an upgrade at its maximum
+    "ge_t",          // a free first step
+    "so_o_n",        // the sound switch, on
+    "so_of",         // the sound switch, off
+    "musicon",       // the music switch, on
+    "musicoff",      // the music switch, off
+    "u_w_a_1",       // the watched-ads sentence, before the number
+    "u_w_a_2",       // the watched-ads sentence, after the number
+    "font_missing",  // the window's notice that the special font is not installed
 };
 
 // Checks the text tables under `root` ("text/<Language>.json" for the fourteen languages): each exists, is a valid

@@ -140,6 +140,17 @@ TEST_F(Windowed, TheLevelAtStartShowsTheCoinCounterAndAfterTheFirstPurchaseThePr
     EXPECT_GT(shareLike(bought, progressStart, kBarGreen), 0.5);
 }
 
+TEST_F(Windowed, APadPaidInPartShowsItsRingPartlyFilled) {
+    // Two coins toward the first pad's five: the ring stops at two fifths, clockwise from the top.
+    std::filesystem::create_directories(dir.file("data"));
+    testing_support::writeFile(dir.file("data/PlayerData.json"), R"({"savedLevel":1,"coins":2,"playedGamesCount":1})");
+    RgbaImage image =
+        shot("--size 540x960 --language English --script -", "part_paid.png", "run 5\nwalk-to pad_docsPile1\nrun 1\n");
+    constexpr std::array<int, 3> kRingFill{77, 199, 97};
+    EXPECT_GT(shareLike(image, {0.54, 0.515, 0.57, 0.55}, kRingFill), 0.3) << "no fill on the ring's right";
+    EXPECT_LT(shareLike(image, {0.39, 0.525, 0.41, 0.55}, kRingFill), 0.05) << "the ring's left is filled too";
+}
+
 TEST_F(Windowed, TheCharacterCarriesDocumentsInHand) {
     RgbaImage start = shot("--seconds 8 --size 540x960", "start.png");
     RgbaImage carrying =

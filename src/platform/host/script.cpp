@@ -160,6 +160,7 @@ void ScriptRunner::advance(double seconds) {
         if (ManualClock* c = world_.manualClock()) c->advanceSeconds(step);
         world_.frame(static_cast<float>(step));
         elapsed_ += step;
+        if (afterFrame) afterFrame(static_cast<float>(step));
     }
     if (limit_ && elapsed_ + 1e-9 >= *limit_) limitReached_ = true;
 }

@@ -78,6 +78,10 @@ public:
     // How a component describes its fields in a dump; the executable sets it to write the reflected fields.
     static std::function<void(const Component&, nlohmann::json&)>& componentDescriber();
 
+    // Called after every frame the runner advances, with its step: a host follows the run frame by frame (what it
+    // shows as feedback depends on how the world changed).
+    std::function<void(float)> afterFrame;
+
     World& world() { return world_; }
     std::ostream& out() { return out_; }
     float dt() const { return dt_; }
