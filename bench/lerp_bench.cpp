@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/system/time_source.hpp"
 #include "platform/ui/layout_rect.hpp"
 #include "platform/ui/widgets.hpp"
+#include "ratios.hpp"
 #include "util/lerp/linked_lerp.hpp"
 
 namespace {
@@ -170,4 +172,19 @@ BENCHMARK(BM_PlainLoop)->Arg(8)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicros
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    TimeKeeper keeper;
+    benchmark::RunSpecifiedBenchmarks(&keeper);
+    std::printf("\nLinked lerp / plain loop, CPU time:\n");
+    for (int n : {8, 1000, 100000}) {
+        double linked = keeper.time("BM_LinkedLerp/" + std::to_string(n));
+        double plain = keeper.time("BM_PlainLoop/" + std::to_string(n));
+        if (linked > 0 && plain > 0)
+            std::printf("  %6d values: %.2fx (goal: within 3x)%s\n", n, linked / plain,
+                        linked / plain > 3 ? "  MISSED" : "");
+    }
+    benchmark::Shutdown();
+    return 0;
+}

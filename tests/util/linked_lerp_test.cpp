@@ -722,3 +722,55 @@ TEST(LinkedLerpEncoding, DamagedTextsFailWithAFormatErrorOrReadTolerantlyButNeve
         }
     }
 }
+
+// The engine-driven values reach their target once in Portion; whatever the mode, the clock and whether the target
+// is still there, the frame record must come out as the generic path leaves it.
+TEST(LinkedLerpDriven, ShortcutPortionsAgreeWithTheGenericOne) {
+    Scene s;
+    dw::LayoutRect& rect = s.rect({1, 2});
+    dw::LayoutRect& goneRect = s.rect({1, 2});
+    dw::Transform& t = s.transform({1, 2, 3});
+    dw::Transform& goneT = s.transform({1, 2, 3});
+    dw::Image& image = s.image();
+    dw::Image& goneImage = s.image();
+    image.color = goneImage.color = {0, 0, 0, 1};
+
+    RectangleTransformAnchoredPositionValue r(&rect, 3), rGone(&goneRect, 3);
+    RectangleTransformWidthHeight size(&rect, 2);
+    TransformLocalPosition p(&t, 4), pGone(&goneT, 4);
+    TransformLocalScale scale(&t, 0.5f);
+    GraphicColor c(&image), cGone(&goneImage);
+    for (BaseVector2Lerp* v : {&r, &rGone, static_cast<RectangleTransformAnchoredPositionValue*>(&size)})
+        v->targetValue = {20, -5};
+    for (TransformLocalPosition* v : {&p, &pGone, static_cast<TransformLocalPosition*>(&scale)})
+        v->targetValue = {9, 9, 9};
+    for (auto* v : {&c, &cGone}) v->targetValue = {1, 1, 1, 0};
+    s.world->destroy(goneRect.object());
+    s.world->destroy(goneT.object());
+    s.world->destroy(goneImage.object());
+    s.frames(1);
+
+    BaseAnyValue* values[] = {&r, &rGone, &size, &p, &pGone, &scale, &c, &cGone};
+    const LerpSpeedMode modes[] = {LerpSpeedMode::SpeedThreshold, LerpSpeedMode::Unlimited, LerpSpeedMode::LerpDisabled,
+                                   LerpSpeedMode::UnlinkedSpeed};
+    for (bool playing : {true, false})
+        for (LerpSpeedMode mode : modes)
+            for (bool ease : {false, true})
+                for (BaseAnyValue* v : values) {
+                    SCOPED_TRACE(std::string(v->Name()) + " mode " + std::to_string(static_cast<int>(mode)) +
+                                 (playing ? " playing" : " stopped") + (ease ? " easing" : ""));
+                    s.time.playing = playing;
+                    v->lerpMode = mode;
+                    v->easeInOut = ease;
+                    auto* vec = dynamic_cast<BaseVector2Lerp*>(v);
+                    float ease0 = vec ? vec->_easePortion : 0;
+                    LerpData shortcut, generic;
+                    shortcut.linkedPortion = generic.linkedPortion = 0.9f;
+                    v->Portion(shortcut);
+                    if (vec) vec->_easePortion = ease0;
+                    v->BaseAnyValue::Portion(generic);
+                    EXPECT_EQ(shortcut.linkedPortion, generic.linkedPortion);
+                    EXPECT_EQ(shortcut.MinPortion(), generic.MinPortion());
+                    EXPECT_EQ(shortcut.dominantParameter, generic.dominantParameter);
+                }
+}

@@ -7,11 +7,7 @@
 namespace dw::detail {
 namespace {
 
-struct Slot {
-    Handled* owner = nullptr;
-    uint32_t generation = 1;
-    uint32_t nextFree = 0;
-};
+using Slot = HandleSlot;
 
 struct Table {
     std::vector<Slot> slots = std::vector<Slot>(1);  // slot 0 stays the null handle
@@ -27,6 +23,8 @@ Table& table() {
 
 }  // namespace
 
+constinit HandleTableView g_handleTable;
+
 HandleId acquireHandle(Handled* owner) {
     Table& t = table();
     uint32_t index;
@@ -36,6 +34,7 @@ HandleId acquireHandle(Handled* owner) {
     } else {
         index = static_cast<uint32_t>(t.slots.size());
         t.slots.emplace_back();
+        g_handleTable = {t.slots.data(), static_cast<uint32_t>(t.slots.size())};
     }
     Slot& s = t.slots[index];
     s.owner = owner;
@@ -57,14 +56,6 @@ void releaseHandle(HandleId id) {
     s.nextFree = t.freeHead;
     t.freeHead = id.index;
     --t.live;
-}
-
-Handled* lookupHandle(HandleId id) {
-    if (id.index == 0) return nullptr;
-    Table& t = table();
-    if (id.index >= t.slots.size()) return nullptr;
-    const Slot& s = t.slots[id.index];
-    return s.generation == id.generation ? s.owner : nullptr;
 }
 
 size_t liveHandleCount() { return table().live; }

@@ -22,9 +22,26 @@ struct HandleId {
 class Handled;
 
 namespace detail {
+struct HandleSlot {
+    Handled* owner = nullptr;
+    uint32_t generation = 1;
+    uint32_t nextFree = 0;
+};
+// The table's slots as last grown, for lookups inlined at every dereference (they are on every frame's path).
+// Constant-initialised, so lookups made before any handle exists read as absent.
+struct HandleTableView {
+    const HandleSlot* slots = nullptr;
+    uint32_t size = 0;
+};
+extern HandleTableView g_handleTable;
+
 HandleId acquireHandle(Handled* owner);
 void releaseHandle(HandleId id);
-Handled* lookupHandle(HandleId id);
+inline Handled* lookupHandle(HandleId id) {
+    if (id.index == 0 || id.index >= g_handleTable.size) return nullptr;
+    const HandleSlot& s = g_handleTable.slots[id.index];
+    return s.generation == id.generation ? s.owner : nullptr;
+}
 size_t liveHandleCount();
 }  // namespace detail
 

@@ -79,8 +79,10 @@ bool BaseAnyValue::Decode(std::string_view tg, std::string_view data) {
 
 bool BaseVector2Lerp::UsingLinkedThreshold() const { return BaseAnyValue::UsingLinkedThreshold() && Enabled(); }
 
-bool BaseVector2Lerp::Portion(float& linkedPortion) {
-    float dist = (CurrentValue() - targetValue).length();
+bool BaseVector2Lerp::Portion(float& linkedPortion) { return PortionAt(CurrentValue(), linkedPortion); }
+
+bool BaseVector2Lerp::PortionAt(dw::Vec2 current, float& linkedPortion) {
+    float dist = (current - targetValue).length();
     float speed = speedLimit;
     if (easeInOut) {
         // Speeds up to the full limit while far, slows to a tenth of it near the end.
@@ -127,6 +129,18 @@ void RectangleTransformAnchoredPositionValue::Lerp(LerpData& ld, bool canTelepor
     if (!rect || !BaseVector2Lerp::Enabled()) return;
     moveOn(rect, LerpPortion(ld, canTeleport));
     defaultSet = true;
+}
+
+// BaseAnyValue's with the rectangle reached once: the linked threshold needs a rectangle, the own speed does not.
+void RectangleTransformAnchoredPositionValue::Portion(LerpData& ld) {
+    dw::LayoutRect* rect = rectTransform.get();
+    if (lerpMode == LerpSpeedMode::SpeedThreshold) {
+        if (rect && Playing() && PortionAt(Field(*rect), ld.linkedPortion)) ld.dominantParameter = Name();
+    } else if (lerpMode == LerpSpeedMode::UnlinkedSpeed) {
+        float p = 1;
+        PortionAt(rect ? Field(*rect) : targetValue, p);
+        ld.MinPortion(p);
+    }
 }
 
 bool RectangleTransformAnchoredPositionValue::LerpInternal(float linkedPortion) {
@@ -384,6 +398,12 @@ void GraphicColor::Value(dw::Color v) {
     if (dw::Graphic* g = graphic.get()) g->color = v;
 }
 
+bool GraphicColor::Portion(float& linkedPortion) {
+    const dw::Graphic* g = graphic.get();
+    return MbMath::SpeedToMinPortion(speedLimit, MbMath::DistanceRgba(g ? g->color : targetValue, targetValue),
+                                     linkedPortion);
+}
+
 bool GraphicColor::LerpInternal(float linkedPortion) {
     if (!Enabled()) return false;
     dw::Graphic* g = graphic.get();
@@ -399,6 +419,17 @@ bool TransformLocalPosition::Portion(float& linkedPortion) {
     const dw::Transform* t = transform.get();
     if (!t) return false;
     return MbMath::SpeedToMinPortion(speedLimit, (Read(*t) - targetValue).length(), linkedPortion);
+}
+
+void TransformLocalPosition::Portion(LerpData& ld) {
+    if (lerpMode != LerpSpeedMode::SpeedThreshold) {
+        BaseAnyValue::Portion(ld);
+        return;
+    }
+    if (!Playing()) return;
+    const dw::Transform* t = transform.get();
+    if (t && MbMath::SpeedToMinPortion(speedLimit, (Read(*t) - targetValue).length(), ld.linkedPortion))
+        ld.dominantParameter = Name();
 }
 
 void TransformLocalPosition::Lerp(LerpData& ld, bool canTeleport) {

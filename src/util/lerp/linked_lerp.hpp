@@ -148,6 +148,10 @@ public:
     CfgEncoder Encode() const override;
     bool Decode(std::string_view tg, std::string_view data) override;
     using AbstractCfg::Decode;
+
+protected:
+    // Portion(float&) from a current value already read.
+    bool PortionAt(dw::Vec2 current, float& linkedPortion);
 };
 
 class RectangleTransformAnchoredPositionValue : public BaseVector2Lerp {
@@ -165,6 +169,8 @@ public:
     void CurrentValue(dw::Vec2 value) override;
     // As the base class's, reaching the rectangle once.
     void Lerp(LerpData& ld, bool canTeleport) override;
+    void Portion(LerpData& ld) override;
+    using BaseVector2Lerp::Portion;
     bool LerpInternal(float linkedPortion) override;
 
 protected:
@@ -385,6 +391,8 @@ public:
     void Value(dw::Color v) override;
     // As the colour rule says, reaching the graphic once.
     bool LerpInternal(float linkedPortion) override;
+    using BaseColorValue::Portion;
+    bool Portion(float& linkedPortion) override;
 };
 
 // --- transforms ---
@@ -406,7 +414,8 @@ public:
     bool Enabled() const override { return BaseAnyValue::Enabled() && transform; }
     // Without a transform the value takes no part (the portion is left alone).
     bool Portion(float& linkedPortion) override;
-    using BaseAnyValue::Portion;
+    // As BaseAnyValue's, without the calls between.
+    void Portion(LerpData& ld) override;
     // As BaseAnyValue's, reaching the transform once.
     void Lerp(LerpData& ld, bool canTeleport) override;
     bool LerpInternal(float linkedPortion) override;
