@@ -230,18 +230,24 @@ TEST(Navigation, AnObstacleInOneCornerRebuildsOnlyTheTilesItReaches) {
     auto walkable = [&] {
         std::vector<bool> out;
         Vec3 p;
-        for (float x = -29.5f; x < 30; x += 0.5f)
-            for (float z = -29.5f; z < 30; z += 0.5f) out.push_back(nav.samplePosition({x, 0, z}, 0.05f, p));
+        for (float x = -29.9f; x < 30; x += 0.25f)
+            for (float z = -29.9f; z < 30; z += 0.25f) out.push_back(nav.samplePosition({x, 0, z}, 0.05f, p));
         return out;
     };
-    auto wholeBuild = [&] {
+    // Points where the mesh as it stands and a whole build of the same scene disagree.
+    auto differencesFromWholeBuild = [&] {
+        std::vector<bool> tiled = walkable();
         nav.rebuildNow();
-        return walkable();
+        std::vector<bool> whole = walkable();
+        int n = 0;
+        for (size_t i = 0; i < tiled.size(); ++i) n += tiled[i] != whole[i];
+        return n;
     };
 
     Object& wall = w.createObject("wall");
-    wall.transform().setPosition({-24, 1, -24});
-    wall.addComponent<BoxCollider>().size = {10, 2, 0.4f};  // x from -29 to -19: the way round is at x > -19
+    // x from -29 to -19 (the way round is at x > -19), z within a tile whose edge the kept distance crosses.
+    wall.transform().setPosition({-24, 1, -24.2f});
+    wall.addComponent<BoxCollider>().size = {10, 2, 0.4f};
     int builds = nav.buildCount();
     f.frames(1);
     EXPECT_EQ(nav.buildCount(), builds + 1);
@@ -252,8 +258,7 @@ TEST(Navigation, AnObstacleInOneCornerRebuildsOnlyTheTilesItReaches) {
     EXPECT_GT(pathLength(corners), 10.0f) << "round the end of the wall";
     EXPECT_TRUE(a.hasDestination());
     EXPECT_LT(flatDistance(a.destination(), {-24, 0, -20}), 0.1f);
-    std::vector<bool> tiled = walkable();
-    EXPECT_EQ(tiled, wholeBuild()) << "tiles rebuilt alone agree with a whole build";
+    EXPECT_EQ(differencesFromWholeBuild(), 0) << "tiles rebuilt alone agree with a whole build";
 
     // The agent walks round the wall to where it was going.
     float t = 0;
@@ -268,8 +273,7 @@ TEST(Navigation, AnObstacleInOneCornerRebuildsOnlyTheTilesItReaches) {
     EXPECT_LE(nav.tilesLastBuilt(), 6);
     ASSERT_TRUE(nav.findPath({-24, 0, -27}, {-24, 0, -21}, corners));
     EXPECT_EQ(corners.size(), 2u);
-    tiled = walkable();
-    EXPECT_EQ(tiled, wholeBuild());
+    EXPECT_EQ(differencesFromWholeBuild(), 0);
 }
 
 TEST(Navigation, SpeedAndStoppingDistanceDecideWhereAnAgentStands) {
