@@ -18,6 +18,7 @@
 #include "platform/services/ads_commands.hpp"
 #include "platform/system/log.hpp"
 #include "platform/ui/font.hpp"
+#include "progress/global_control.hpp"
 #include "world/walk_command.hpp"
 #if DESKWORK_WINDOWED
 #include "windowed/host.hpp"
@@ -64,6 +65,15 @@ bool reportContent(const std::vector<dw::ContentError>& errors, const std::strin
     for (auto& e : errors) std::cerr << root << "/" << e.text() << '\n';
     if (!errors.empty()) std::cerr << "deskwork: " << errors.size() << " problem(s) in the content at " << root << '\n';
     return errors.empty();
+}
+
+// 3 when the game could not save the progress it ended with (documented in the README), else 0.
+int saveFailureExit() {
+    if (game::GlobalControl* gc = game::GlobalControl::instance.get(); gc && gc->savingFails) {
+        std::cerr << "deskwork: progress could not be saved in this run (see the log above)\n";
+        return 3;
+    }
+    return 0;
 }
 
 dw::WorldConfig worldConfig(const Options& opt) {
@@ -114,7 +124,7 @@ int runHeadless(const Options& opt) {
     }
     // Ending the run is the app closing.
     if (!runner.quitSeen()) world.quit();
-    return 0;
+    return saveFailureExit();
 }
 
 #if DESKWORK_WINDOWED
@@ -148,6 +158,13 @@ int runWindowed(const Options& opt) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // NaN passes every range check (all comparisons with it are false), and infinity is no length of time.
+    CLI::Validator finiteNumber(
+        [](std::string& text) -> std::string {
+            double v = 0;
+            return dw::parseNumber(text, v) ? std::string() : "'" + text + "' is not a finite number";
+        },
+        "FINITE");
     CLI::App app{"Deskwork: an idle office game. Without --headless it opens the game's window."};
     app.set_version_flag("--version", std::string("deskwork ") + DESKWORK_VERSION);
     Options opt;
@@ -156,8 +173,10 @@ int main(int argc, char** argv) {
     app.add_option("--data-dir", opt.dataDir, "directory of saves and preferences (default: $XDG_DATA_HOME/deskwork)");
     app.add_option("--seconds", opt.seconds,
                    "length of the run in seconds (headless and screenshot: game time; the window: real time)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(finiteNumber)
+        ->check(CLI::Range(0.0, dw::ScriptRunner::kMaxRunSeconds, "at most a simulated year (31536000 s)"));
     app.add_option("--dt", opt.dt, "frame step of the headless and screenshot runs in seconds")
+        ->check(finiteNumber)
         ->check(CLI::Range(0.0001, 1.0));
     app.add_option("--seed", opt.seed, "random seed");
     app.add_option("--script", opt.script, "script of the headless run: a file, or - for standard input");

@@ -194,6 +194,10 @@ ui_children.append(panel("badRatequestoinUIHolder", None, "bad_rate_title", [
     button("send", "SendBadRateQuestionUI", "send", (-180,-200)),
     button("close", "CloseBadRateQuestionUI", "close", (180,-200), sprite="button_red"),
 ], (860, 700)))
+# Shown when progress cannot be saved; above the panels, under the fade.
+ui_children.append({"id": "saveFailedNotice", "name": "saveFailedNotice", "active": False,
+                    "components": {"LayoutRect": rect((0.5,0),(0.5,0),(0,200),(900,110)), "Image": {"sprite": "speech", "color": "#B33A2AE6"}},
+                    "children": [label("saveFailedText", "save_failed", "", (0,0), (860,90), 40, "#FFFFFFFF", bold=True)]})
 ui_children.append({"id": "darkScreen", "name": "darkScreen", "components": {"LayoutRect": FULL, "Image": {"color": "#000000FF"}}})
 
 anims = {"settungsUIHolder": "settungsUIAnim", "deleteUIHolder": "deleteUIAnim", "gameOverUIHolder": "gameOverUIAnim",
@@ -205,7 +209,7 @@ anims = {"settungsUIHolder": "settungsUIAnim", "deleteUIHolder": "deleteUIAnim",
 ui = {"soundButtonImg": "#soundButton", "musicButtonImg": "#musicButton", "soundText": "#soundText", "musicText": "#musicText",
       "coinsValueText": "#coinsValueText", "moneyAnim": "#coins", "fillImage": "#progressFill", "progressText": "#progressText",
       "progressAnim": "#progress", "darkScreen": "#darkScreen", "languageWindow": "#languageWindow",
-      "tutorialTextGO": "#tutorialTextGO", "tutorialText": "#tutorialText",
+      "tutorialTextGO": "#tutorialTextGO", "tutorialText": "#tutorialText", "saveFailedNotice": "#saveFailedNotice",
       "staffTutLock": "#staffTutLock", "upgradeTutLock": "#upgradeTutLock", "finalTutLock": "#finalTutLock",
       "stars": "#stars", "okButton": "#okButton", "msToWaitForDailyReward": 86400000,
       # Start values of the next-price fields: the first hire and the first capacity step are free.

@@ -102,6 +102,8 @@ void UI_Manager::describe(dw::Fields<UI_Manager>& f) {
     f.state("loadLevelNumber", &UI_Manager::loadLevelNumber);
     f.state("priceLevel", &UI_Manager::priceLevel);
     f.field("tutorialTextGO", &UI_Manager::tutorialTextGO);
+    f.field("saveFailedNotice", &UI_Manager::saveFailedNotice);
+    f.state("saveNoticeLeft", &UI_Manager::saveNoticeLeft);
     f.field("tutorialText", &UI_Manager::tutorialText);
     f.field("staffTutLock", &UI_Manager::staffTutLock);
     f.field("upgradeTutLock", &UI_Manager::upgradeTutLock);
@@ -227,6 +229,23 @@ void UI_Manager::onStart() {
     UpdateProgressBar();
     // 7. The balance.
     if (globalControl) FormatAndDisplayPrice(globalControl->coins);
+}
+
+void UI_Manager::onUpdate() {
+    GlobalControl* gc = globalControl ? globalControl.get() : GlobalControl::instance.get();
+    if (!gc) return;
+    if (!gc->savingFails) {
+        gc->saveFailureShown = false;
+        saveNoticeLeft = 0;
+    } else if (!gc->saveFailureShown) {
+        // Once per stretch of failures, not at every save that fails.
+        gc->saveFailureShown = true;
+        saveNoticeLeft = kSaveNoticeSeconds;
+    } else if (saveNoticeLeft > 0) {
+        saveNoticeLeft -= world().time().deltaTime();
+    }
+    bool show = saveNoticeLeft > 0;
+    if (dw::Object* notice = saveFailedNotice.get(); notice && notice->activeSelf() != show) notice->setActive(show);
 }
 
 void UI_Manager::FormatAndDisplayPrice(int price) {
@@ -400,16 +419,17 @@ dw::Routine UI_Manager::LoadLevel() {
         co_return;
     }
     gc->levelSwitchInProgress = true;
-    // 1. The level being left is written while savedLevel still names it.
+    // 1. The level being left is written while savedLevel still names it, together with the player file as it
+    // will stand in the new level (the price already paid), so a crash keeps both or neither.
     if (LevelManager* lm = LevelManager::instance.get()) lm->SaveUnlockedObjects();
-    gc->SaveLevelData();
+    gc->SaveLevelSwitch(loadLevelNumber, world().device().appVersion());
     co_await dw::wait(0.1f);
     // 2. Enter the new level's record; openedLevels grows by one step at a time.
     gc = GlobalControl::instance.get();
     if (!gc) co_return;
     gc->ResetLevelData();
     int n = loadLevelNumber;
-    if (gc->savedLevel < n && static_cast<int64_t>(n) - gc->openedLevels == 1) gc->openedLevels = n;
+    gc->openedLevels = GlobalControl::OpenedLevelsAfterSwitch(gc->savedLevel, gc->openedLevels, n);
     gc->savedLevel = n;
     gc->appVersion = world().device().appVersion();
     gc->SavePlayerData();

@@ -138,6 +138,13 @@ public:
     dw::Ref<dw::Label> tutorialText;
     dw::Ref<dw::Object> staffTutLock, upgradeTutLock, finalTutLock;
 
+    // --- saving ---
+    // Tells the player that progress is not being saved: shown for kSaveNoticeSeconds when saving starts to fail
+    // (or is refused), and not again until a save has succeeded.
+    dw::Ref<dw::Object> saveFailedNotice;
+    static constexpr float kSaveNoticeSeconds = 5.0f;
+    float saveNoticeLeft = 0;  // seconds of game time the notice stays up
+
     // --- rating ---
     dw::Ref<dw::Object> rateUIHolder;
     dw::Ref<dw::Animator> rateUIAnim;
@@ -273,6 +280,7 @@ public:
 protected:
     void onCreate() override;
     void onStart() override;
+    void onUpdate() override;
 
 private:
     // The panel convention.

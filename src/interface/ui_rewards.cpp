@@ -8,6 +8,7 @@
 #include "platform/core/world.hpp"
 #include "platform/text/localization.hpp"
 #include "progress/global_control.hpp"
+#include "progress/save_values.hpp"
 #include "services/ad_manager.hpp"
 #include "services/sound_manager.hpp"
 
@@ -60,7 +61,7 @@ void UI_Manager::WatchedAdRewardUI() {
     OpenPanelWith(watchedAdsRewardHolder.get(), watchedAdsRewardAnim.get(), &SoundManager::bonus);
     GlobalControl* gc = GlobalControl::instance.get();
     int watched = gc ? gc->watchedAds : 0;
-    startRoutine(LerpAdReward(20 * watched, 1.5f));
+    startRoutine(LerpAdReward(saturatingMul(20, watched), 1.5f));
     auto& texts = world().service<dw::Localization>();
     const std::string* first = texts.find("u_w_a_1");
     const std::string* second = texts.find("u_w_a_2");

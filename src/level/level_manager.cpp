@@ -1,9 +1,12 @@
 #include "level/level_manager.hpp"
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 
 #include "interface/tutorial_object.hpp"
 #include "interface/ui_manager.hpp"
+#include "platform/content/content.hpp"
 #include "platform/core/world.hpp"
 #include "platform/system/log.hpp"
 #include "progress/data_to_save.hpp"
@@ -125,8 +128,7 @@ void LevelManager::SaveLevel() {
     }
     globalControl->appVersion = world().device().appVersion();
     SaveUnlockedObjects();
-    globalControl->SavePlayerData();
-    globalControl->SaveLevelData();
+    globalControl->SaveProgress();
 }
 
 void LevelManager::CalculateOfflineReward() {
@@ -191,5 +193,49 @@ void LevelManager::onApplicationPause(bool paused) {
 }
 
 void LevelManager::onApplicationQuit() { SaveLevel(); }
+
+namespace {
+
+// Saved files match a level's saveable objects by position, so a new version of a level may only add objects at
+// the end of allObjectsToSave. The order every released version had is kept in saves/<scene>.txt, one object id
+// a line: removing or reordering one is an error; objects appended are added to the file. A content folder
+// without the list is not checked.
+void checkSaveLayout(dw::World& world, const std::string& scene, std::vector<dw::ContentError>& errors) {
+    LevelManager* lm = world.findObjectOfType<LevelManager>(true);
+    if (!lm) return;
+    std::vector<std::string> now;
+    for (auto& ref : lm->allObjectsToSave) now.push_back(ref ? std::string(ref->object().id()) : std::string());
+    std::string rel = "saves/" + scene + ".txt";
+    std::string path = world.service<dw::Content>().path(rel);
+    std::vector<std::string> kept;
+    std::ifstream in(path);
+    if (!in) return;  // a content folder of its own (tests, tools) without a committed list: nothing to keep
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) kept.push_back(line);
+    in.close();
+    std::string file = "scenes/" + scene + ".json";
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (i < now.size() && now[i] == kept[i]) continue;
+        errors.push_back({file, std::string(lm->object().id()), "allObjectsToSave",
+                          "entry " + std::to_string(i) + " was '" + kept[i] + "' in " + rel + " and is now " +
+                              (i < now.size() ? "'" + now[i] + "'" : "missing") +
+                              ": saved files match by position, so objects may only be added at the end"});
+        return;
+    }
+    if (now.size() == kept.size()) return;
+    std::ofstream out(path, std::ios::app);
+    for (size_t i = kept.size(); i < now.size(); ++i) out << now[i] << '\n';
+    if (!out) dw::log::warn("{}: cannot add the saveable objects appended to {}; add them by hand", rel, file);
+    else dw::log::info("{}: added {} saveable object(s) appended to {}", rel, now.size() - kept.size(), file);
+}
+
+}  // namespace
+
+void registerSaveLayoutRule() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    dw::contentRules().push_back(checkSaveLayout);
+}
 
 }  // namespace game

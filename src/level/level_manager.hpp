@@ -106,4 +106,7 @@ protected:
     void onApplicationQuit() override;
 };
 
+// The content check that keeps old save files meaningful: a level's saveable objects keep their order.
+void registerSaveLayoutRule();
+
 }  // namespace game

@@ -1,10 +1,12 @@
 #include "progress/global_control.hpp"
 
 #include <algorithm>
+#include <climits>
 
 #include "platform/core/single_instance.hpp"
 #include "platform/core/world.hpp"
 #include "platform/system/log.hpp"
+#include "progress/save_values.hpp"
 
 namespace game {
 
@@ -19,6 +21,69 @@ bool isLevelFileName(const std::string& name) {
     if (!digits.empty() && digits[0] == '-') digits.erase(0, 1);
     return !digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos;
 }
+// Brings values read from one file into the range play produces; one log line for the whole file.
+class Clamps {
+public:
+    explicit Clamps(std::string file) : file_(std::move(file)) {}
+    ~Clamps() {
+        if (changed_.empty()) return;
+        std::string list;
+        for (size_t i = 0; i < changed_.size() && i < 6; ++i) list += (i ? "; " : "") + changed_[i];
+        if (changed_.size() > 6) list += "; and " + std::to_string(changed_.size() - 6) + " more";
+        dw::log::warn("save file {}: {} value(s) outside what the game produces were brought into range: {}", file_,
+                      changed_.size(), list);
+    }
+    void operator()(int& value, int lo, int hi, const std::string& member) {
+        int v = std::clamp(value, lo, hi);
+        if (v == value) return;
+        changed_.push_back(member + " " + std::to_string(value) + " read as " + std::to_string(v) + " (" +
+                           std::to_string(lo) + " to " + std::to_string(hi) + ")");
+        value = v;
+    }
+
+private:
+    std::string file_;
+    std::vector<std::string> changed_;
+};
+
+void clampPlayer(Player& p, const std::string& file) {
+    Clamps clampRead(file);
+    clampRead(p.savedLevel, 0, INT_MAX, "savedLevel");
+    clampRead(p.coins, 0, INT_MAX, "coins");
+    clampRead(p.playedGamesCount, 0, INT_MAX, "playedGamesCount");
+    // security and skipTickets are reserved: carried and written back as they are, never computed with.
+    clampRead(p.tutorialPointNumber, 0, INT_MAX, "tutorialPointNumber");
+    clampRead(p.tutorialPointActive, 0, 1, "tutorialPointActive");
+    clampRead(p.openedLevels, 0, INT_MAX, "openedLevels");
+    clampRead(p.unlockedLevel, 0, INT_MAX, "unlockedLevel");
+}
+
+// The bounds that depend on the level's content (a station's steps, a coin spot's capacity, the number of
+// objects) are applied where the objects restore themselves.
+void clampLevel(Level& l, const std::string& file) {
+    Clamps clampRead(file);
+    for (size_t i = 0; i < l.places.size(); ++i) {
+        SavedPlace& s = l.places[i];
+        std::string at = "places[" + std::to_string(i) + "].";
+        clampRead(s.apeared, 0, 1, at + "apeared");
+        clampRead(s.currentPaid, 0, INT_MAX, at + "currentPaid");
+        clampRead(s.activated, 0, 1, at + "activated");
+        clampRead(s.placeLevel, 0, INT_MAX, at + "placeLevel");
+        clampRead(s.locked, 0, 1, at + "locked");
+        clampRead(s.moneyAmount, 0, INT_MAX, at + "moneyAmount");
+    }
+    clampRead(l.unlockedObjects, 0, INT_MAX, "unlockedObjects");
+    clampRead(l.timesPickedBonus, 0, INT_MAX, "timesPickedBonus");
+    clampRead(l.watchedAds, 0, INT_MAX, "watchedAds");
+    // thiefTimes and watchedISAds are reserved: carried as they are.
+    clampRead(l.playerSpeedLevel, 0, kMaxUpgradeLevel, "playerSpeedLevel");
+    clampRead(l.playerCapacityLevel, 0, kMaxUpgradeLevel, "playerCapacityLevel");
+    clampRead(l.playerProfitsLevel, 0, kMaxUpgradeLevel, "playerProfitsLevel");
+    clampRead(l.npcSpeedLevel, 0, kMaxUpgradeLevel, "npcSpeedLevel");
+    clampRead(l.npcCapacityLevel, 0, kMaxUpgradeLevel, "npcCapacityLevel");
+    clampRead(l.helpersAmount, 0, kMaxUpgradeLevel, "helpersAmount");
+}
+
 }  // namespace
 
 void GlobalControl::describe(dw::Fields<GlobalControl>& f) {
@@ -45,6 +110,8 @@ void GlobalControl::describe(dw::Fields<GlobalControl>& f) {
     f.field("openedLevels", &GlobalControl::openedLevels);
     f.field("unlockedLevel", &GlobalControl::unlockedLevel);
     f.state("levelSwitchInProgress", &GlobalControl::levelSwitchInProgress);
+    f.state("saveBlocked", &GlobalControl::saveBlocked);
+    f.state("savingFails", &GlobalControl::savingFails);
     f.op("SavePlayerData", &GlobalControl::SavePlayerData);
     f.op("SaveLevelData", &GlobalControl::SaveLevelData);
     f.op("DeleteAllData", &GlobalControl::DeleteAllData);
@@ -58,36 +125,84 @@ std::string GlobalControl::LevelFilePath(int levelNumber) const {
     return world().storage().dataDir() + "/LevelData" + std::to_string(levelNumber) + ".json";
 }
 
+Player GlobalControl::PlayerRecord() const {
+    Player p = player;
+    p.savedLevel = savedLevel;
+    p.coins = coins;
+    p.security = security;
+    p.appVersion = appVersion;
+    p.skipTickets = skipTickets;
+    p.playedGamesCount = playedGamesCount;
+    p.tutorialPointNumber = tutorialPointNumber;
+    p.tutorialPointActive = tutorialPointActive;
+    p.openedLevels = openedLevels;
+    p.unlockedLevel = unlockedLevel;
+    return p;
+}
+
+Level GlobalControl::LevelRecord() const {
+    Level l = level;
+    l.thiefTimes = thiefTimes;
+    l.playerSpeedLevel = playerSpeedLevel;
+    l.playerCapacityLevel = playerCapacityLevel;
+    l.playerProfitsLevel = playerProfitsLevel;
+    l.npcSpeedLevel = npcSpeedLevel;
+    l.npcCapacityLevel = npcCapacityLevel;
+    l.helpersAmount = helpersAmount;
+    l.watchedAds = watchedAds;
+    l.watchedISAds = watchedISads;
+    l.places = places;
+    l.timesPickedBonus = timesPickedBonus;
+    l.unlockedObjects = unlockedObjects;
+    return l;
+}
+
+bool GlobalControl::Commit(const std::vector<dw::Storage::Change>& changes, const char* what) {
+    if (saveBlocked) {
+        dw::log::error("not saving {}: a save file could not be read at launch, and a save now would replace the "
+                       "progress in it; restart the game once the file can be read",
+                       what);
+        savingFails = true;
+        return false;
+    }
+    bool ok = world().storage().commit(changes);
+    if (!ok) dw::log::error("{} could not be saved in {}", what, world().storage().dataDir());
+    savingFails = !ok;
+    return ok;
+}
+
 void GlobalControl::SavePlayerData() {
-    player.savedLevel = savedLevel;
-    player.coins = coins;
-    player.security = security;
-    player.appVersion = appVersion;
-    player.skipTickets = skipTickets;
-    player.playedGamesCount = playedGamesCount;
-    player.tutorialPointNumber = tutorialPointNumber;
-    player.tutorialPointActive = tutorialPointActive;
-    player.openedLevels = openedLevels;
-    player.unlockedLevel = unlockedLevel;
+    player = PlayerRecord();
     std::string path = PlayerFilePath();
     dw::log::info("saving player data to {}", path);
-    world().storage().write(path, toJson(player));
+    Commit({{path, toJson(player)}}, "the player file");
 }
 
 void GlobalControl::SaveLevelData() {
-    level.thiefTimes = thiefTimes;
-    level.playerSpeedLevel = playerSpeedLevel;
-    level.playerCapacityLevel = playerCapacityLevel;
-    level.playerProfitsLevel = playerProfitsLevel;
-    level.npcSpeedLevel = npcSpeedLevel;
-    level.npcCapacityLevel = npcCapacityLevel;
-    level.helpersAmount = helpersAmount;
-    level.watchedAds = watchedAds;
-    level.watchedISAds = watchedISads;
-    level.places = places;
-    level.timesPickedBonus = timesPickedBonus;
-    level.unlockedObjects = unlockedObjects;
-    world().storage().write(LevelFilePath(savedLevel), toJson(level));
+    level = LevelRecord();
+    Commit({{LevelFilePath(savedLevel), toJson(level)}}, "the level file");
+}
+
+bool GlobalControl::SaveProgress() {
+    player = PlayerRecord();
+    level = LevelRecord();
+    std::string path = PlayerFilePath();
+    dw::log::info("saving player data to {}", path);
+    return Commit({{path, toJson(player)}, {LevelFilePath(savedLevel), toJson(level)}}, "the progress");
+}
+
+int GlobalControl::OpenedLevelsAfterSwitch(int saved, int opened, int n) {
+    return saved < n && static_cast<int64_t>(n) - opened == 1 ? n : opened;
+}
+
+bool GlobalControl::SaveLevelSwitch(int n, const std::string& version) {
+    level = LevelRecord();
+    Player next = PlayerRecord();
+    next.openedLevels = OpenedLevelsAfterSwitch(savedLevel, openedLevels, n);
+    next.savedLevel = n;
+    next.appVersion = version;
+    return Commit({{LevelFilePath(savedLevel), toJson(level)}, {PlayerFilePath(), toJson(next)}},
+                  "the level being left");
 }
 
 std::string GlobalControl::MoveAside(const std::string& path) {
@@ -96,10 +211,22 @@ std::string GlobalControl::MoveAside(const std::string& path) {
     return world().storage().moveAside(path, aside) ? aside : std::string();
 }
 
+void GlobalControl::ReadFailed(const std::string& path, const std::string& reason) {
+    // Not the same as absent: the file may hold real progress, so it is neither replaced nor moved.
+    dw::log::error("save file {} cannot be read ({}); the game goes on without it and saves nothing until it is "
+                   "restarted",
+                   path, reason);
+    saveBlocked = true;
+    savingFails = true;
+}
+
 void GlobalControl::LoadPlayerData() {
     std::string path = PlayerFilePath();
-    auto text = world().storage().read(path);
-    if (!text) return;
+    dw::Storage::ReadResult file = world().storage().load(path);
+    if (file.failed() && !file.tooLarge) return ReadFailed(path, file.error);
+    if (!file.ok() && !file.tooLarge) return;  // absent
+    // A file too large to read goes aside as an unreadable one does.
+    const std::string* text = &file.text;
     Player p;
     std::vector<std::string> skipped;
     if (!fromJson(*text, p, &skipped)) {
@@ -119,6 +246,7 @@ void GlobalControl::LoadPlayerData() {
     }
     for (auto& s : skipped)
         dw::log::warn("player file {}: member {} is not a 32-bit integer or text; read as its default", path, s);
+    clampPlayer(p, path);
     player = std::move(p);
     savedLevel = player.savedLevel;
     coins = player.coins;
@@ -134,8 +262,11 @@ void GlobalControl::LoadPlayerData() {
 
 void GlobalControl::LoadLevelData() {
     std::string path = LevelFilePath(savedLevel);
-    auto text = world().storage().read(path);
-    if (!text) return;
+    dw::Storage::ReadResult file = world().storage().load(path);
+    if (file.failed() && !file.tooLarge) return ReadFailed(path, file.error);
+    if (!file.ok() && !file.tooLarge) return;  // absent
+    // A file too large to read goes aside as an unreadable one does.
+    const std::string* text = &file.text;
     Level l;
     std::vector<std::string> skipped;
     if (!fromJson(*text, l, &skipped)) {
@@ -146,6 +277,7 @@ void GlobalControl::LoadLevelData() {
     }
     for (auto& s : skipped)
         dw::log::warn("level file {}: member {} is not a 32-bit integer; read as its default", path, s);
+    clampLevel(l, path);
     level = std::move(l);
     places = level.places;
     unlockedObjects = level.unlockedObjects;
@@ -162,11 +294,21 @@ void GlobalControl::LoadLevelData() {
 }
 
 void GlobalControl::DeleteAllData() {
-    // Every level file present goes, whatever openedLevels says (it may be corrupt: negative or huge).
+    // Every level file present goes, whatever openedLevels says (it may be corrupt: negative or huge), with the
+    // player file in the same commit: a crash never leaves a player file beside some of its levels' files gone.
+    // The player asked for this, so it runs even when saving is blocked.
+    std::vector<dw::Storage::Change> removals;
     for (const std::string& name : world().storage().list())
-        if (isLevelFileName(name)) world().storage().remove(world().storage().dataDir() + "/" + name);
+        if (isLevelFileName(name)) removals.push_back({world().storage().dataDir() + "/" + name, {}, true});
     std::string playerPath = PlayerFilePath();
-    if (world().storage().exists(playerPath)) world().storage().remove(playerPath);
+    if (world().storage().exists(playerPath)) removals.push_back({playerPath, {}, true});
+    if (world().storage().commit(removals)) {
+        saveBlocked = false;
+        savingFails = false;
+    } else {
+        dw::log::error("not all progress could be deleted in {}", world().storage().dataDir());
+        savingFails = true;
+    }
     world().prefs().deleteAll();
     world().prefs().flush();
     coins = 10;

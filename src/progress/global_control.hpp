@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/content/reflect.hpp"
+#include "platform/system/storage.hpp"
 #include "progress/records.hpp"
 
 namespace game {
@@ -46,9 +47,25 @@ public:
     // True from the first step of a level switch until the launch scene has loaded: no other save of the level may
     // run meanwhile (the record already names the new level), and no second switch starts. Not saved.
     bool levelSwitchInProgress = false;
+    // A file of the pair existed but could not be read at load: nothing is saved for the rest of the run, so a
+    // fresh state never replaces real progress (the next launch reads again). Not saved.
+    bool saveBlocked = false;
+    // The latest save failed or was refused; cleared by the next save that succeeds. The interface shows a notice
+    // while it holds, and the headless host's exit status reports it. Not saved.
+    bool savingFails = false;
+    // The interface has told the player about the current stretch of failed saves. Not saved.
+    bool saveFailureShown = false;
 
+    // Each writes its file on its own (one atomic replacement).
     void SavePlayerData();
     void SaveLevelData();
+    // The player file and the level file of savedLevel as one commit: after a crash both are old or both new.
+    bool SaveProgress();
+    // The first step of a level switch: the level being left and the player file as it stands once level n is
+    // entered, in one commit, so a crash in the switch never keeps a paid price without the level it bought.
+    bool SaveLevelSwitch(int n, const std::string& version);
+    // openedLevels once level n is entered: it grows by one step at a time.
+    static int OpenedLevelsAfterSwitch(int savedLevel, int openedLevels, int n);
     void LoadPlayerData();
     void LoadLevelData();
     void DeleteAllData();
@@ -64,6 +81,12 @@ protected:
     void onCreate() override;
 
 private:
+    Player PlayerRecord() const;
+    Level LevelRecord() const;
+    // Applies the changes as one commit unless saving is blocked; keeps savingFails current.
+    bool Commit(const std::vector<dw::Storage::Change>& changes, const char* what);
+    // Notes a file that could not be read at load.
+    void ReadFailed(const std::string& path, const std::string& reason);
     // Moves an unreadable file aside under a unique ".bad" name; returns the new path (empty when it failed).
     std::string MoveAside(const std::string& path);
 };

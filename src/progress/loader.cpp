@@ -3,6 +3,7 @@
 #include "platform/core/world.hpp"
 #include "platform/system/log.hpp"
 #include "progress/global_control.hpp"
+#include "progress/save_values.hpp"
 #include "services/sound_manager.hpp"
 
 namespace game {
@@ -19,7 +20,7 @@ void Loader::onStart() {
     if (webglBack) webglBack->setActive(false);
     if (mobileBack) mobileBack->setActive(true);
     // 3. One launch more.
-    if (globalControl) ++globalControl->playedGamesCount;
+    if (globalControl) globalControl->playedGamesCount = saturatingAdd(globalControl->playedGamesCount, 1);
     // 4. The music.
     StartMusic();
     // 5. Read the progress and open the level.
@@ -37,7 +38,7 @@ dw::Routine Loader::Launch() {
     co_await dw::wait(0.5f);
     if (GlobalControl* gc = globalControl.get()) gc->LoadLevelData();
     co_await dw::wait(0.5f);
-    if (GlobalControl* gc = globalControl.get()) ++gc->playedGamesCount;
+    if (GlobalControl* gc = globalControl.get()) gc->playedGamesCount = saturatingAdd(gc->playedGamesCount, 1);
     co_await dw::wait(2.5f);
     GlobalControl* gc = globalControl.get();
     int level = gc ? gc->savedLevel : 0;

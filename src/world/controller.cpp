@@ -6,6 +6,7 @@
 #include "level/level_manager.hpp"
 #include "platform/core/world.hpp"
 #include "progress/global_control.hpp"
+#include "progress/save_values.hpp"
 #include "world/camera_control.hpp"
 #include "world/turning.hpp"
 #include "world/worker.hpp"
@@ -112,7 +113,7 @@ void Controller::DelayStart() {
 
 void Controller::SetPlayerCapacity() {
     int level = globalControl ? globalControl->playerCapacityLevel : 0;
-    playerAmountToCarry = (startCarryAmount + 2 * level) * 2;
+    playerAmountToCarry = saturatingMul(saturatingAdd(startCarryAmount, saturatingMul(2, level)), 2);
 }
 
 void Controller::SetPlayerSpeed() {

@@ -9,6 +9,7 @@
 #include "platform/system/log.hpp"
 #include "progress/data_to_save.hpp"
 #include "progress/global_control.hpp"
+#include "progress/save_values.hpp"
 #include "services/sound_manager.hpp"
 #include "world/camera_control.hpp"
 #include "world/controller.hpp"
@@ -111,6 +112,14 @@ void ObjectsToCreate::CheckIfLocked() {
     else if (dataToSave && dataToSave->placeLevel == 0) show(priceHolder, true);
 }
 
+int ObjectsToCreate::ClampSaved(int value, int lo, int hi, const char* member) const {
+    int v = std::clamp(value, lo, hi);
+    if (v != value)
+        dw::log::warn("object {}: saved {} {} is outside what it can hold ({} to {}); restored as {}", object().name(),
+                      member, value, lo, hi, v);
+    return v;
+}
+
 void ObjectsToCreate::LoadSavedPlaceData() {
     if (!dataToSave) return;
     DataToSave& d = *dataToSave;
@@ -120,6 +129,8 @@ void ObjectsToCreate::LoadSavedPlaceData() {
         show(targetObject, true);
         if (station)
             if (PlaceToUse* spot = station->placeUse.get()) {
+                // Play never lets a spot hold more than its maximum; neither may a save.
+                d.moneyAmount = ClampSaved(d.moneyAmount, 0, std::max(0, spot->maxItemAmount), "moneyAmount");
                 spot->itemAmount = d.moneyAmount;
                 spot->UpdateItemCount();
             }
@@ -130,6 +141,8 @@ void ObjectsToCreate::LoadSavedPlaceData() {
     show(priceHolder, !locked);
     // 3. The station's step, pile and clock.
     if (station) {
+        // Past the last price the station is fully upgraded; no further step exists.
+        d.placeLevel = ClampSaved(d.placeLevel, 0, static_cast<int>(levelPrices.size()), "placeLevel");
         station->placeLevel = d.placeLevel;
         if (FullyUpgraded()) {
             if (myCollider) myCollider->setEnabled(false);
@@ -139,6 +152,9 @@ void ObjectsToCreate::LoadSavedPlaceData() {
         station->SetSpawnTime();
     }
     // 4.
+    // A fully upgraded station keeps what was paid for its last step, so the bound is the largest price.
+    int largestPrice = levelPrices.empty() ? 0 : *std::max_element(levelPrices.begin(), levelPrices.end());
+    d.currentPaid = ClampSaved(d.currentPaid, 0, std::max(0, largestPrice), "currentPaid");
     alreadyPaid = d.currentPaid;
     currentPrice = CurrentStepPrice() - alreadyPaid;
     // 5. The display.
@@ -217,7 +233,8 @@ void ObjectsToCreate::UpdateMoneyBar() {
     // animation loses nothing; a payment that covers the price counts toward the level's progress now, once.
     if (dataToSave) dataToSave->currentPaid = alreadyPaid;
     if (PriceCovered())
-        if (GlobalControl* gc = GlobalControl::instance.get()) ++gc->unlockedObjects;
+        if (GlobalControl* gc = GlobalControl::instance.get())
+            gc->unlockedObjects = saturatingAdd(gc->unlockedObjects, 1);
     startRoutine(ChangeMoneyValueOnCreate(from, fillAmount, kBarTime));
     if (UI_Manager* ui = UI_Manager::instance.get()) ui->ChangeCoins(-amountCanPay, kBarTime);
 }

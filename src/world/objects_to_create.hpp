@@ -109,6 +109,8 @@ public:
 
     void CheckIfLocked();
     void LoadSavedPlaceData();
+    // A saved value brought into [lo, hi], logged when it had to be.
+    int ClampSaved(int value, int lo, int hi, const char* member) const;
     void CheckPrice();
     void UpdateMoneyBar();
     void ResetMoneyBar();

@@ -10,6 +10,7 @@
 #include "platform/core/world.hpp"
 #include "progress/data_to_save.hpp"
 #include "progress/global_control.hpp"
+#include "progress/save_values.hpp"
 #include "services/sound_manager.hpp"
 #include "world/camera_control.hpp"
 #include "world/controller.hpp"
@@ -123,7 +124,7 @@ void PlaceToUse::SetItemPrice() {
 
 void PlaceToUse::SetItemMaxAmount() {
     if (uiHolder) uiHolder->object().setActive(false);
-    if (IsPile()) maxItemAmount = startItemAmount + 3 * placeLevel;
+    if (IsPile()) maxItemAmount = saturatingAdd(startItemAmount, saturatingMul(3, placeLevel));
 }
 
 void PlaceToUse::UpdateItemCount() {
@@ -199,7 +200,9 @@ dw::Routine PlaceToUse::LaunchItem(int n, dw::Ref<dw::Transform> from, dw::Ref<d
 }
 
 void PlaceToUse::LaunchBatch(PlaceToUse& source, int count, dw::Ref<dw::Transform> from, dw::Ref<dw::Transform> to) {
-    for (int n = 0; n < count; ++n) startRoutine(source.LaunchItem(n, from, to));
+    // Each flight is a body in the world: a huge count (a large price, a save's amount) must not start millions.
+    constexpr int kMaxBatch = 50;
+    for (int n = 0; n < std::min(count, kMaxBatch); ++n) startRoutine(source.LaunchItem(n, from, to));
 }
 
 dw::Ref<dw::Transform> PlaceToUse::LaunchSlot(int index) const {

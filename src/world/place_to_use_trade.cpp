@@ -24,6 +24,7 @@ constexpr float kPileRedraw = 0.25f;     // seconds until a station that receive
 constexpr float kCoinCountTime = 0.15f;  // the HUD's count of collected coins
 constexpr float kOverheadCount = 0.2f;   // the character's overhead count of collected coins
 constexpr int kCoinsPerFlight = 20;      // a collection shows one flying coin per 20 coins
+constexpr int kMaxFlights = 50;          // flights one collection or hand-over starts, however large the amount
 
 }  // namespace
 
@@ -190,6 +191,7 @@ void PlaceToUse::Trade(const Carrier& c) {
                 ChangeBalance(itemAmount, kCoinCountTime);
                 moneyItemAmount = itemAmount / kCoinsPerFlight;
                 if (moneyItemAmount == 0) moneyItemAmount = 2;
+                moneyItemAmount = std::min(moneyItemAmount, kMaxFlights);
                 // Coin i leaves from pile slot i (the last slot when there are fewer).
                 for (int i = 0; i < moneyItemAmount; ++i) startRoutine(LaunchItem(i, LaunchSlot(i), c.body));
                 itemAmount = 0;

@@ -1,5 +1,6 @@
 #include "world/walk_command.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -7,6 +8,7 @@
 
 #include "platform/core/world.hpp"
 #include "platform/host/script.hpp"
+#include "platform/navigation/navigation.hpp"
 #include "platform/system/log.hpp"
 #include "world/controller.hpp"
 
@@ -37,6 +39,28 @@ bool stickToward(dw::Vec3 direction, dw::Vec3 forward, dw::Vec3 right, float& h,
     h /= len;
     v /= len;
     return true;
+}
+
+// The floor-plane rectangle (x and z) that holds every walkable surface of the scene; false when there is none.
+bool floorBounds(dw::World& world, float& minX, float& maxX, float& minZ, float& maxZ) {
+    bool any = false;
+    for (dw::NavSurface* f : world.findObjectsOfType<dw::NavSurface>()) {
+        for (float sx : {-0.5f, 0.5f})
+            for (float sz : {-0.5f, 0.5f}) {
+                dw::Vec3 local{f->center.x + sx * f->size.x, f->center.y, f->center.z + sz * f->size.y};
+                dw::Vec3 p = f->object().transform().transformPoint(local);
+                if (!any) {
+                    minX = maxX = p.x;
+                    minZ = maxZ = p.z;
+                    any = true;
+                }
+                minX = std::min(minX, p.x);
+                maxX = std::max(maxX, p.x);
+                minZ = std::min(minZ, p.z);
+                maxZ = std::max(maxZ, p.z);
+            }
+    }
+    return any;
 }
 
 void setStick(dw::World& world, float h, float v) {
@@ -71,6 +95,14 @@ void addWalkCommand(dw::ScriptRunner& runner) {
             double x = 0, z = 0;
             dw::parseNumber(l.words[1], x);
             dw::parseNumber(l.words[2], z);
+            // A point off the floor can never be reached, and one far enough away breaks the arithmetic of the
+            // walk; the scene is only known once the line runs.
+            float minX = 0, maxX = 0, minZ = 0, maxZ = 0;
+            if (!floorBounds(world, minX, maxX, minZ, maxZ))
+                return fmt::format("scene '{}' has no floor to walk on", world.sceneName());
+            if (x < minX || x > maxX || z < minZ || z > maxZ)
+                return fmt::format("the point {} {} is off the floor of scene '{}' (x {} to {}, z {} to {})",
+                                   l.words[1], l.words[2], world.sceneName(), minX, maxX, minZ, maxZ);
             goal = {static_cast<float>(x), 0, static_cast<float>(z)};
             report["walk-to"] = ordered_json::array({x, z});
         } else {

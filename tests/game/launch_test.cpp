@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <map>
 
 #include "interface/ui_manager.hpp"
+#include "level/level_manager.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/system/log.hpp"
 #include "platform/text/localization.hpp"
@@ -11,6 +13,10 @@
 #include "services/sound_manager.hpp"
 #include "support/game_world.hpp"
 #include "support/run_binary.hpp"
+#include "world/controller.hpp"
+#include "world/objects_to_create.hpp"
+#include "world/place_to_use.hpp"
+#include "world/projectile.hpp"
 
 using namespace game;
 using testing_support::GameFixture;
@@ -200,4 +206,42 @@ TEST(SoundSwitches, AnOddStoredValueLeavesTheSwitchAlone) {
     EXPECT_EQ(f.volume(), 1);
     EXPECT_EQ(f.ui->soundText->text, "as it was");
     EXPECT_FALSE(f.ui->languageWindow->activeSelf());
+}
+
+TEST(Launch, AHostileSaveIsRestoredWithinWhatEachObjectCanHold) {
+    GameFixture f;
+    writeFile(f.dir.file("PlayerData.json"),
+              R"({"savedLevel":1,"coins":2147483647,"playedGamesCount":2147483647,"openedLevels":1})");
+    std::string place = R"({"apeared":1,"currentPaid":-2147483648,"activated":1,"placeLevel":2147483647,"locked":0,)"
+                        R"("moneyAmount":2147483647})";
+    std::string places = place;
+    for (int i = 1; i < 40; ++i) places += "," + place;
+    writeFile(f.dir.file("LevelData1.json"),
+              R"({"places":[)" + places + R"(],"playerCapacityLevel":2147483647,"helpersAmount":-1})");
+    f.world->loadSceneNow("Level_0");
+    ASSERT_TRUE(f.runUntilScene("Level_1"));
+    f.frames(50);
+    auto& gc = *GlobalControl::instance;
+    EXPECT_EQ(gc.playedGamesCount, INT_MAX);  // the launch counter saturates
+    EXPECT_EQ(gc.playerCapacityLevel, 5);
+    EXPECT_EQ(gc.helpersAmount, 0);
+    for (ObjectsToCreate* o : f.world->findObjectsOfType<ObjectsToCreate>(true)) {
+        EXPECT_GE(o->alreadyPaid, 0) << o->object().name();
+        if (PlaceToUse* s = o->placeToUse.get()) {
+            EXPECT_LE(s->placeLevel, static_cast<int>(o->levelPrices.size())) << o->object().name();
+        }
+    }
+    PlaceToUse* spot = nullptr;
+    for (PlaceToUse* s : f.world->findObjectsOfType<PlaceToUse>(true)) {
+        EXPECT_LE(s->itemAmount, std::max(0, s->maxItemAmount)) << s->object().name();
+        if (s->useType == UseType::pickingCoin && s->itemAmount > 0) spot = s;
+    }
+    ASSERT_NE(spot, nullptr);
+    // Collecting a full spot starts a bounded number of flights.
+    Controller* player = LevelManager::instance->player.get();
+    ASSERT_NE(player, nullptr);
+    player->Root().setPosition(spot->object().transform().position());
+    f.frames(10);
+    EXPECT_LE(spot->moneyItemAmount, 50);
+    EXPECT_LE(f.world->findObjectsOfType<Projectile>(true).size(), 60u);
 }

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cerrno>
+#include <climits>
 #include <filesystem>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/system/log.hpp"
 #include "progress/global_control.hpp"
@@ -57,7 +62,7 @@ TEST(Progress, ReadingBackRestoresEveryField) {
     f.gc->savedLevel = 1;
     f.gc->coins = 99;
     f.gc->unlockedLevel = 2;
-    f.gc->places = {{1, 2, 3, 4, 5, 6}};
+    f.gc->places = {{1, 2, 1, 4, 0, 6}};
     f.gc->npcSpeedLevel = 3;
     f.gc->SavePlayerData();
     f.gc->SaveLevelData();
@@ -71,7 +76,7 @@ TEST(Progress, ReadingBackRestoresEveryField) {
     EXPECT_EQ(gc.unlockedLevel, 2);
     EXPECT_EQ(gc.npcSpeedLevel, 3);
     ASSERT_EQ(gc.places.size(), 1u);
-    EXPECT_EQ(gc.places[0], (SavedPlace{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(gc.places[0], (SavedPlace{1, 2, 1, 4, 0, 6}));
 }
 
 TEST(Progress, MissingExtraAndWrongMembersKeepTheirDefaults) {
@@ -203,4 +208,207 @@ TEST(Progress, ASecondCopyDestroysItselfAndTheFirstSurvivesLoads) {
     EXPECT_EQ(GlobalControl::instance.get(), first);
     EXPECT_EQ(GlobalControl::instance->coins, 42);
     EXPECT_EQ(f.world->findObjectsOfType<GlobalControl>().size(), 1u);
+}
+
+namespace {
+
+// A save where 10 coins went from the balance into the first pad: the balance plus what is paid into pads stays
+// 100 whichever pair of files a crash leaves.
+struct PaymentCase {
+    const char* stage;
+    int occurrence;  // which call of that stage the crash hits
+    bool newPair;    // what the next launch finds
+};
+
+class ACrashInASave : public testing::TestWithParam<PaymentCase> {};
+
+}  // namespace
+
+TEST_P(ACrashInASave, LeavesBothFilesOldOrBothNew) {
+    const PaymentCase& c = GetParam();
+    ProgressFixture f;
+    f.gc->savedLevel = 1;
+    f.gc->coins = 100;
+    f.gc->places = {{1, 0, 0, 0, 0, 0}};
+    ASSERT_TRUE(f.gc->SaveProgress());
+    f.gc->coins = 90;
+    f.gc->places[0].currentPaid = 10;
+    int seen = 0;
+    f.world->storage().faultHook = [&](std::string_view stage) { return stage == c.stage && ++seen == c.occurrence; };
+    EXPECT_FALSE(f.gc->SaveProgress());
+
+    f.world = f.make();  // the next launch
+    auto& gc = f.world->createObject("GlobalControl").addComponent<GlobalControl>();
+    gc.LoadPlayerData();
+    gc.LoadLevelData();
+    ASSERT_EQ(gc.places.size(), 1u);
+    EXPECT_EQ(gc.coins + gc.places[0].currentPaid, 100);
+    EXPECT_EQ(gc.coins, c.newPair ? 90 : 100);
+    EXPECT_EQ(f.files(), (std::vector<std::string>{"LevelData1.json", "PlayerData.json"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Progress, ACrashInASave,
+                         testing::Values(PaymentCase{"temps-written", 1, false}, PaymentCase{"record-written", 1, true},
+                                         PaymentCase{"before-rename", 1, true},
+                                         PaymentCase{"before-rename", 2, true},  // between the two renames
+                                         PaymentCase{"before-record-removed", 1, true}),
+                         [](const auto& info) {
+                             std::string name = info.param.stage;
+                             for (char& ch : name)
+                                 if (ch == '-') ch = '_';
+                             return name + std::to_string(info.param.occurrence);
+                         });
+
+TEST(Progress, ACrashInALevelSwitchKeepsThePricePaidWithTheLevelItBought) {
+    ProgressFixture f;
+    f.gc->savedLevel = 1;
+    f.gc->openedLevels = 1;
+    f.gc->coins = 500;
+    f.gc->places = {{1, 0, 1, 0, 0, 0}};
+    ASSERT_TRUE(f.gc->SaveProgress());
+    f.gc->coins = 200;  // the level map took the price of level 2
+    int renames = 0;
+    f.world->storage().faultHook = [&](std::string_view stage) { return stage == "before-rename" && ++renames == 2; };
+    f.gc->SaveLevelSwitch(2, "1.2");
+
+    f.world = f.make();
+    auto& gc = f.world->createObject("GlobalControl").addComponent<GlobalControl>();
+    gc.LoadPlayerData();
+    EXPECT_EQ(gc.coins, 200);
+    EXPECT_EQ(gc.savedLevel, 2);
+    EXPECT_EQ(gc.openedLevels, 2);
+    EXPECT_EQ(gc.appVersion, "1.2");
+}
+
+TEST(Progress, ACrashInDeleteAllStillDeletesEverything) {
+    ProgressFixture f;
+    for (int n : {1, 2}) writeFile(f.file("LevelData" + std::to_string(n) + ".json"), "{}");
+    writeFile(f.file("PlayerData.json"), R"({"coins":5000})");
+    int removals = 0;
+    f.world->storage().faultHook = [&](std::string_view stage) { return stage == "before-rename" && ++removals == 2; };
+    f.gc->DeleteAllData();
+    f.world = f.make();
+    EXPECT_EQ(f.files(), (std::vector<std::string>{"prefs.json"}));
+}
+
+TEST(Progress, AFileThatCannotBeReadIsNeverReplaced) {
+    for (const char* unreadable : {"PlayerData.json", "LevelData1.json"}) {
+        ProgressFixture f;
+        writeFile(f.file("PlayerData.json"), R"({"savedLevel":1,"coins":5000})");
+        writeFile(f.file("LevelData1.json"), R"({"unlockedObjects":7})");
+        f.world->storage().readFaultHook = [&](const std::string& path) {
+            return path == f.file(unreadable) ? EIO : 0;
+        };
+        dw::log::Capture capture;
+        f.gc->coins = 5;
+        f.gc->LoadPlayerData();
+        f.gc->LoadLevelData();
+        EXPECT_TRUE(capture.contains("cannot be read (Input/output error)")) << unreadable;
+        EXPECT_TRUE(f.gc->saveBlocked);
+        EXPECT_TRUE(f.gc->savingFails);
+        // Pause, level switch, a single file: nothing is written for the rest of the run.
+        EXPECT_FALSE(f.gc->SaveProgress());
+        EXPECT_FALSE(f.gc->SaveLevelSwitch(2, "x"));
+        f.gc->SavePlayerData();
+        f.gc->SaveLevelData();
+        EXPECT_EQ(readFile(f.file("PlayerData.json")), R"({"savedLevel":1,"coins":5000})");
+        EXPECT_EQ(readFile(f.file("LevelData1.json")), R"({"unlockedObjects":7})");
+        EXPECT_EQ(f.files(), (std::vector<std::string>{"LevelData1.json", "PlayerData.json"}));  // nothing moved
+
+        // The next launch reads them again.
+        f.world = f.make();
+        auto& gc = f.world->createObject("GlobalControl").addComponent<GlobalControl>();
+        gc.LoadPlayerData();
+        gc.LoadLevelData();
+        EXPECT_EQ(gc.coins, 5000);
+        EXPECT_EQ(gc.unlockedObjects, 7);
+        EXPECT_TRUE(gc.SaveProgress());
+        EXPECT_FALSE(gc.savingFails);
+    }
+}
+
+TEST(Progress, ASaveThatFailsIsReportedUntilOneSucceeds) {
+    ProgressFixture f;
+    f.world->storage().faultHook = [](std::string_view stage) { return stage == "temps-written"; };
+    EXPECT_FALSE(f.gc->SaveProgress());
+    EXPECT_TRUE(f.gc->savingFails);
+    f.world->storage().faultHook = nullptr;
+    EXPECT_TRUE(f.gc->SaveProgress());
+    EXPECT_FALSE(f.gc->savingFails);
+}
+
+TEST(Progress, EveryValueReadFromASaveIsOneTheGameCanProduce) {
+    // Each member in turn holds -1, 0, a huge value, INT_MIN and INT_MAX; the row is what the record then holds.
+    constexpr int kHuge = 1000000000;
+    const int hostile[] = {-1, 0, kHuge, INT_MIN, INT_MAX};
+    struct Row {
+        const char* member;
+        std::array<int, 5> read;
+    };
+    const std::array<int, 5> count = {0, 0, kHuge, 0, INT_MAX};           // never negative
+    const std::array<int, 5> carried = {-1, 0, kHuge, INT_MIN, INT_MAX};  // reserved: written back untouched
+    const std::array<int, 5> flag = {0, 0, 1, 0, 1};
+    const std::array<int, 5> upgrade = {0, 0, 5, 0, 5};
+    const Row playerRows[] = {
+        {"savedLevel", count},         {"coins", count},         {"playedGamesCount", count},
+        {"security", carried},         {"skipTickets", carried}, {"tutorialPointNumber", count},
+        {"tutorialPointActive", flag}, {"openedLevels", count},  {"unlockedLevel", count},
+    };
+    const Row levelRows[] = {
+        {"unlockedObjects", count},       {"timesPickedBonus", count},
+        {"thiefTimes", carried},          {"watchedAds", count},
+        {"watchedISAds", carried},        {"playerSpeedLevel", upgrade},
+        {"playerCapacityLevel", upgrade}, {"playerProfitsLevel", upgrade},
+        {"npcSpeedLevel", upgrade},       {"npcCapacityLevel", upgrade},
+        {"helpersAmount", upgrade},
+    };
+    const Row placeRows[] = {
+        {"apeared", flag},     {"currentPaid", count}, {"activated", flag},
+        {"placeLevel", count}, {"locked", flag},       {"moneyAmount", count},
+    };
+    for (int i = 0; i < 5; ++i) {
+        std::string v = std::to_string(hostile[i]);
+        for (const Row& r : playerRows) {
+            ProgressFixture f;
+            writeFile(f.file("PlayerData.json"), std::string("{\"") + r.member + "\":" + v + "}");
+            f.gc->LoadPlayerData();
+            nlohmann::json back = nlohmann::json::parse(toJson(f.gc->player));
+            EXPECT_EQ(back[r.member].get<int>(), r.read[i]) << r.member << " at " << v;
+        }
+        for (const Row& r : levelRows) {
+            ProgressFixture f;
+            writeFile(f.file("LevelData0.json"), std::string("{\"") + r.member + "\":" + v + "}");
+            f.gc->LoadLevelData();
+            nlohmann::json back = nlohmann::json::parse(toJson(f.gc->level));
+            EXPECT_EQ(back[r.member].get<int>(), r.read[i]) << r.member << " at " << v;
+        }
+        for (const Row& r : placeRows) {
+            ProgressFixture f;
+            writeFile(f.file("LevelData0.json"), std::string("{\"places\":[{\"") + r.member + "\":" + v + "}]}");
+            f.gc->LoadLevelData();
+            nlohmann::json back = nlohmann::json::parse(toJson(f.gc->level));
+            EXPECT_EQ(back["places"][0][r.member].get<int>(), r.read[i]) << r.member << " at " << v;
+        }
+    }
+    // And the live fields are what the record holds.
+    ProgressFixture f;
+    writeFile(f.file("LevelData0.json"), R"({"helpersAmount":2147483647,"playerCapacityLevel":-2147483648})");
+    dw::log::Capture capture;
+    f.gc->LoadLevelData();
+    EXPECT_EQ(f.gc->helpersAmount, 5);
+    EXPECT_EQ(f.gc->playerCapacityLevel, 0);
+    EXPECT_TRUE(capture.contains("2 value(s) outside what the game produces were brought into range: "
+                                 "playerCapacityLevel -2147483648 read as 0 (0 to 5); helpersAmount 2147483647 read "
+                                 "as 5 (0 to 5)"));
+}
+
+TEST(Progress, AFileLargerThanAnyTheGameWritesIsSetAsideUnread) {
+    ProgressFixture f;
+    writeFile(f.file("PlayerData.json"), std::string(dw::Storage::kMaxFileSize + 1, ' '));
+    writeFile(f.file("LevelData1.json"), "{}");
+    f.gc->LoadPlayerData();
+    EXPECT_FALSE(f.gc->saveBlocked);  // it will never read: waiting for it would lock the player out for good
+    EXPECT_EQ(f.files(),
+              (std::vector<std::string>{"LevelData1.json.bad-20260101-120000", "PlayerData.json.bad-20260101-120000"}));
+    EXPECT_TRUE(f.gc->SaveProgress());
 }

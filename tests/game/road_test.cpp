@@ -61,12 +61,12 @@ TEST(DocumentRoad, FromAFreshStartTheDeskPaysAndTheCoinsReachTheBalance) {
 
 TEST(WalkTo, AWalkIntoAWallEndsByItsTimeOutAndSaysSo) {
     testing_support::TempDir data;
-    auto r = runDeskwork("--headless --data-dir '" + data.path() + "' --script -", "run 5\nwalk-to 0 15\nquit\n");
+    auto r = runDeskwork("--headless --data-dir '" + data.path() + "' --script -", "run 5\nwalk-to 0 10\nquit\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     auto all = jsonLines(r.out);
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0]["line"], 2);
-    EXPECT_EQ(all[0]["walk-to"], json::array({0.0, 15.0}));
+    EXPECT_EQ(all[0]["walk-to"], json::array({0.0, 10.0}));  // the floor's edge, under the wall
     EXPECT_FALSE(all[0]["arrived"].get<bool>());
     EXPECT_NEAR(all[0]["seconds"].get<double>(), 20.0, 0.05);
     EXPECT_LT(all[0]["pos"][2].get<double>(), 10.0 - 0.4 + 0.05);  // held by the north wall

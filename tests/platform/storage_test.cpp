@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "platform/math/random.hpp"
@@ -179,4 +180,63 @@ TEST(Device, LanguagesByNameAndCode) {
     EXPECT_EQ(languageFromName("JAPANESE"), Language::japanese);
     EXPECT_EQ(languageFromName("Klingon"), Language::unknown);
     EXPECT_EQ(languageName(Language::dutch), "Dutch");
+}
+
+TEST(Storage, ACommitRecordIsFinishedOnlyWhenWhole) {
+    struct Case {
+        const char* name;
+        std::string record;
+        bool rolledForward;
+    };
+    const Case cases[] = {
+        {"whole", "deskwork-commit 1\nreplace\t.a.tmp-write-1\ta.json\nremove\tb.json\nend\n", true},
+        {"torn before its end", "deskwork-commit 1\nreplace\t.a.tmp-write-1\ta.json\n", false},
+        {"naming a file outside the directory", "deskwork-commit 1\nreplace\t.a.tmp-write-1\t../a.json\nend\n", false},
+        {"of an unknown kind", "deskwork-commit 2\nreplace\t.a.tmp-write-1\ta.json\nend\n", false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        writeFile(dir.file("a.json"), "old a");
+        writeFile(dir.file("b.json"), "old b");
+        writeFile(dir.file(".a.tmp-write-1"), "new a");
+        writeFile(dir.file(std::string(Storage::kCommitRecord)), c.record);
+        Storage s(dir.path());
+        EXPECT_EQ(readFile(dir.file("a.json")), c.rolledForward ? "new a" : "old a") << c.name;
+        EXPECT_EQ(s.exists(dir.file("b.json")), !c.rolledForward) << c.name;
+        EXPECT_EQ(s.list().size(), c.rolledForward ? 1u : 2u) << c.name;  // no record, no temporary
+    }
+}
+
+TEST(Storage, OnlyAMissingFileReadsAsAbsent) {
+    TempDir dir;
+    Storage s(dir.path());
+    writeFile(dir.file("big"), std::string(Storage::kMaxFileSize + 1, ' '));
+    writeFile(dir.file("denied"), "x");
+    std::filesystem::create_directory(dir.file("folder"));
+    s.readFaultHook = [&](const std::string& p) { return p == dir.file("denied") ? EACCES : 0; };
+    using S = Storage::ReadResult::Status;
+    struct Case {
+        const char* name;
+        S status;
+        const char* reason;
+    };
+    for (const Case& c :
+         {Case{"missing", S::absent, ""}, Case{"denied", S::failed, "Permission denied"},
+          Case{"folder", S::failed, "not a regular file"}, Case{"big", S::failed, "larger than 16 MB"}}) {
+        Storage::ReadResult r = s.load(dir.file(c.name));
+        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_NE(r.error.find(c.reason), std::string::npos) << c.name << ": " << r.error;
+        EXPECT_FALSE(s.read(dir.file(c.name))) << c.name;
+    }
+}
+
+TEST(Prefs, AFileThatCannotBeReadIsNotOverwritten) {
+    WorldFixture f;
+    writeFile(f.dir.file("prefs.json"), R"({"sound":0})");
+    f.world->storage().readFaultHook = [](const std::string&) { return EIO; };
+    Prefs prefs(f.world->storage());
+    EXPECT_FALSE(prefs.hasKey("sound"));
+    prefs.setInt("music", 1);
+    EXPECT_FALSE(prefs.flush());
+    EXPECT_EQ(readFile(f.dir.file("prefs.json")), R"({"sound":0})");
 }

@@ -570,8 +570,13 @@ std::shared_ptr<ContentLibrary> ContentLibrary::open(const std::string& root, st
         std::vector<std::string> files;
         for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
              it.increment(ec))
-            if (it->is_regular_file() && it->path().extension() == ".json")
-                files.push_back(fs::relative(it->path(), lib->root_).generic_string());
+            if (it->path().extension() == ".json") {
+                std::string rel = fs::relative(it->path(), lib->root_).generic_string();
+                std::error_code fec;
+                if (it->is_regular_file(fec)) files.push_back(rel);
+                // A directory (or device) named like a content file would otherwise be passed over in silence.
+                else errors.push_back({rel, "", "", "not a regular file; a content file must be a JSON file"});
+            }
         std::sort(files.begin(), files.end());
         for (auto& f : files) onFile(f);
     };

@@ -60,21 +60,39 @@ std::function<void(const Component&, nlohmann::json&)>& ScriptRunner::componentD
 }
 
 ScriptRunner::ScriptRunner(World& world, std::ostream& out, float dt) : world_(world), out_(out), dt_(dt) {
-    addCommand("run", {1, 1, "run SECONDS", [](const Line& l) { return needNumber(l, 1, "the run time", true); },
-                       [this](const Line& l) {
-                           double s = 0;
-                           parseNumber(l.words[1], s);
-                           advance(s);
-                           return std::string();
-                       }});
-    addCommand("axis",
-               {2, 2, "axis NAME VALUE", [](const Line& l) { return needNumber(l, 2, "the axis value", false); },
-                [this](const Line& l) {
+    addCommand("run",
+               {1, 1, "run SECONDS",
+                [](const Line& l) {
+                    std::string e = needNumber(l, 1, "the run time", true);
                     double v = 0;
-                    parseNumber(l.words[2], v);
-                    world_.input().setAxis(l.words[1], static_cast<float>(v));
+                    if (e.empty() && parseNumber(l.words[1], v) && v > kMaxRunSeconds)
+                        e = fmt::format("the run time {} is longer than the longest run, {} s (a simulated year)",
+                                        l.words[1], kMaxRunSeconds);
+                    return e;
+                },
+                [this](const Line& l) {
+                    double s = 0;
+                    parseNumber(l.words[1], s);
+                    advance(s);
                     return std::string();
                 }});
+    addCommand("axis", {2, 2, "axis NAME VALUE",
+                        [](const Line& l) {
+                            bool known = false;
+                            std::string names;
+                            for (const char* n : kAxisNames) {
+                                known = known || l.words[1] == n;
+                                names += (names.empty() ? "" : ", ") + std::string(n);
+                            }
+                            if (!known) return fmt::format("unknown axis '{}' (known: {})", l.words[1], names);
+                            return needNumber(l, 2, "the axis value", false);
+                        },
+                        [this](const Line& l) {
+                            double v = 0;
+                            parseNumber(l.words[2], v);
+                            world_.input().setAxis(l.words[1], static_cast<float>(v));
+                            return std::string();
+                        }});
     addCommand(
         "click",
         {1, 1, "click OBJECT", nullptr, [this](const Line& l) -> std::string {
@@ -146,8 +164,13 @@ void ScriptRunner::advance(double seconds) {
     if (limit_ && elapsed_ + 1e-9 >= *limit_) limitReached_ = true;
 }
 
-int ScriptRunner::run(std::istream& script, std::string_view scriptName, std::ostream& errors) {
+int ScriptRunner::check(std::istream& script, std::string_view scriptName, std::ostream& errors) {
     std::vector<Line> lines;
+    return parse(script, scriptName, errors, lines);
+}
+
+int ScriptRunner::parse(std::istream& script, std::string_view scriptName, std::ostream& errors,
+                        std::vector<Line>& lines) {
     std::string text;
     int number = 0;
     auto fail = [&](int line, const std::string& message) {
@@ -179,6 +202,16 @@ int ScriptRunner::run(std::istream& script, std::string_view scriptName, std::os
         }
         lines.push_back(std::move(l));
     }
+    return 0;
+}
+
+int ScriptRunner::run(std::istream& script, std::string_view scriptName, std::ostream& errors) {
+    std::vector<Line> lines;
+    if (int rc = parse(script, scriptName, errors, lines)) return rc;
+    auto fail = [&](int line, const std::string& message) {
+        errors << "deskwork: " << scriptName << " line " << line << ": " << message << '\n';
+        return 2;
+    };
     for (const Line& l : lines) {
         if (quit_ || limitReached_) break;
         std::string e = commands_.find(l.words[0])->second.run(l);
@@ -206,6 +239,10 @@ int ScriptRunner::runScriptOrSeconds(const std::string& source, double defaultSe
             return 2;
         }
         rc = run(file, source, errors);
+        if (rc == 0 && file.bad()) {
+            errors << "deskwork: cannot read script " << source << '\n';
+            return 2;
+        }
     }
     if (rc != 0) return rc;
     if (limit_ && !quit_) advance(*limit_ - elapsed_);

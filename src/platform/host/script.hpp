@@ -1,7 +1,7 @@
 // The headless host's script: one command a line, "#" starts a comment.
 //
-//   run S                 advance S seconds (frames of the host's frame step)
-//   axis NAME VALUE       set an input axis ("Horizontal", "Vertical")
+//   run S                 advance S seconds (frames of the host's frame step), at most kMaxRunSeconds
+//   axis NAME VALUE       set an input axis (one of kAxisNames)
 //   click OBJECT          press the button on an object (runs at the start of the next frame); a button that
 //                         cannot be pressed is reported and ignored
 //   pause | resume        app lifecycle
@@ -31,6 +31,12 @@ class Component;
 
 class ScriptRunner {
 public:
+    // The longest run a script line or a host option may ask for: a simulated year. Longer ones are refused
+    // rather than left to run for ever.
+    static constexpr double kMaxRunSeconds = 365.0 * 24 * 3600;
+    // The input axes a host feeds (the on-screen joystick's).
+    static constexpr const char* kAxisNames[] = {"Horizontal", "Vertical"};
+
     // `dt`: the host's frame step in seconds. `out` receives dumps and reports.
     ScriptRunner(World& world, std::ostream& out, float dt);
 
@@ -52,6 +58,8 @@ public:
 
     // Runs a whole script. Returns 0, or 2 after printing the error to `errors`.
     int run(std::istream& script, std::string_view scriptName, std::ostream& errors);
+    // Only checks every line, as `run` does before the first one runs; nothing runs.
+    int check(std::istream& script, std::string_view scriptName, std::ostream& errors);
     // A host's unattended run: the script `source` (a file, or "-" for `input`) and then the rest of the time limit;
     // without a script, the time limit (else `defaultSeconds`) of frames. 0, or 2 after printing why to `errors`.
     int runScriptOrSeconds(const std::string& source, double defaultSeconds, std::istream& input, std::ostream& errors);
@@ -83,9 +91,11 @@ private:
     bool quit_ = false;
     bool limitReached_ = false;
     std::map<std::string, Command, std::less<>> commands_;
+    // Reads and checks every line into `lines`; 0, or 2 after printing the error.
+    int parse(std::istream& script, std::string_view scriptName, std::ostream& errors, std::vector<Line>& lines);
 };
 
-// Parses a decimal number; false for anything else (no trailing text, finite only).
+// Parses a decimal number; false for anything else (no trailing text, finite only: no NaN or infinity).
 bool parseNumber(std::string_view text, double& out);
 
 }  // namespace dw

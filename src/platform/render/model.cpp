@@ -106,7 +106,9 @@ void registerModelCheck() {
             std::error_code ec;
             std::vector<std::filesystem::path> files;
             for (auto& e : std::filesystem::directory_iterator(root + "/" + folder, ec))
-                if (e.path().extension() == ".json") files.push_back(e.path());
+                // The scene loader reports a JSON name that is not a file; reading a folder would throw.
+                if (std::error_code fec; e.path().extension() == ".json" && e.is_regular_file(fec))
+                    files.push_back(e.path());
             std::sort(files.begin(), files.end());
             for (const auto& path : files) {
                 std::ifstream in(path);

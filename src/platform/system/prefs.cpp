@@ -26,8 +26,17 @@ Prefs::Prefs(Storage& storage, std::string fileName) : storage_(storage), path_(
 
 void Prefs::load() {
     values_.clear();
-    auto text = storage_.read(path_);
-    if (!text) return;
+    Storage::ReadResult file = storage_.load(path_);
+    if (file.failed() && !file.tooLarge) {
+        // Writing over a file we could not read would lose every setting in it.
+        readFailed_ = true;
+        log::error("preference file {} cannot be read ({}); starting with empty preferences and not writing the "
+                   "file in this run",
+                   path_, file.error);
+        return;
+    }
+    if (!file.ok() && !file.tooLarge) return;
+    const std::string* text = &file.text;
     auto j = nlohmann::json::parse(*text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
         std::string aside = uniqueAsideName(storage_, path_, ".bad", fileStamp());
@@ -96,6 +105,7 @@ std::string Prefs::toJson() const {
 
 bool Prefs::flush() {
     if (!dirty_) return true;
+    if (readFailed_) return false;
     if (!storage_.write(path_, toJson())) return false;
     dirty_ = false;
     return true;
