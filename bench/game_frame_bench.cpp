@@ -35,7 +35,7 @@ struct Game {
     std::unique_ptr<World> world;
     double longestFrame = 0;     // seconds, since the last reset
     double longestFrameCpu = 0;  // the same in this thread's processor time, which other load on the machine spares
-    int rounds = 0;           // of the build-out that paid something
+    int rounds = 0;              // of the build-out that paid something
 
     Game() {
         static bool registered = false;
