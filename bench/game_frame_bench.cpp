@@ -2,6 +2,7 @@
 // for (stations built and upgraded as far as they go). Reported per frame, as game time per wall time at the 0.02 s
 // step, with the longest frame seen; the build-out reports its longest frame (an unlock) apart.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -32,8 +33,9 @@ constexpr float kStep = 0.02f;
 struct Game {
     fs::path dataDir;
     std::unique_ptr<World> world;
-    double longestFrame = 0;  // seconds, since the last reset
-    int rounds = 0;           // of the build-out that paid something
+    double longestFrame = 0;     // seconds, since the last reset
+    double longestFrameCpu = 0;  // the same in this thread's processor time, which other load on the machine spares
+    int rounds = 0;              // of the build-out that paid something
 
     Game() {
         static bool registered = false;
@@ -55,9 +57,16 @@ struct Game {
         std::error_code ignored;
         fs::remove_all(dataDir, ignored);
     }
+    static double cpuSeconds() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    }
     void frame() {
         auto start = Clock::now();
+        double cpu = cpuSeconds();
         world->frame(kStep);
+        longestFrameCpu = std::max(longestFrameCpu, cpuSeconds() - cpu);
         longestFrame = std::max(longestFrame, std::chrono::duration<double>(Clock::now() - start).count());
     }
     void frames(int n) {
@@ -91,6 +100,7 @@ void report(benchmark::State& state, Game& g) {
     state.counters["game_per_wall"] =
         benchmark::Counter(kStep, benchmark::Counter::kIsIterationInvariantRate);  // game seconds per wall second
     state.counters["longest_frame_us"] = g.longestFrame * 1e6;
+    state.counters["longest_frame_cpu_us"] = g.longestFrameCpu * 1e6;
     state.counters["build_rounds"] = g.rounds;
     state.counters["components"] = static_cast<double>(g.world->findObjectsOfType<Component>(true).size());
     if (auto* p = g.world->findService<Physics>())
@@ -98,7 +108,7 @@ void report(benchmark::State& state, Game& g) {
 }
 
 void run(benchmark::State& state, Game& g) {
-    g.longestFrame = 0;
+    g.longestFrame = g.longestFrameCpu = 0;
     size_t before = g_allocations;
     int64_t frames = 0;
     for (auto _ : state) g.frame(), ++frames;
@@ -126,11 +136,12 @@ void BM_BuildOutLongestFrame(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto g = std::make_unique<Game>();
-        g->longestFrame = 0;
+        g->longestFrame = g->longestFrameCpu = 0;
         state.ResumeTiming();
         g->buildEverything();
         state.PauseTiming();
         state.counters["longest_frame_us"] = g->longestFrame * 1e6;
+        state.counters["longest_frame_cpu_us"] = g->longestFrameCpu * 1e6;
         g.reset();
         state.ResumeTiming();
     }

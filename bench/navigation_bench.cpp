@@ -1,6 +1,9 @@
-// The crowd update of a level's helpers (per step and per agent) and a full rebuild of the walkable mesh.
+// The crowd update of a level's helpers (per step and per agent), a full rebuild of the walkable mesh, and the step
+// in which an obstacle appears or disappears (an unlock) on a floor the size of the first level's.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "alloc_counter.hpp"
@@ -86,6 +89,56 @@ void BM_MeshRebuild(benchmark::State& state) {
     for (auto _ : state) office.nav.rebuildNow();
 }
 BENCHMARK(BM_MeshRebuild)->Unit(benchmark::kMillisecond);
+
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// A desk appears in one corner of a 36 x 20 floor with helpers walking, and goes again: each iteration is the two
+// steps that follow the change, each of which brings the mesh up to date.
+void BM_ObstacleAppearsAndGoes(benchmark::State& state) {
+    World world;
+    Navigation& nav = world.service<Navigation>();
+    world.createObject("floor").addComponent<NavSurface>().size = {36, 20};
+    auto solid = [&](Vec3 at, Vec3 size) -> Object& {
+        Object& o = world.createObject("solid");
+        o.transform().setPosition(at);
+        o.addComponent<BoxCollider>().size = size;
+        return o;
+    };
+    for (int i = 0; i < 6; ++i)
+        solid({-10.0f + 4 * i, 0.5f, 4}, {2, 1, 1}), solid({-10.0f + 4 * i, 0.5f, -4}, {2, 1, 1});
+    std::vector<NavAgent*> agents;
+    for (int i = 0; i < 5; ++i) {
+        Object& o = world.createObject("helper");
+        o.transform().setPosition({-14.0f + 6 * i, 0, 0});
+        agents.push_back(&o.addComponent<NavAgent>());
+    }
+    nav.stepBodies(0.02f);
+    auto walk = [&] {
+        for (size_t i = 0; i < agents.size(); ++i)
+            if (agents[i]->distanceToDestination() < 1) agents[i]->setDestination({(i % 2) ? 15.0f : -15.0f, 0, 8});
+        double start = threadSeconds();
+        nav.stepBodies(0.02f);
+        return threadSeconds() - start;
+    };
+    for (int i = 0; i < 50; ++i) walk();
+    double longest = 0;
+    int builds = nav.buildCount();
+    for (auto _ : state) {
+        Object& desk = solid({15, 0.5f, -8}, {2, 1, 1});
+        longest = std::max(longest, walk());
+        world.destroy(desk);
+        world.frame(0);  // the destroyed desk leaves the physics world
+        longest = std::max(longest, walk());
+    }
+    state.counters["longest_step_us"] = longest * 1e6;
+    state.counters["rebuilds_per_iteration"] =
+        static_cast<double>(nav.buildCount() - builds) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ObstacleAppearsAndGoes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

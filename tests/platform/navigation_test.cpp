@@ -208,6 +208,74 @@ TEST(Navigation, TheMeshIsRebuiltOnlyWhenAnObstacleAppearsOrDisappears) {
     EXPECT_EQ(f.nav.buildCount(), 4) << "the wall destroyed";
 }
 
+// A wall appearing in one corner of a large floor rebuilds only the tiles round it, the result is what a whole
+// build gives, paths go round it, and an agent already on its way carries on to its destination.
+TEST(Navigation, AnObstacleInOneCornerRebuildsOnlyTheTilesItReaches) {
+    WorldFixture f;
+    World& w = *f.world;
+    Navigation& nav = w.service<Navigation>();
+    w.createObject("floor").addComponent<NavSurface>().size = {60, 60};
+    Object& walker = w.createObject("helper");
+    walker.transform().setPosition({-24, 0, -28});
+    NavAgent& a = walker.addComponent<NavAgent>();
+    f.frames(1);
+    ASSERT_TRUE(nav.hasMesh());
+    const int tiles = nav.tileCount();
+    EXPECT_EQ(nav.tilesLastBuilt(), tiles);
+    ASSERT_GE(tiles, 64) << "a floor this size is many tiles";
+    ASSERT_TRUE(a.setDestination({-24, 0, -20}));
+    f.frames(10);
+
+    // Which points of the floor are walkable, on a grid over all of it.
+    auto walkable = [&] {
+        std::vector<bool> out;
+        Vec3 p;
+        for (float x = -29.9f; x < 30; x += 0.25f)
+            for (float z = -29.9f; z < 30; z += 0.25f) out.push_back(nav.samplePosition({x, 0, z}, 0.05f, p));
+        return out;
+    };
+    // Points where the mesh as it stands and a whole build of the same scene disagree.
+    auto differencesFromWholeBuild = [&] {
+        std::vector<bool> tiled = walkable();
+        nav.rebuildNow();
+        std::vector<bool> whole = walkable();
+        int n = 0;
+        for (size_t i = 0; i < tiled.size(); ++i) n += tiled[i] != whole[i];
+        return n;
+    };
+
+    Object& wall = w.createObject("wall");
+    // x from -29 to -19 (the way round is at x > -19), z within a tile whose edge the kept distance crosses.
+    wall.transform().setPosition({-24, 1, -24.2f});
+    wall.addComponent<BoxCollider>().size = {10, 2, 0.4f};
+    int builds = nav.buildCount();
+    f.frames(1);
+    EXPECT_EQ(nav.buildCount(), builds + 1);
+    EXPECT_GE(nav.tilesLastBuilt(), 1);
+    EXPECT_LE(nav.tilesLastBuilt(), 6) << "of " << tiles;
+    std::vector<Vec3> corners;
+    ASSERT_TRUE(nav.findPath({-24, 0, -27}, {-24, 0, -21}, corners));
+    EXPECT_GT(pathLength(corners), 10.0f) << "round the end of the wall";
+    EXPECT_TRUE(a.hasDestination());
+    EXPECT_LT(flatDistance(a.destination(), {-24, 0, -20}), 0.1f);
+    EXPECT_EQ(differencesFromWholeBuild(), 0) << "tiles rebuilt alone agree with a whole build";
+
+    // The agent walks round the wall to where it was going.
+    float t = 0;
+    for (; t < 15 && flatDistance(walker.transform().position(), {-24, 0, -20}) > 0.3f; t += 0.02f) f.frames(1);
+    EXPECT_LT(t, 15.0f) << "stuck at " << walker.transform().position().x << ", " << walker.transform().position().z;
+
+    // Gone again: the same few tiles, and the straight way back.
+    w.destroy(wall);
+    f.frames(2);
+    EXPECT_EQ(nav.buildCount(), builds + 3);  // the whole build above counts too
+    EXPECT_GE(nav.tilesLastBuilt(), 1);
+    EXPECT_LE(nav.tilesLastBuilt(), 6);
+    ASSERT_TRUE(nav.findPath({-24, 0, -27}, {-24, 0, -21}, corners));
+    EXPECT_EQ(corners.size(), 2u);
+    EXPECT_EQ(differencesFromWholeBuild(), 0);
+}
+
 TEST(Navigation, SpeedAndStoppingDistanceDecideWhereAnAgentStands) {
     NavFixture f;
     NavAgent& a = f.agent("helper", {0, 0, -5});

@@ -26,6 +26,7 @@ constexpr float kTeleportDistance = 2.0f;
 constexpr float kArriveSlack = 0.3f;  // an arrived agent pushed this much beyond its stop distance walks back
 constexpr int kMaxPathPolys = 256;
 constexpr int kMaxCorners = 64;
+constexpr int kTileCells = 32;  // a tile's side in cells: an unlock rebuilds a few of them
 
 // Recast reports build problems through its context: they go to our log.
 class BuildContext : public rcContext {
@@ -173,50 +174,89 @@ struct Navigation::Detour {
         query = nullptr;
         mesh = nullptr;
     }
-    std::vector<int> island;  // per polygon of the single tile: which connected piece of the mesh it lies in
+    // The tile grid: tile (x, z) covers the cells [x, x + 1) * tileSize from `origin`; each is built from a height
+    // field grown by `cfg.borderSize` cells on every side, so tiles built apart agree at their edges.
+    rcConfig cfg{};
+    Vec3 origin;  // of the grid (the floors' corner, a cell out)
+    Vec3 gridHi;  // the floors' far corner, a cell out
+    int tilesX = 0, tilesZ = 0;
+    // The floors as walkable triangles, kept for rebuilding tiles.
+    std::vector<float> verts;
+    std::vector<int> tris;
+    std::vector<unsigned char> areas;
 
-    // Connected pieces of the mesh, found once per build by following the polygons' links.
+    // Builds tile (tx, tz) again from the floors and the obstacles among `solids` that reach it, replacing what
+    // stood there; a tile with nothing walkable is left empty. False (with a warning) when a stage fails.
+    bool buildTile(int tx, int tz, const NavBuildSettings& st, const std::vector<Collider*>& solids);
+
+    std::vector<int> islandBase;  // per tile slot of the mesh: where its polygons start in `island`, -1 when empty
+    std::vector<int> island;      // per polygon: which connected piece of the mesh it lies in
+
+    // Where a polygon's island entry is, -1 for a ref that is not (or no longer) in the mesh.
+    int islandIndex(dtPolyRef ref) const {
+        if (!mesh || !ref || !mesh->isValidPolyRef(ref)) return -1;
+        unsigned salt, it, ip;
+        mesh->decodePolyId(ref, salt, it, ip);
+        if (it >= islandBase.size() || islandBase[it] < 0) return -1;
+        size_t i = static_cast<size_t>(islandBase[it]) + ip;
+        return i < island.size() ? static_cast<int>(i) : -1;
+    }
+    // Connected pieces of the mesh, found once per build by following the polygons' links across tiles.
     void findIslands() {
-        island.clear();
         const dtNavMesh& m = *mesh;
-        const dtMeshTile* tile = m.getTile(0);
-        if (!tile || !tile->header) return;
-        int n = tile->header->polyCount;
-        island.assign(n, -1);
-        std::vector<int> stack;
+        int slots = m.getMaxTiles(), total = 0;
+        islandBase.assign(slots, -1);
+        for (int t = 0; t < slots; ++t)
+            if (const dtMeshTile* tile = m.getTile(t); tile && tile->header)
+                islandBase[t] = total, total += tile->header->polyCount;
+        island.assign(total, -1);
+        std::vector<std::pair<int, int>> stack;  // tile slot, polygon
         int next = 0;
-        for (int start = 0; start < n; ++start) {
-            if (island[start] >= 0) continue;
-            island[start] = next;
-            stack.assign(1, start);
-            while (!stack.empty()) {
-                int p = stack.back();
-                stack.pop_back();
-                for (unsigned k = tile->polys[p].firstLink; k != DT_NULL_LINK; k = tile->links[k].next) {
-                    int q = static_cast<int>(m.decodePolyIdPoly(tile->links[k].ref));
-                    if (q >= 0 && q < n && island[q] < 0) island[q] = next, stack.push_back(q);
+        for (int t = 0; t < slots; ++t) {
+            const dtMeshTile* first = m.getTile(t);
+            if (islandBase[t] < 0) continue;
+            for (int start = 0; start < first->header->polyCount; ++start) {
+                if (island[islandBase[t] + start] >= 0) continue;
+                island[islandBase[t] + start] = next;
+                stack.assign(1, {t, start});
+                while (!stack.empty()) {
+                    auto [pt, pp] = stack.back();
+                    stack.pop_back();
+                    const dtMeshTile* tile = m.getTile(pt);
+                    for (unsigned k = tile->polys[pp].firstLink; k != DT_NULL_LINK; k = tile->links[k].next) {
+                        int q = islandIndex(tile->links[k].ref);
+                        if (q < 0 || island[q] >= 0) continue;
+                        island[q] = next;
+                        unsigned salt, it, ip;
+                        m.decodePolyId(tile->links[k].ref, salt, it, ip);
+                        stack.push_back({static_cast<int>(it), static_cast<int>(ip)});
+                    }
                 }
+                ++next;
             }
-            ++next;
         }
     }
     int islandOf(dtPolyRef ref) const {
-        if (!mesh || !ref) return -1;
-        unsigned p = mesh->decodePolyIdPoly(ref);
-        return p < island.size() ? island[p] : -1;
+        int i = islandIndex(ref);
+        return i >= 0 ? island[i] : -1;
     }
     // The point nearest to p on the piece of mesh `which`.
     bool nearestOnIsland(Vec3 p, int which, dtPolyRef& ref, Vec3& out) const {
-        const dtMeshTile* tile = mesh ? static_cast<const dtNavMesh*>(mesh)->getTile(0) : nullptr;
-        if (!tile || !tile->header) return false;
-        dtPolyRef base = mesh->getPolyRefBase(tile);
+        if (!mesh) return false;
+        const dtNavMesh& m = *mesh;
         float c[3] = {p.x, p.y, p.z}, q[3];
         float best = std::numeric_limits<float>::infinity();
-        for (int i = 0; i < tile->header->polyCount; ++i) {
-            if (island[i] != which) continue;
-            if (dtStatusFailed(query->closestPointOnPoly(base | static_cast<dtPolyRef>(i), c, q, nullptr))) continue;
-            float d = dtVdistSqr(c, q);
-            if (d < best) best = d, ref = base | static_cast<dtPolyRef>(i), out = {q[0], q[1], q[2]};
+        for (int t = 0; t < m.getMaxTiles() && t < static_cast<int>(islandBase.size()); ++t) {
+            const dtMeshTile* tile = m.getTile(t);
+            if (islandBase[t] < 0 || !tile || !tile->header) continue;
+            dtPolyRef base = m.getPolyRefBase(tile);
+            for (int i = 0; i < tile->header->polyCount; ++i) {
+                if (island[islandBase[t] + i] != which) continue;
+                dtPolyRef r = base | static_cast<dtPolyRef>(i);
+                if (dtStatusFailed(query->closestPointOnPoly(r, c, q, nullptr))) continue;
+                float d = dtVdistSqr(c, q);
+                if (d < best) best = d, ref = r, out = {q[0], q[1], q[2]};
+            }
         }
         return best < std::numeric_limits<float>::infinity();
     }
@@ -400,26 +440,41 @@ void Navigation::requestDestination(NavAgent& a) {
     a.arrived_ = false;
 }
 
-bool Navigation::needsRebuild() {
+Navigation::Rebuild Navigation::needsRebuild() {
     Physics* physics = world_.findService<Physics>();
     uint64_t generation = physics ? physics->staticSolidGeneration() : 0;
-    if (!dirty_ && !surfacesChanged_ && generation == seenGeneration_) return false;
+    if (!dirty_ && !surfacesChanged_ && generation == seenGeneration_) return Rebuild::None;
     bool forced = dirty_;
     dirty_ = surfacesChanged_ = false;
     seenGeneration_ = generation;
-    // Only a change in what carves the mesh matters (a body's collider coming and going does not).
-    candidate_.clear();
+    std::vector<uint64_t> floors;
     for (NavSurface* s : surfaces_)
-        if (!s->isDestroyed()) candidate_.push_back(s->serial());
-    if (physics) {
-        std::vector<Collider*> solids;
-        physics->staticSolids(solids);
-        for (Collider* c : solids)
-            if (carves(*c)) candidate_.push_back(c->serial());
+        if (!s->isDestroyed()) floors.push_back(s->serial());
+    // Only a change in what carves the mesh matters (a body's collider coming and going does not). Colliders come
+    // by serial, as builtCuts_ is kept.
+    candidateCuts_.clear();
+    std::vector<Collider*> solids;
+    carvingSolids(solids);
+    for (Collider* c : solids) {
+        auto at = std::lower_bound(builtCuts_.begin(), builtCuts_.end(), c->serial(),
+                                   [](const Cut& k, uint64_t v) { return k.serial < v; });
+        if (at != builtCuts_.end() && at->serial == c->serial()) {
+            candidateCuts_.push_back(*at);  // where it was cut, even if it moved since
+        } else {
+            Aabb b = c->worldShape().bounds();
+            candidateCuts_.push_back({c->serial(), b.min, b.max});
+        }
     }
-    if (!forced && candidate_ == builtFrom_) return false;
-    builtFrom_.swap(candidate_);
-    return true;
+    bool floorsChanged = floors != builtFloors_;
+    changedCuts_.clear();
+    std::set_symmetric_difference(builtCuts_.begin(), builtCuts_.end(), candidateCuts_.begin(), candidateCuts_.end(),
+                                  std::back_inserter(changedCuts_),
+                                  [](const Cut& x, const Cut& y) { return x.serial < y.serial; });
+    if (!forced && !floorsChanged && changedCuts_.empty()) return Rebuild::None;
+    builtFloors_.swap(floors);
+    builtCuts_.swap(candidateCuts_);
+    if (forced || floorsChanged || !dt_->crowd) return Rebuild::All;
+    return Rebuild::Tiles;
 }
 
 void Navigation::rebuildNow() {
@@ -428,13 +483,124 @@ void Navigation::rebuildNow() {
     build();
 }
 
+int Navigation::tileCount() const { return dt_->crowd ? dt_->tilesX * dt_->tilesZ : 0; }
+
+bool Navigation::Detour::buildTile(int tx, int tz, const NavBuildSettings& st, const std::vector<Collider*>& solids) {
+    if (dtTileRef old = mesh->getTileRefAt(tx, tz, 0)) mesh->removeTile(old, nullptr, nullptr);
+    rcConfig c = cfg;
+    const float tw = static_cast<float>(c.tileSize) * c.cs, border = static_cast<float>(c.borderSize) * c.cs;
+    c.bmin[0] = origin.x + static_cast<float>(tx) * tw - border;
+    c.bmin[2] = origin.z + static_cast<float>(tz) * tw - border;
+    c.bmax[0] = origin.x + static_cast<float>(tx + 1) * tw + border;
+    c.bmax[2] = origin.z + static_cast<float>(tz + 1) * tw + border;
+
+    BuildContext ctx;
+    rcHeightfield* hf = rcAllocHeightfield();
+    rcCompactHeightfield* chf = rcAllocCompactHeightfield();
+    rcContourSet* cset = rcAllocContourSet();
+    rcPolyMesh* pmesh = rcAllocPolyMesh();
+    rcPolyMeshDetail* dmesh = rcAllocPolyMeshDetail();
+    auto cleanup = [&] {
+        rcFreeHeightField(hf);
+        rcFreeCompactHeightfield(chf);
+        rcFreeContourSet(cset);
+        rcFreePolyMesh(pmesh);
+        rcFreePolyMeshDetail(dmesh);
+    };
+    auto fail = [&](const char* stage) {
+        log::warn("navigation: building the walkable mesh failed at {}; agents stand still", stage);
+        cleanup();
+        return false;
+    };
+    if (!hf || !chf || !cset || !pmesh || !dmesh) return fail("allocation");
+    if (!rcCreateHeightfield(&ctx, *hf, c.width, c.height, c.bmin, c.bmax, c.cs, c.ch)) return fail("the height field");
+    int nverts = static_cast<int>(verts.size() / 3), ntris = static_cast<int>(tris.size() / 3);
+    if (!rcRasterizeTriangles(&ctx, verts.data(), nverts, tris.data(), areas.data(), ntris, *hf, c.walkableClimb))
+        return fail("rasterising the floors");
+    rcFilterLowHangingWalkableObstacles(&ctx, c.walkableClimb, *hf);
+    rcFilterLedgeSpans(&ctx, c.walkableHeight, c.walkableClimb, *hf);
+    rcFilterWalkableLowHeightSpans(&ctx, c.walkableHeight, *hf);
+    if (!rcBuildCompactHeightfield(&ctx, c.walkableHeight, c.walkableClimb, *hf, *chf))
+        return fail("the compact height field");
+
+    // Obstacles are cut out of the floor rather than rasterised, so their tops never become walkable; the cut is
+    // grown by half a cell so thin walls cannot fall between cell centres. Erosion then keeps the radius off them.
+    float fp[32 * 3];
+    for (Collider* col : solids) {
+        WorldShape s = col->worldShape();
+        Aabb b = s.bounds();
+        if (!std::isfinite(b.min.x + b.min.y + b.min.z + b.max.x + b.max.y + b.max.z)) continue;
+        if (b.max.x < c.bmin[0] || b.min.x > c.bmax[0] || b.max.z < c.bmin[2] || b.min.z > c.bmax[2])
+            continue;  // off this tile
+        int n = footprint(s, c.cs * 0.5f, fp);
+        if (n < 3) continue;
+        for (int i = 0; i < n; ++i) {  // a huge obstacle: only the part over the floors matters
+            fp[i * 3] = std::clamp(fp[i * 3], origin.x - 1, gridHi.x + 1);
+            fp[i * 3 + 2] = std::clamp(fp[i * 3 + 2], origin.z - 1, gridHi.z + 1);
+        }
+        // A floor cell is blocked when the obstacle rises above it by more than the climb and starts below head
+        // height.
+        rcMarkConvexPolyArea(&ctx, fp, n, b.min.y - st.agentHeight, b.max.y - st.maxClimb, RC_NULL_AREA, *chf);
+    }
+    if (!rcErodeWalkableArea(&ctx, c.walkableRadius, *chf)) return fail("keeping the radius off the walls");
+    if (!rcBuildDistanceField(&ctx, *chf)) return fail("the distance field");
+    if (!rcBuildRegions(&ctx, *chf, c.borderSize, c.minRegionArea, c.mergeRegionArea)) return fail("the regions");
+    if (!rcBuildContours(&ctx, *chf, c.maxSimplificationError, c.maxEdgeLen, *cset)) return fail("the contours");
+    if (!rcBuildPolyMesh(&ctx, *cset, c.maxVertsPerPoly, *pmesh)) return fail("the polygons");
+    if (!rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, c.detailSampleDist, c.detailSampleMaxError, *dmesh))
+        return fail("the detail mesh");
+    if (pmesh->npolys == 0) {  // nothing walkable here
+        cleanup();
+        return true;
+    }
+    for (int i = 0; i < pmesh->npolys; ++i) pmesh->flags[i] = kWalkFlag;
+
+    dtNavMeshCreateParams params{};
+    params.verts = pmesh->verts;
+    params.vertCount = pmesh->nverts;
+    params.polys = pmesh->polys;
+    params.polyAreas = pmesh->areas;
+    params.polyFlags = pmesh->flags;
+    params.polyCount = pmesh->npolys;
+    params.nvp = pmesh->nvp;
+    params.detailMeshes = dmesh->meshes;
+    params.detailVerts = dmesh->verts;
+    params.detailVertsCount = dmesh->nverts;
+    params.detailTris = dmesh->tris;
+    params.detailTriCount = dmesh->ntris;
+    params.walkableHeight = st.agentHeight;
+    params.walkableRadius = st.agentRadius;
+    params.walkableClimb = st.maxClimb;
+    params.tileX = tx;
+    params.tileY = tz;
+    params.tileLayer = 0;
+    rcVcopy(params.bmin, pmesh->bmin);  // the tile's own bounds: the contours drop the border
+    rcVcopy(params.bmax, pmesh->bmax);
+    params.cs = c.cs;
+    params.ch = c.ch;
+    params.buildBvTree = true;
+    unsigned char* data = nullptr;
+    int size = 0;
+    if (!dtCreateNavMeshData(&params, &data, &size)) return fail("the navigation data");
+    cleanup();
+    if (dtStatusFailed(mesh->addTile(data, size, DT_TILE_FREE_DATA, 0, nullptr))) {
+        dtFree(data);
+        log::warn("navigation: a tile of the walkable mesh could not be loaded");
+        return false;
+    }
+    return true;
+}
+
 void Navigation::build() {
     for (NavAgent* a : agents_) a->slot_ = -1, a->velocity_ = {};
     dt_->release();
+    tilesLastBuilt_ = 0;
 
     // Floors, as walkable triangles wound counter-clockwise seen from above.
-    std::vector<float> verts;
-    std::vector<int> tris;
+    std::vector<float>& verts = dt_->verts;
+    std::vector<int>& tris = dt_->tris;
+    verts.clear();
+    tris.clear();
     Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
     for (NavSurface* s : surfaces_) {
         if (s->isDestroyed()) continue;
@@ -467,7 +633,7 @@ void Navigation::build() {
         return;
     }
     const NavBuildSettings& st = settings_;
-    // One tile of 16-bit vertices, built in memory at once: keep the grid modest (400 x 400 units at 0.2).
+    // Tile and polygon numbers share a 32-bit reference: keep the grid modest (400 x 400 units at 0.2).
     constexpr double kMaxCells = 2048;
     double cellsX = (hi.x - lo.x) / std::max(0.02f, st.cellSize), cellsZ = (hi.z - lo.z) / std::max(0.02f, st.cellSize);
     if (cellsX > kMaxCells || cellsZ > kMaxCells) {
@@ -478,7 +644,8 @@ void Navigation::build() {
     }
     ++buildCount_;
 
-    rcConfig cfg{};
+    rcConfig& cfg = dt_->cfg;
+    cfg = rcConfig{};
     cfg.cs = std::max(0.02f, st.cellSize);
     cfg.ch = std::max(0.01f, st.cellHeight);
     cfg.walkableSlopeAngle = std::clamp(st.maxSlope, 0.0f, 89.0f);
@@ -492,117 +659,58 @@ void Navigation::build() {
     cfg.maxVertsPerPoly = 6;
     cfg.detailSampleDist = cfg.cs * 6;
     cfg.detailSampleMaxError = cfg.ch;
+    // A tile sees this far past its edges, so erosion near an edge is what one whole build would give.
+    cfg.borderSize = cfg.walkableRadius + 3;
+    cfg.tileSize = kTileCells;
+    cfg.width = cfg.height = cfg.tileSize + 2 * cfg.borderSize;
     float margin = std::max(0.0f, st.agentHeight) + 1;
-    cfg.bmin[0] = lo.x - cfg.cs;
     cfg.bmin[1] = lo.y - margin;
-    cfg.bmin[2] = lo.z - cfg.cs;
-    cfg.bmax[0] = hi.x + cfg.cs;
     cfg.bmax[1] = hi.y + margin;
-    cfg.bmax[2] = hi.z + cfg.cs;
-    rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+    dt_->origin = {lo.x - cfg.cs, lo.y - margin, lo.z - cfg.cs};
+    dt_->gridHi = {hi.x + cfg.cs, hi.y + margin, hi.z + cfg.cs};
+    const float tw = static_cast<float>(cfg.tileSize) * cfg.cs;
+    dt_->tilesX = std::max(1, static_cast<int>(std::ceil((dt_->gridHi.x - dt_->origin.x) / tw)));
+    dt_->tilesZ = std::max(1, static_cast<int>(std::ceil((dt_->gridHi.z - dt_->origin.z) / tw)));
 
     BuildContext ctx;
-    rcHeightfield* hf = rcAllocHeightfield();
-    rcCompactHeightfield* chf = rcAllocCompactHeightfield();
-    rcContourSet* cset = rcAllocContourSet();
-    rcPolyMesh* pmesh = rcAllocPolyMesh();
-    rcPolyMeshDetail* dmesh = rcAllocPolyMeshDetail();
-    auto cleanup = [&] {
-        rcFreeHeightField(hf);
-        rcFreeCompactHeightfield(chf);
-        rcFreeContourSet(cset);
-        rcFreePolyMesh(pmesh);
-        rcFreePolyMeshDetail(dmesh);
-    };
-    auto fail = [&](const char* stage) {
-        log::warn("navigation: building the walkable mesh failed at {}; agents stand still", stage);
-        cleanup();
-    };
-    if (!hf || !chf || !cset || !pmesh || !dmesh) return fail("allocation");
-    if (!rcCreateHeightfield(&ctx, *hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
-        return fail("the height field");
     int ntris = static_cast<int>(tris.size() / 3);
-    std::vector<unsigned char> areas(ntris, 0);
+    dt_->areas.assign(ntris, 0);
     rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts.data(), static_cast<int>(verts.size() / 3), tris.data(),
-                            ntris, areas.data());
-    if (!rcRasterizeTriangles(&ctx, verts.data(), static_cast<int>(verts.size() / 3), tris.data(), areas.data(), ntris,
-                              *hf, cfg.walkableClimb))
-        return fail("rasterising the floors");
-    rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *hf);
-    rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf);
-    rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *hf);
-    if (!rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf, *chf))
-        return fail("the compact height field");
+                            ntris, dt_->areas.data());
 
-    // Obstacles are cut out of the floor rather than rasterised, so their tops never become walkable; the cut is
-    // grown by half a cell so thin walls cannot fall between cell centres. Erosion then keeps the radius off them.
-    if (Physics* physics = world_.findService<Physics>()) {
-        std::vector<Collider*> solids;
-        physics->staticSolids(solids);
-        float fp[32 * 3];
-        for (Collider* c : solids) {
-            if (!carves(*c)) continue;
-            WorldShape s = c->worldShape();
-            Aabb b = s.bounds();
-            if (!std::isfinite(b.min.x + b.min.y + b.min.z + b.max.x + b.max.y + b.max.z)) continue;
-            if (b.max.x < cfg.bmin[0] || b.min.x > cfg.bmax[0] || b.max.z < cfg.bmin[2] || b.min.z > cfg.bmax[2])
-                continue;  // off the floors
-            int n = footprint(s, cfg.cs * 0.5f, fp);
-            if (n < 3) continue;
-            for (int i = 0; i < n; ++i) {  // a huge obstacle: only the part over the floors matters
-                fp[i * 3] = std::clamp(fp[i * 3], cfg.bmin[0] - 1, cfg.bmax[0] + 1);
-                fp[i * 3 + 2] = std::clamp(fp[i * 3 + 2], cfg.bmin[2] - 1, cfg.bmax[2] + 1);
-            }
-            // A floor cell is blocked when the obstacle rises above it by more than the climb and starts below head
-            // height.
-            rcMarkConvexPolyArea(&ctx, fp, n, b.min.y - st.agentHeight, b.max.y - st.maxClimb, RC_NULL_AREA, *chf);
-        }
-    }
-    if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return fail("keeping the radius off the walls");
-    if (!rcBuildDistanceField(&ctx, *chf)) return fail("the distance field");
-    if (!rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) return fail("the regions");
-    if (!rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset)) return fail("the contours");
-    if (!rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) return fail("the polygons");
-    if (!rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
-        return fail("the detail mesh");
-    if (pmesh->npolys == 0) {
-        log::warn("navigation: nothing is walkable (floors too small or fully covered); agents stand still");
-        cleanup();
+    dtNavMeshParams np{};
+    np.orig[0] = dt_->origin.x;
+    np.orig[1] = dt_->origin.y;
+    np.orig[2] = dt_->origin.z;
+    np.tileWidth = np.tileHeight = tw;
+    int tileBits = 1;
+    while ((1 << tileBits) < dt_->tilesX * dt_->tilesZ) ++tileBits;
+    np.maxTiles = 1 << tileBits;
+    np.maxPolys = 1 << (22 - tileBits);
+    dt_->mesh = dtAllocNavMesh();
+    if (!dt_->mesh || dtStatusFailed(dt_->mesh->init(&np))) {
+        dt_->release();
+        log::warn("navigation: the walkable mesh could not be set up; agents stand still");
         return;
     }
-    for (int i = 0; i < pmesh->npolys; ++i) pmesh->flags[i] = kWalkFlag;
-
-    dtNavMeshCreateParams params{};
-    params.verts = pmesh->verts;
-    params.vertCount = pmesh->nverts;
-    params.polys = pmesh->polys;
-    params.polyAreas = pmesh->areas;
-    params.polyFlags = pmesh->flags;
-    params.polyCount = pmesh->npolys;
-    params.nvp = pmesh->nvp;
-    params.detailMeshes = dmesh->meshes;
-    params.detailVerts = dmesh->verts;
-    params.detailVertsCount = dmesh->nverts;
-    params.detailTris = dmesh->tris;
-    params.detailTriCount = dmesh->ntris;
-    params.walkableHeight = st.agentHeight;
-    params.walkableRadius = st.agentRadius;
-    params.walkableClimb = st.maxClimb;
-    rcVcopy(params.bmin, pmesh->bmin);
-    rcVcopy(params.bmax, pmesh->bmax);
-    params.cs = cfg.cs;
-    params.ch = cfg.ch;
-    params.buildBvTree = true;
-    unsigned char* data = nullptr;
-    int size = 0;
-    if (!dtCreateNavMeshData(&params, &data, &size)) return fail("the navigation data");
-    cleanup();
-
-    dt_->mesh = dtAllocNavMesh();
-    if (!dt_->mesh || dtStatusFailed(dt_->mesh->init(data, size, DT_TILE_FREE_DATA))) {
-        if (dt_->mesh) dtFreeNavMesh(dt_->mesh), dt_->mesh = nullptr;
-        dtFree(data);
-        log::warn("navigation: the walkable mesh could not be loaded; agents stand still");
+    std::vector<Collider*> solids;
+    carvingSolids(solids);
+    for (int tz = 0; tz < dt_->tilesZ; ++tz)
+        for (int tx = 0; tx < dt_->tilesX; ++tx) {
+            if (!dt_->buildTile(tx, tz, st, solids)) {
+                dt_->release();
+                return;
+            }
+            ++tilesLastBuilt_;
+        }
+    bool any = false;
+    for (int i = 0; i < dt_->mesh->getMaxTiles() && !any; ++i) {
+        const dtMeshTile* t = static_cast<const dtNavMesh*>(dt_->mesh)->getTile(i);
+        any = t && t->header && t->header->polyCount > 0;
+    }
+    if (!any) {
+        log::warn("navigation: nothing is walkable (floors too small or fully covered); agents stand still");
+        dt_->release();
         return;
     }
     dt_->query = dtAllocNavMeshQuery();
@@ -622,6 +730,83 @@ void Navigation::build() {
     dt_->bmax = hi;
 
     for (NavAgent* a : agents_) placeAgent(*a);
+}
+
+void Navigation::carvingSolids(std::vector<Collider*>& out) const {
+    out.clear();
+    if (Physics* physics = world_.findService<Physics>()) {
+        physics->staticSolids(out);
+        out.erase(std::remove_if(out.begin(), out.end(), [](Collider* c) { return !carves(*c); }), out.end());
+    }
+}
+
+void Navigation::rebuildTiles() {
+    ++buildCount_;
+    tilesLastBuilt_ = 0;
+    Detour& d = *dt_;
+    const float tw = static_cast<float>(d.cfg.tileSize) * d.cfg.cs;
+    // An obstacle reaches the tiles whose grown height fields it overlaps (its cut is grown by half a cell).
+    const float reach = static_cast<float>(d.cfg.borderSize + 1) * d.cfg.cs;
+    std::vector<char> touched(static_cast<size_t>(d.tilesX * d.tilesZ), 0);
+    auto tile = [&](float v, float o, int n) {
+        double t = std::floor((static_cast<double>(v) - o) / tw);  // in double: a huge obstacle's corner is far out
+        return static_cast<int>(std::clamp(t, 0.0, static_cast<double>(n - 1)));
+    };
+    for (const Cut& k : changedCuts_) {
+        if (!std::isfinite(k.lo.x + k.lo.z + k.hi.x + k.hi.z)) continue;  // never cut anything
+        if (k.hi.x + reach < d.origin.x || k.lo.x - reach > d.gridHi.x || k.hi.z + reach < d.origin.z ||
+            k.lo.z - reach > d.gridHi.z)
+            continue;  // off the floors
+        int x0 = tile(k.lo.x - reach, d.origin.x, d.tilesX), x1 = tile(k.hi.x + reach, d.origin.x, d.tilesX);
+        int z0 = tile(k.lo.z - reach, d.origin.z, d.tilesZ), z1 = tile(k.hi.z + reach, d.origin.z, d.tilesZ);
+        for (int z = z0; z <= z1; ++z)
+            for (int x = x0; x <= x1; ++x) touched[static_cast<size_t>(z * d.tilesX + x)] = 1;
+    }
+    std::vector<Collider*> solids;
+    carvingSolids(solids);
+    for (int z = 0; z < d.tilesZ; ++z)
+        for (int x = 0; x < d.tilesX; ++x)
+            if (touched[static_cast<size_t>(z * d.tilesX + x)]) {
+                d.buildTile(x, z, settings_, solids);  // a failed tile stays empty; it said why
+                ++tilesLastBuilt_;
+            }
+    if (tilesLastBuilt_ == 0) return;
+    d.findIslands();
+    keepAgentsAfterTiles();
+}
+
+void Navigation::keepAgentsAfterTiles() {
+    dtCrowd& crowd = *dt_->crowd;
+    float reach = kTeleportDistance + settings_.agentRadius;
+    for (NavAgent* a : agents_) {
+        if (a->slot_ < 0 || a->isDestroyed()) continue;
+        dtCrowdAgent* ag = crowd.getEditableAgent(a->slot_);
+        if (!dt_->mesh->isValidPolyRef(ag->corridor.getFirstPoly())) {
+            // Its ground was rebuilt: it carries on from the new polygon under it, at its pace.
+            dtPolyRef ref;
+            Vec3 p;
+            if (!dt_->nearest({ag->npos[0], ag->npos[1], ag->npos[2]}, {reach, settings_.agentHeight + 1, reach}, ref,
+                              p)) {
+                crowd.removeAgent(a->slot_);
+                a->velocity_ = {};
+                placeAgent(*a);  // tried again every step until it finds ground
+                continue;
+            }
+            float at[3] = {p.x, p.y, p.z};
+            ag->corridor.reset(ref, at);
+            dtVcopy(ag->npos, at);
+            ag->boundary.reset();
+            ag->state = DT_CROWDAGENT_STATE_WALKING;
+        }
+        if (a->hasDestination_) {
+            // Its destination is placed again (an obstacle may stand on it now) and its path planned anew.
+            dtPolyRef ref;
+            Vec3 d;
+            if (dt_->nearest(a->target_, dt_->covering(a->target_), ref, d)) a->destination_ = d;
+            a->requestPending_ = true;
+            a->arrived_ = false;
+        }
+    }
 }
 
 void Navigation::syncAgent(NavAgent& a, float dt) {
@@ -691,7 +876,11 @@ void Navigation::writeBack(NavAgent& a, float dt) {
 
 void Navigation::stepBodies(float dt) {
     // 1. A changed set of floors or obstacles: build the mesh again.
-    if (needsRebuild()) build();
+    switch (needsRebuild()) {
+        case Rebuild::None: break;
+        case Rebuild::Tiles: rebuildTiles(); break;
+        case Rebuild::All: build(); break;
+    }
     if (!dt_->crowd) return;
     // 2. Agents follow outside moves and take up new parameters and destinations; marked ones leave the crowd.
     for (NavAgent* a : agents_) {

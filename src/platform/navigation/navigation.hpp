@@ -8,7 +8,10 @@
 // floor edge. The mesh is built at the first physics step that finds a floor (the level's load) and rebuilt at the
 // start of a step after which the set of floors or of such obstacles changed: an obstacle shown, hidden, created,
 // destroyed or disabled, a floor added or removed. A step in which nothing changed costs only a counter check.
-// Obstacles that move or change size without appearing or disappearing are not followed: call markDirty().
+// The mesh is a grid of square tiles: an obstacle that appears or disappears rebuilds only the tiles it reaches
+// (so an unlock costs a fraction of a millisecond, not a whole build); a change of floors or settings, or
+// markDirty(), rebuilds every tile. Obstacles that move or change size without appearing or disappearing are not
+// followed: call markDirty().
 //
 // Agents. Each physics step, before the physics world pushes bodies out and reports triggers, every agent steers
 // toward its destination along the mesh at up to `speed`, changing velocity by at most `acceleration` per second,
@@ -17,7 +20,8 @@
 // out by physics) is followed: a short move slides the agent along the mesh, a long one (over 2 units) or warp()
 // places it anew. A destination off the mesh is replaced by the nearest point of the mesh; when that point lies on a
 // piece of mesh the agent cannot walk to (a closed room), by the nearest point of the agent's own piece. After a
-// rebuild every agent is placed again where its object stands and keeps its destination.
+// rebuild every agent keeps its destination and walks on; one whose ground was rebuilt is placed again where it
+// stands.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +36,7 @@
 namespace dw {
 
 class Navigation;
+class Collider;
 
 // A walkable floor: a horizontal rectangle in its object's axes (so it turns and scales with it); the walking
 // height is that of the rectangle.
@@ -148,6 +153,9 @@ public:
     bool hasMesh() const;
     // Builds done so far (a level load makes one, each change of floors or obstacles one more).
     int buildCount() const { return buildCount_; }
+    // Tiles of the mesh's grid, and how many of them the last build made again.
+    int tileCount() const;
+    int tilesLastBuilt() const { return tilesLastBuilt_; }
     // The mesh point nearest to `p` within `maxDistance` horizontally (and a few units vertically).
     bool samplePosition(Vec3 p, float maxDistance, Vec3& out) const;
     // The corners of the shortest walkable path, start and end included, from the mesh point nearest `from` to
@@ -168,8 +176,17 @@ private:
     void addAgent(NavAgent& a);
     void removeAgent(NavAgent& a);
     void requestDestination(NavAgent& a);
-    bool needsRebuild();
+    // An obstacle as the last build cut it: where it was, so its tiles can be rebuilt once it is gone.
+    struct Cut {
+        uint64_t serial;
+        Vec3 lo, hi;  // bounds
+    };
+    enum class Rebuild { None, Tiles, All };
+    Rebuild needsRebuild();
     void build();
+    void rebuildTiles();
+    void keepAgentsAfterTiles();
+    void carvingSolids(std::vector<Collider*>& out) const;
     void placeAgent(NavAgent& a);
     void syncAgent(NavAgent& a, float dt);
     void writeBack(NavAgent& a, float dt);
@@ -182,9 +199,12 @@ private:
     bool dirty_ = false;
     bool surfacesChanged_ = false;
     uint64_t seenGeneration_ = 0;
-    std::vector<uint64_t> builtFrom_;  // serials of the floors and obstacles of the last build
-    std::vector<uint64_t> candidate_;
+    std::vector<uint64_t> builtFloors_;  // serials of the floors of the last build
+    std::vector<Cut> builtCuts_;         // the obstacles of the last build, by serial
+    std::vector<Cut> candidateCuts_;
+    std::vector<Cut> changedCuts_;  // obstacles that came or went since the last build
     int buildCount_ = 0;
+    int tilesLastBuilt_ = 0;
 };
 
 }  // namespace dw
