@@ -143,3 +143,28 @@ TEST(AdWatchReward, ClosingEarlyPaysTheAmountShown) {
     EXPECT_EQ(f.gc->coins, before + 60);
     EXPECT_EQ(f.gc->watchedAds, 0);
 }
+
+TEST(AdManager, AHireAskedWithoutAnAdvertisementIsGrantedAfterTheNextWatchedOneInTheFlagOrder) {
+    AdFixture f;
+    // Use the loaded advertisement up, with no fill for the next.
+    f.network().settings.fill = false;
+    f.world->service<dw::Ads>().show();
+    f.watch();
+    ASSERT_FALSE(f.network().isLoaded());
+    int watched = f.gc->watchedAds;
+    f.ui->Ad_HireStaff();
+    EXPECT_TRUE(f.ads->newHelper);
+    EXPECT_EQ(f.gc->watchedAds, watched + 1);
+    EXPECT_EQ(f.gc->helpersAmount, 0);
+    f.network().settings.fill = true;
+    f.frames(250);
+    ASSERT_TRUE(f.network().isLoaded());
+    f.lm->moneyBonusReward = 100;
+    int coins = f.gc->coins;
+    f.ui->Btn_GetBonusForAd();
+    f.watch();
+    EXPECT_EQ(f.gc->coins, coins + 100);
+    EXPECT_EQ(f.gc->helpersAmount, 1);
+    EXPECT_FALSE(f.ads->newHelper);
+    EXPECT_FALSE(f.ads->bonus);
+}
