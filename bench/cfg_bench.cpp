@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/math/random.hpp"
+#include "ratios.hpp"
 #include "util/cfg/cfg.hpp"
 
 namespace {
@@ -485,20 +486,8 @@ void KeptEntries(benchmark::State& state) {
 }
 BENCHMARK(KeptEntries)->Name("kept")->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// Prints as usual and keeps each benchmark's time per document for the ratios (the median when repeated).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.error_occurred) continue;
-            // CPU time: on a shared machine wall time runs well over it and varies with the load.
-            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "median")
-                times[r.run_name.str()] = r.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
+// The ratios read each benchmark's CPU time per document (the median when repeated).
+using RatioReporter = TimeKeeper;
 
 }  // namespace
 
