@@ -59,17 +59,28 @@ TEST_F(CountlessTest, GrowsOneLevelPerBase8DigitWithTheOldRootInSlotZero) {
 
 TEST_F(CountlessTest, ShrinksBackAndPoolsTheBranchesOfARemovedIndex) {
     Countless<int> t;
-    t.Set(8, 1);
-    EXPECT_EQ(CountlessBase::BranchPoolCount(), 0);
+    t.Set(8, 1);  // alone: no branch is made for it
+    EXPECT_EQ(t.Depth(), 1);
     t.Set(8, 0);
     EXPECT_EQ(t.Depth(), 0);
     EXPECT_EQ(t.Max(), 8);
     EXPECT_EQ(t.Count(), 0);
-    // The bottom branch that held 8 and the root added by the growth.
-    EXPECT_EQ(CountlessBase::BranchPoolCount(), 2);
+    EXPECT_EQ(CountlessBase::BranchPoolCount(), 0);
     EXPECT_EQ(CountlessBase::FruitPoolCount(), 1);
+
+    t.Set(0, 1);
+    t.Set(8, 1);  // a new root above the old one
+    t.Set(9, 1);  // and the bottom branch of 8 .. 15
+    t.Set(8, 0);
+    t.Set(9, 0);
+    EXPECT_EQ(t.Depth(), 0);
+    EXPECT_EQ(t.Get(0), 1);
+    // The bottom branch that held 8 and 9 and the root added by the growth.
+    EXPECT_EQ(CountlessBase::BranchPoolCount(), 2);
+    EXPECT_EQ(CountlessBase::FruitPoolCount(), 2);
     // Storing again takes them back instead of allocating.
     t.Set(8, 1);
+    t.Set(9, 1);
     EXPECT_EQ(CountlessBase::BranchPoolCount(), 0);
     EXPECT_EQ(CountlessBase::FruitPoolCount(), 0);
 }
@@ -287,9 +298,9 @@ TEST_F(CountlessTest, DestroyedTreesHandTheirBranchesToThePoolAndMemoryGoesBackW
     auto other = std::make_unique<Countless<int>>();  // holds a branch, so the pool is not wholly free
     {
         Countless<int> t;
-        t.Set(100, 1);  // depth 2: the root, the branch and bottom branch of 100, and the two old roots in slot 0
+        t.Set(100, 1);  // depth 2, the entry alone in the root
     }
-    EXPECT_EQ(CountlessBase::BranchPoolCount(), 5);
+    EXPECT_EQ(CountlessBase::BranchPoolCount(), 1);
     EXPECT_EQ(CountlessBase::FruitPoolCount(), 1);
 
     // A large tree's branches are reused by the next one: no new blocks.

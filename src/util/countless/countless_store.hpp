@@ -145,17 +145,33 @@ protected:
         return uint64_t(bits) << 32 | static_cast<uint32_t>(slot);
     }
 
+    static T FromBits(uint64_t leaf) {
+        uint32_t bits = static_cast<uint32_t>(leaf >> 32);
+        T v;
+        std::memcpy(&v, &bits, sizeof(T));
+        return v;
+    }
+
     Out GetStored(int ind) const {
-        const uint64_t* leaf = this->FindFruit(ind);
-        if (!leaf) return Value::Get(Value::Default());
         if constexpr (kInline) {
-            uint32_t bits = static_cast<uint32_t>(*leaf >> 32);
-            T v;
-            std::memcpy(&v, &bits, sizeof(T));
-            return v;
+            // An empty slot's upper half is 0: the default, with no test.
+            uint32_t u = static_cast<uint32_t>(ind);
+            if ((u >> 3) == this->_fingerBase) return FromBits(this->_finger->br[u & 7]);
+            typename CountlessBase::Entry e = this->FindEntryFar(ind);
+            if (!e) return Value::Default();
+            if (e.lone) return objs[static_cast<size_t>(e.Payload())];
+            return FromBits(*e.word);
         } else {
-            return Value::Get(objs[static_cast<size_t>(CountlessBase::FruitValue(*leaf))]);
+            typename CountlessBase::Entry e = this->FindEntry(ind);
+            if (!e) return Value::Get(Value::Default());
+            return Value::Get(objs[static_cast<size_t>(e.Payload())]);
         }
+    }
+
+    // A lone entry moved down to the bottom carries its number there too.
+    uint64_t LeafWord(int32_t payload) const override {
+        if constexpr (kInline) return InlineLeaf(objs[static_cast<size_t>(payload)], payload);
+        else return CountlessBase::MakeFruit(payload);
     }
 
     // Storing the default removes the entry.
@@ -167,11 +183,10 @@ protected:
         }
         if (const IGotIndex* item = gotIndexOf(obj); item && item->IndexForPEGI() != ind)
             dw::log::warn("setting {} with ind {} at {}", ClassName(typeid(*item)), item->IndexForPEGI(), ind);
-        VariableBranch* b = this->MakeBottom(ind);
-        uint64_t& leaf = b->br[ind & 7];
-        if (leaf) {
-            int used = CountlessBase::FruitValue(leaf);
-            if constexpr (kInline) leaf = InlineLeaf(obj, used);
+        if (typename CountlessBase::Entry e = this->FindEntry(ind)) {
+            int used = e.Payload();
+            if constexpr (kInline)
+                if (!e.lone) *e.word = InlineLeaf(obj, used);
             [[maybe_unused]] T old = std::exchange(objs[static_cast<size_t>(used)], std::move(obj));
             return;  // `old` goes after the new value is in place
         }
@@ -180,8 +195,10 @@ protected:
             slot = objs.size();
             Expand();
         }
-        if constexpr (kInline) this->AddFruitSlot(b, ind & 7, InlineLeaf(obj, static_cast<int>(slot)));
-        else this->AddFruit(b, ind & 7, static_cast<int32_t>(slot));
+        uint64_t leaf;
+        if constexpr (kInline) leaf = InlineLeaf(obj, static_cast<int>(slot));
+        else leaf = CountlessBase::MakeFruit(static_cast<int32_t>(slot));
+        this->AddEntry(ind, static_cast<int32_t>(slot), leaf);
         objs[slot] = std::move(obj);
         MarkSlot(slot, true);
         _firstFreeObj = static_cast<int>(slot);
