@@ -504,11 +504,11 @@ TEST_F(CountlessTest, ALoneEntryMovesDownForANeighbourAndBackUpWhenItGoes) {
         int branches;  // made for the second index (the first, alone, grows the tree without any)
     };
     const Case cases[] = {
-        {1 << 30, (1 << 30) + 1, 10},       // every digit shared but the last: a chain down to the bottom
+        {1 << 30, (1 << 30) + 1, 10},  // every digit shared but the last: a chain down to the bottom
         {(1 << 30) + 8, (1 << 30) + 9, 10},
-        {INT_MAX, INT_MAX - 8, 9},          // they part one level above the bottom
-        {INT_MAX, (1 << 30) + 5, 1},        // they part at the root's child: one branch under the root
-        {1 << 20, 5, 0},                    // different slots of the root
+        {INT_MAX, INT_MAX - 8, 9},    // they part one level above the bottom
+        {INT_MAX, (1 << 30) + 5, 1},  // they part at the root's child: one branch under the root
+        {1 << 20, 5, 0},              // different slots of the root
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.second);

@@ -362,7 +362,8 @@ void CountlessBase::Tidy(VariableBranch* cur, int lvl, uint32_t u) {
             while (!cur->br[k]) ++k;
             uint64_t w = cur->br[k];
             if (lvl > 0 && !IsLone(w)) return;  // a child branch stays where it is
-            uint64_t lone = lvl == 0 ? MakeLone(static_cast<int>((u & ~7u) | static_cast<uint32_t>(k)), FruitValue(w)) : w;
+            uint64_t lone =
+                lvl == 0 ? MakeLone(static_cast<int>((u & ~7u) | static_cast<uint32_t>(k)), FruitValue(w)) : w;
             if (lvl == 0) ForgetBottom(u >> 3);
             cur->br[k] = 0;
             cur->value = 0;

@@ -27,10 +27,10 @@
 
 namespace util {
 
-// A node of the tree: a branch of 8 slots, each empty (0), a child branch (upper levels) or a leaf entry (bottom
-// level, see CountlessBase::MakeFruit).
+// A node of the tree: a branch of 8 slots, each empty (0), a child branch or a lone entry (upper levels) or a leaf
+// entry (bottom level); see the slot words in CountlessBase.
 struct VariableBranch {
-    int value = 0;       // slots that are not empty
+    int value = 0;       // slots that are not empty (children and entries)
     uint32_t block = 0;  // the pool block it was made in (in what would be padding)
     uint64_t br[8] = {};
 };
@@ -124,8 +124,8 @@ protected:
     };
     // Replaces the payload (for a bottom leaf, the whole word becomes MakeFruit(payload)).
     static void SetPayload(Entry e, int32_t payload) {
-        *e.word = e.lone ? (uint64_t(static_cast<uint32_t>(payload)) << 32 | (*e.word & 0xffffffffu))
-                         : MakeFruit(payload);
+        *e.word =
+            e.lone ? (uint64_t(static_cast<uint32_t>(payload)) << 32 | (*e.word & 0xffffffffu)) : MakeFruit(payload);
     }
 
     // The entry at `ind`, if any. Any `ind`.

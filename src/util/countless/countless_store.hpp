@@ -2,8 +2,10 @@
 // UnNullableLists<E>): a leaf entry's payload is a slot of `objs`, freed slots are reused lowest first and `objs`
 // grows 8 slots at a time.
 //
-// Numbers of at most 32 bits are also kept in the upper half of their leaf entry, so reading one does not touch
-// `objs`; the entry's payload (the lower half) stays the storage slot.
+// Numbers of at most 32 bits are also kept in the upper half of their bottom leaf entry, so reading one does not
+// touch `objs`; the entry's payload (the lower half) stays the storage slot. A lone entry has room for the slot only,
+// so its value is read from `objs`. Trees of such numbers whose low indexes are at least half filled also keep those
+// values in a flat window (see NoteInWindow), so dense reads cost what a plain array's do.
 //
 // What a value type stores and hands out (CountlessValue<T>):
 //   numbers, vectors, strings, ...  the value itself; the default (0, all-zero, "", false; a quaternion's default
