@@ -22,12 +22,12 @@
 namespace windowed {
 
 using dw::Color;
+using dw::containsWord;
 using dw::Mat4;
 using dw::Object;
 using dw::Rect;
 using dw::Vec2;
 using dw::Vec3;
-using dw::containsWord;
 
 namespace {
 
