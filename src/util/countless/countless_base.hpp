@@ -131,11 +131,12 @@ protected:
     // The entry at `ind`, if any. Any `ind`.
     Entry FindEntry(int ind) const {
         uint32_t u = static_cast<uint32_t>(ind);
-        if ((u >> 3) == _fingerBase) {
-            uint64_t* w = &_finger->br[u & 7];
-            return {*w ? w : nullptr, false};
-        }
-        return FindEntryFar(ind);
+        const VariableBranch* b = nullptr;
+        if ((u >> 3) == _fingerBase) b = _finger;
+        else if ((u >> 3) < _bottoms.size()) b = _bottoms[u >> 3];
+        if (!b) return FindEntryFar(ind);
+        uint64_t* w = const_cast<uint64_t*>(&b->br[u & 7]);
+        return {*w ? w : nullptr, false};
     }
     // The same past the remembered bottom branch.
     Entry FindEntryFar(int ind) const;
