@@ -156,6 +156,8 @@ public:
     // Tiles of the mesh's grid, and how many of them the last build made again.
     int tileCount() const;
     int tilesLastBuilt() const { return tilesLastBuilt_; }
+    // Tiles an obstacle's change still has to rebuild: they are spread over the next steps, a few a step.
+    int tilesPending() const { return pendingCount_; }
     // The mesh point nearest to `p` within `maxDistance` horizontally (and a few units vertically).
     bool samplePosition(Vec3 p, float maxDistance, Vec3& out) const;
     // The corners of the shortest walkable path, start and end included, from the mesh point nearest `from` to
@@ -184,7 +186,8 @@ private:
     enum class Rebuild { None, Tiles, All };
     Rebuild needsRebuild();
     void build();
-    void rebuildTiles();
+    void markChangedTiles();
+    void buildPendingTiles();
     void keepAgentsAfterTiles();
     void carvingSolids(std::vector<Collider*>& out) const;
     void placeAgent(NavAgent& a);
@@ -205,6 +208,8 @@ private:
     std::vector<Cut> changedCuts_;  // obstacles that came or went since the last build
     int buildCount_ = 0;
     int tilesLastBuilt_ = 0;
+    std::vector<char> pendingTiles_;  // per tile: to be built again
+    int pendingCount_ = 0;
 };
 
 }  // namespace dw
