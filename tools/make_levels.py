@@ -34,10 +34,10 @@ def pad(id, pos, creation, prices, target, next=(), station=None, extra=None, ac
     return o
 
 
-# A desk's coins lie just in front of it, and its pad further out: a body walking off the coins must not step onto
-# the pad (it would pay the balance in), and the way from a pile to its desk stays clear of every other desk.
-COIN_SPOT = [0, 0, -2.4]
-DESK_PAD = 5.4
+# Stations stand 6 apart along the north wall with their pads 3.4 in front; a desk's coins lie in the row of pads,
+# half-way to the next pad on its left, so that a body walking off the coins does not step onto a pad (it would pay
+# the balance in). A desk never stands between a pile and the desk it feeds.
+COIN_SPOT = (-3, -3.4)
 
 
 def scaled(prices, k):
@@ -107,7 +107,7 @@ def level(n, L):
                         **({} if built else {"active": False}),
                         "set": {"PlaceToUse": {"periodBewteenSpawns": period, "placeUse": f"#coinSpot{i}",
                                                "itemStartPrice": L["deskItemPrice"]}},
-                        "children": [{"id": f"coinSpot{i}", "template": "@CoinSpot", "pos": COIN_SPOT,
+                        "children": [{"id": f"coinSpot{i}", "template": "@CoinSpot", "pos": [X(COIN_SPOT[0]), 0, COIN_SPOT[1]],
                                       "set": {"PlaceToUse": {"moneyDataToSave": f"#pad_desk{i}"}}}]})
     fd = L["folderDesk"]
     objects.append({"id": "folderDesk", "template": "@FolderDesk", "pos": [X(fd[0]), 0, fd[1]], "active": False,
@@ -118,7 +118,7 @@ def level(n, L):
     objects.append({"id": "receiver", "template": "@Receiver", "pos": [X(rc[0]), 0, rc[1]], "active": False,
                     "set": {"PlaceToUse": {"periodBewteenSpawns": 4.5, "placeUse": f"#coinSpot{len(lines) + 1}",
                                            "itemStartPrice": L["receiverItemPrice"]}},
-                    "children": [{"id": f"coinSpot{len(lines) + 1}", "template": "@CoinSpot", "pos": COIN_SPOT,
+                    "children": [{"id": f"coinSpot{len(lines) + 1}", "template": "@CoinSpot", "pos": [X(COIN_SPOT[0]), 0, COIN_SPOT[1]],
                                   "set": {"PlaceToUse": {"moneyDataToSave": "#pad_receiver"}}}]})
     ht = L["hireTable"]
     # The tables stand against the south wall, turned to face the hall, where a player comes from.
@@ -147,7 +147,7 @@ def level(n, L):
             desk_next = [] if len(lines) > 2 else ["pad_room_1"]
         pads.append(pad(f"pad_docsPile{i}", [X(px), 0, pz], "documentsProducer", scaled([5, 60, 200], k * (1 + 0.3 * (i - 1))),
                         f"docsPile{i}", pile_next, f"docsPile{i}", active=i <= 2, built=i == 1))
-        pads.append(pad(f"pad_desk{i}", [X(dx), 0, north - DESK_PAD], "documentsReciver", scaled([5, 80, 250], k * (1 + 0.3 * (i - 1))),
+        pads.append(pad(f"pad_desk{i}", [X(dx), 0, pz], "documentsReciver", scaled([5, 80, 250], k * (1 + 0.3 * (i - 1))),
                         f"desk{i}", desk_next, f"desk{i}", built=i == 1))
     up = pad("pad_upgradeTable", [X(ut[0]), 0, ut[1] + 3], "upgradeTable", scaled([30], k), "upgradeTable",
              extra={"wallsToHide": ["#upgradeRail"]}, active=True)
@@ -155,9 +155,9 @@ def level(n, L):
                ["pad_folderDesk", "pad_receiver", "pad_hireTable", "pad_shower", "pad_boxesPalletes", "pad_van"],
                extra={"wallsToHide": ["#roomWall"]})
     pads += [up, room,
-             pad("pad_folderDesk", [X(fd[0]), 0, fd[1] - DESK_PAD], "foldersProducer", scaled([150, 400], k), "folderDesk",
+             pad("pad_folderDesk", [X(fd[0]), 0, fd[1] - 3.4], "foldersProducer", scaled([150, 400], k), "folderDesk",
                  station="folderDesk"),
-             pad("pad_receiver", [X(rc[0]), 0, rc[1] - DESK_PAD], "foldersReciver", scaled([200, 500], k), "receiver",
+             pad("pad_receiver", [X(rc[0]), 0, rc[1] - 3.4], "foldersReciver", scaled([200, 500], k), "receiver",
                  station="receiver"),
              pad("pad_hireTable", [X(ht[0]), 0, ht[1] + 3], "hireTable", scaled([100], k), "hireTable"),
              pad("pad_shower", [X(sh[0]), 0, sh[1] + 2.8], "shower", scaled([250], k), "shower",
@@ -196,10 +196,10 @@ def level(n, L):
 
 LEVELS = {
     # A wide hall with three document lines; the back room lies east.
-    2: {"scale": 2.5, "mirror": 1, "hall": (46, 20), "center": 7, "north": 6, "roomWall": 16,
-        "lines": [(-4, 2), (-13, -8), (13, 8)], "period": 6.5, "deskItemPrice": 13, "receiverItemPrice": 60,
+    2: {"scale": 2.5, "mirror": 1, "hall": (46, 20), "center": 7, "north": 6, "roomWall": 19,
+        "lines": [(-2, 4), (-14, -8), (16, 10)], "period": 6.5, "deskItemPrice": 13, "receiverItemPrice": 60,
         "upgradeTable": (-12, -7), "hireTable": (20, -7), "shower": (-4, -7), "pallets": (9, -7), "van": (26, -7),
-        "folderDesk": (20, 6), "folderPile": 4, "receiver": (27.5, 6), "player": (-4, -3), "sun": [45, 20, 0],
+        "folderDesk": (22, 6), "folderPile": 3.5, "receiver": (28.5, 6), "player": (-4, -3), "sun": [45, 20, 0],
         "bonuses": [(-9, -1), (3, -2), (1, 8), (13, -5)]},
     # A deeper hall laid out the other way round: the back room lies west, the lines run from east to west.
     3: {"scale": 6, "mirror": -1, "hall": (40, 24), "center": 5, "north": 8, "roomWall": 13,
