@@ -109,7 +109,8 @@ float gapBetween(const Footprint& a, const Footprint& b) {
             axes.push_back(f->u);
             axes.push_back(f->v);
         }
-    if (axes.empty() || (a.radius >= 0 && b.radius >= 0)) axes.push_back(d.length() > 0 ? d.normalized() : dw::Vec3::right());
+    if (axes.empty() || (a.radius >= 0 && b.radius >= 0))
+        axes.push_back(d.length() > 0 ? d.normalized() : dw::Vec3::right());
     float gap = 0;
     for (dw::Vec3 axis : axes) gap = std::max(gap, std::fabs(dw::dot(d, axis)) - reach(a, axis) - reach(b, axis));
     return gap;
@@ -119,7 +120,7 @@ float gapBetween(const Footprint& a, const Footprint& b) {
 // hook, so shows and hides are kept here rather than applied to it.
 struct Stage {
     std::map<const dw::Object*, bool> shown;
-    std::set<const ObjectsToCreate*> bought;  // first step paid
+    std::set<const ObjectsToCreate*> bought;    // first step paid
     std::set<const ObjectsToCreate*> finished;  // every step paid: its pad is gone
     std::string after;  // the purchase that led here, empty for the start and the fully built office
 
@@ -210,7 +211,8 @@ dw::WorldConfig scratchConfig() {
 struct Floorplan {
     dw::World world;
     dw::Navigation& nav;
-    Floorplan(const dw::World& from, const Stage& stage) : world(scratchConfig()), nav(world.service<dw::Navigation>()) {
+    Floorplan(const dw::World& from, const Stage& stage)
+        : world(scratchConfig()), nav(world.service<dw::Navigation>()) {
         for (dw::NavSurface* s : from.findObjectsOfType<dw::NavSurface>(true)) {
             if (!s->enabled() || !stage.active(&s->object())) continue;
             dw::Object& o = world.createObject("floor");
@@ -248,10 +250,10 @@ struct Floorplan {
 struct Spot {
     const PlaceToUse* station;
     std::string label;
-    dw::Vec3 at;               // where a body stands to trade: the station's position
-    const dw::Collider* volume;  // its trigger volume (may be null)
+    dw::Vec3 at;                              // where a body stands to trade: the station's position
+    const dw::Collider* volume;               // its trigger volume (may be null)
     std::vector<const dw::Collider*> solids;  // its own tables and machines
-    dw::Vec3 padAt;            // where the unlockable that builds it (or its parent station) stands
+    dw::Vec3 padAt;                           // where the unlockable that builds it (or its parent station) stands
     bool hasPad = false;
     std::string padLabel;
 };
@@ -325,7 +327,8 @@ struct RouteCheck {
     // from its nearest pile, so those pairs are the chain's routes. (Helpers pick among all of them at random; a
     // helper that crosses another desk on the way only drops its load early, and no office in one row could keep
     // every such pair apart.)
-    static std::vector<std::pair<const Spot*, const Spot*>> links(Floorplan& plan, const std::vector<const Spot*>& here) {
+    static std::vector<std::pair<const Spot*, const Spot*>> links(Floorplan& plan,
+                                                                  const std::vector<const Spot*>& here) {
         std::vector<std::pair<const Spot*, const Spot*>> out;
         auto add = [&](const Spot* a, const Spot* b) {
             if (a && b && std::find(out.begin(), out.end(), std::pair{a, b}) == out.end()) out.emplace_back(a, b);
