@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <map>
 #include <set>
 
@@ -200,10 +199,10 @@ void placeLike(dw::Object& copy, const dw::Object& original) {
     copy.transform().setLocalScale(t.lossyScale());
 }
 
-// Nothing of the copy is saved; its data directory is never written.
-dw::WorldConfig scratchConfig() {
+// The copy shares the checked world's throwaway data directory; it writes nothing there.
+dw::WorldConfig scratchConfig(dw::World& from) {
     dw::WorldConfig c;
-    c.dataDir = (std::filesystem::temp_directory_path() / "deskwork-route-check").string();
+    c.dataDir = from.storage().dataDir();
     return c;
 }
 
@@ -211,8 +210,7 @@ dw::WorldConfig scratchConfig() {
 struct Floorplan {
     dw::World world;
     dw::Navigation& nav;
-    Floorplan(const dw::World& from, const Stage& stage)
-        : world(scratchConfig()), nav(world.service<dw::Navigation>()) {
+    Floorplan(dw::World& from, const Stage& stage) : world(scratchConfig(from)), nav(world.service<dw::Navigation>()) {
         for (dw::NavSurface* s : from.findObjectsOfType<dw::NavSurface>(true)) {
             if (!s->enabled() || !stage.active(&s->object())) continue;
             dw::Object& o = world.createObject("floor");
