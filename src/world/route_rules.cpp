@@ -119,8 +119,7 @@ float gapBetween(const Footprint& a, const Footprint& b) {
 // hook, so shows and hides are kept here rather than applied to it.
 struct Stage {
     std::map<const dw::Object*, bool> shown;
-    std::set<const ObjectsToCreate*> bought;    // first step paid
-    std::set<const ObjectsToCreate*> finished;  // every step paid: its pad is gone
+    std::set<const ObjectsToCreate*> bought;  // first step paid
     std::string after;  // the purchase that led here, empty for the start and the fully built office
 
     bool active(const dw::Object* o) const {
@@ -138,10 +137,7 @@ struct Stage {
         if (u.placeToUse) shown[&u.placeToUse->object()] = true;
         for (auto& n : u.objectsToCreateNext)
             if (n) shown[n.get()] = true;
-        if (!u.placeToUse || u.levelPrices.size() <= 1) finished.insert(&u);
     }
-    // A pad takes coins while it is in view and has a step left to sell.
-    bool padOpen(const ObjectsToCreate& u) const { return active(&u.object()) && !finished.count(&u); }
 };
 
 bool isBuilt(const ObjectsToCreate& u) {
@@ -170,11 +166,8 @@ std::vector<Stage> stagesOf(const std::vector<ObjectsToCreate*>& unlockables) {
         s.after = labelOf(next->object());
         out.push_back(s);
     }
-    // Fully built: every upgrade paid too, so no pad is left.
-    for (const ObjectsToCreate* u : unlockables)
-        if (s.bought.count(u)) s.finished.insert(u);
-    s.after.clear();
-    out.push_back(s);
+    // The last stage is the fully built office, named without a purchase.
+    out.back().after.clear();
     return out;
 }
 
