@@ -120,7 +120,8 @@ float gapBetween(const Footprint& a, const Footprint& b) {
 struct Stage {
     std::map<const dw::Object*, bool> shown;
     std::set<const ObjectsToCreate*> bought;  // first step paid
-    std::string after;  // the purchase that led here, empty for the start and the fully built office
+    std::string after;  // the purchase that led here; empty at the start and for the fully built office
+    bool start = false;
 
     bool active(const dw::Object* o) const {
         for (; o; o = o->parent()) {
@@ -153,7 +154,9 @@ std::vector<Stage> stagesOf(const std::vector<ObjectsToCreate*>& unlockables) {
         if (u->targetObject) s.shown[u->targetObject.get()] = false;  // an unlockable hides its target at creation
     for (const ObjectsToCreate* u : unlockables)
         if (isBuilt(*u)) s.buy(*u);
+    s.start = true;
     std::vector<Stage> out{s};
+    s.start = false;
     for (;;) {
         const ObjectsToCreate* next = nullptr;
         for (const ObjectsToCreate* u : unlockables)
@@ -168,6 +171,7 @@ std::vector<Stage> stagesOf(const std::vector<ObjectsToCreate*>& unlockables) {
     }
     // The last stage is the fully built office, named without a purchase.
     out.back().after.clear();
+    out.back().start = false;
     return out;
 }
 
@@ -266,7 +270,9 @@ struct RouteCheck {
 
     void report(const std::string& key, const std::string& object, const std::string& message, const Stage& stage) {
         if (!reported.insert(key).second) return;
-        std::string when = stage.after.empty() ? "" : fmt::format(" (once '{}' is bought)", stage.after);
+        std::string when = stage.start           ? std::string(" (at the level's start)")
+                           : stage.after.empty() ? std::string()
+                                                 : fmt::format(" (once '{}' is bought)", stage.after);
         errors.push_back({file, object, "pos", message + when});
     }
 

@@ -79,3 +79,23 @@ TEST(FloorPlanContent, TheSameStationsSpacedApartPass) {
        "set": {"ObjectsToCreate": {"levelPrices": [5], "targetObject": "#receiver"}}})");
     EXPECT_EQ(problems, std::vector<std::string>{});
 }
+
+TEST(FloorPlanContent, ATrapThatOnlyStandsUntilALaterPurchaseIsNamedWithThePurchase) {
+    // Until padRail is bought its rail bends the way from the pile to deskA round the rail's end, through deskB.
+    auto problems = floorPlanProblems(R"(
+      {"id": "pile", "template": "@DocsPile", "pos": [-6, 0, 6]},
+      {"id": "deskA", "template": "@Desk", "pos": [6, 0, 6], "set": {"PlaceToUse": {"placeUse": "#coinsA"}}},
+      {"id": "deskB", "template": "@Desk", "pos": [1, 0, 1], "set": {"PlaceToUse": {"placeUse": "#coinsB"}}},
+      {"id": "coinsA", "template": "@CoinSpot", "pos": [6, 0, -3]},
+      {"id": "coinsB", "template": "@CoinSpot", "pos": [-4, 0, -3]},
+      {"id": "rail", "pos": [0, 0, 7.5], "components": {"BoxCollider": {"size": [1, 2, 9], "center": [0, 1, 0]}}},
+      {"id": "plant", "active": false},
+      {"id": "padFirst", "template": "@UnlockPad", "pos": [10, 0, -8],
+       "set": {"ObjectsToCreate": {"levelPrices": [5], "targetObject": "#deskB", "objectsToCreateNext": ["#padRail"]}}},
+      {"id": "padRail", "template": "@UnlockPad", "pos": [-10, 0, -8], "active": false,
+       "set": {"ObjectsToCreate": {"levelPrices": [5], "targetObject": "#plant", "wallsToHide": ["#rail"]}}})");
+    EXPECT_EQ(problems, (std::vector<std::string>{
+                            "scenes/Level_9.json: object deskB, field pos: stands in the way from 'pile' to 'deskA': "
+                            "the walking route between them crosses its volume, where a body carrying items drops "
+                            "them; move it or one of the two (once 'padFirst' is bought)"}));
+}
