@@ -26,7 +26,7 @@ constexpr float kTeleportDistance = 2.0f;
 constexpr float kArriveSlack = 0.3f;  // an arrived agent pushed this much beyond its stop distance walks back
 constexpr int kMaxPathPolys = 256;
 constexpr int kMaxCorners = 64;
-constexpr int kTileCells = 32;  // a tile's side in cells: an unlock rebuilds a few of them
+constexpr int kTileCells = 32;    // a tile's side in cells: an unlock rebuilds a few of them
 constexpr int kTilesPerStep = 1;  // rebuilt at most in one step: a quarter of a millisecond or so
 
 // Recast reports build problems through its context: they go to our log.

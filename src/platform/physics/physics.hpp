@@ -16,7 +16,8 @@
 // Trigger reports. The bookkeeping is per (trigger volume, other object) with a count of that object's colliders
 // that overlap the volume: the first overlapping collider makes an enter, the last one leaving makes an exit. A pair
 // is only formed by colliders on different objects that are not parts of the same rigid body nor of one non-zero
-// collision group, both enabled on active, not-destroyed objects; a volume meeting another volume forms a pair on each side, so both are told.
+// collision group, both enabled on active, not-destroyed objects; a volume meeting another volume forms a pair on
+// each side, so both are told.
 // Reports go to every enabled component of the volume's object (while that object is active and not destroyed)
 // through onTriggerEnter / onTriggerExit, with the other collider as argument: on enter the other object's first
 // overlapping collider in creation order, on exit the last one that was inside.
@@ -271,7 +272,7 @@ private:
     struct Proxy {
         Object* object;
         Rigidbody* body;
-        int group;     // collision group, 0 for none
+        int group;  // collision group, 0 for none
         bool trigger;
         bool dynamic;  // solid and part of a non-kinematic body
         uint64_t colliderSerial, objectSerial;
@@ -374,9 +375,9 @@ private:
     Grid groupedGrid_;              // colliders of bodies in a collision group (flying items)
     int soleGroup_ = 0;             // the bodies' only group, or -1 when they have several
     bool groupedGridUsed_ = false;  // several groups, or solids in one: the grouped bodies are looked up too
-    float gridCell_ = 0;         // cellSize the grids are made for
-    double fineInverse_ = 2;     // 1 / the finest cell
-    bool proxiesFresh_ = false;  // proxies_ are this step's, as the push-out left them
+    float gridCell_ = 0;            // cellSize the grids are made for
+    double fineInverse_ = 2;        // 1 / the finest cell
+    bool proxiesFresh_ = false;     // proxies_ are this step's, as the push-out left them
     std::vector<Rigidbody*> pushedBodies_;
     std::vector<Object*> walk_;
     std::vector<uint32_t> stamp_;
