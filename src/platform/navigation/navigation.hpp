@@ -8,9 +8,10 @@
 // floor edge. The mesh is built at the first physics step that finds a floor (the level's load) and rebuilt at the
 // start of a step after which the set of floors or of such obstacles changed: an obstacle shown, hidden, created,
 // destroyed or disabled, a floor added or removed. A step in which nothing changed costs only a counter check.
-// The mesh is a grid of square tiles: an obstacle that appears or disappears rebuilds only the tiles it reaches
-// (so an unlock costs a fraction of a millisecond, not a whole build); a change of floors or settings, or
-// markDirty(), rebuilds every tile. Obstacles that move or change size without appearing or disappearing are not
+// The mesh is a grid of square tiles: an obstacle that appears or disappears rebuilds only the tiles it reaches,
+// one tile a step from that step on (so an unlock costs a fraction of a millisecond a step, not a whole build in one
+// frame); until its turn a tile keeps its old polygons. A change of floors or settings, or markDirty(), rebuilds
+// every tile at once. Obstacles that move or change size without appearing or disappearing are not
 // followed: call markDirty().
 //
 // Agents. Each physics step, before the physics world pushes bodies out and reports triggers, every agent steers
