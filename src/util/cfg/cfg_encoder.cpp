@@ -1,9 +1,12 @@
 #include "util/cfg/cfg_encoder.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "platform/core/object.hpp"
 #include "platform/system/log.hpp"
@@ -28,12 +31,53 @@ std::string_view intText(I value, char (&buf)[24]) {
 
 // Text buffers of finished builders, reused by new ones: every nested value is written by a short-lived builder,
 // and reusing their buffers saves most allocations. Never destroyed, so builders in static objects stay safe.
-std::vector<std::string>& bufferPool() {
-    static auto* pool = new std::vector<std::string>();
+struct PooledBuffer {
+    char* text;
+    size_t capacity;
+};
+std::vector<PooledBuffer>& bufferPool() {
+    static auto* pool = new std::vector<PooledBuffer>();
     return *pool;
 }
 constexpr size_t kPooledBuffers = 32;
 constexpr size_t kPooledCapacity = 64 * 1024;
+
+// Copies a short piece without a call (tags and length tokens are a few bytes); longer ones go to memcpy.
+inline char* put(char* to, std::string_view s) {
+    size_t n = s.size();
+    const char* from = s.data();
+    if (n > 16) {
+        std::memcpy(to, from, n);
+    } else if (n >= 8) {
+        uint64_t a, b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + n - 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, from, 4);
+        std::memcpy(&b, from + n - 4, 4);
+        std::memcpy(to, &a, 4);
+        std::memcpy(to + n - 4, &b, 4);
+    } else if (n > 0) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    }
+    return to + n;
+}
+
+// UTF-16 length of a tag, and whether it holds "|" (short ASCII tags are the rule).
+inline size_t tagUnits(std::string_view tag, bool& splitter) {
+    bool ascii = true;
+    splitter = false;
+    for (char c : tag) {
+        splitter |= c == CfgEncoder::Splitter;
+        ascii &= static_cast<unsigned char>(c) < 0x80;
+    }
+    return ascii ? tag.size() : utf16::length(tag);
+}
 
 [[noreturn]] void throwTooDeep() {
     throw CfgFormatError("nesting of at most " + std::to_string(kCfgMaxDepth) +
@@ -58,25 +102,27 @@ CfgEncoder cfg_detail::EncodeNested(const ICfg& obj) {
 CfgEncoder::CfgEncoder() {
     auto& pool = bufferPool();
     if (!pool.empty()) {
-        _builder = std::move(pool.back());
+        _text = pool.back().text;
+        _capacity = pool.back().capacity;
         pool.pop_back();
-        _builder.clear();
     }
 }
 
 CfgEncoder::~CfgEncoder() {
     releaseLock();
+    if (!_text) return;
     auto& pool = bufferPool();
-    size_t capacity = _builder.capacity();
-    if (capacity > sizeof(std::string) && capacity <= kPooledCapacity && pool.size() < kPooledBuffers)
-        pool.push_back(std::move(_builder));
+    if (_capacity <= kPooledCapacity && pool.size() < kPooledBuffers) pool.push_back({_text, _capacity});
+    else std::free(_text);
 }
 
 CfgEncoder::CfgEncoder(CfgEncoder&& o) noexcept
-    : _builder(std::move(o._builder)), _toUnlock(o._toUnlock), _units(o._units), _depth(o._depth) {
+    : _text(o._text), _size(o._size), _capacity(o._capacity), _toUnlock(o._toUnlock), _units(o._units),
+      _depth(o._depth) {
     if (_toUnlock) _toUnlock->_lockedBy = this;
     o._toUnlock = nullptr;
-    o._builder.clear();
+    o._text = nullptr;
+    o._size = o._capacity = 0;
     o._units = 0;
     o._depth = 1;
 }
@@ -84,17 +130,31 @@ CfgEncoder::CfgEncoder(CfgEncoder&& o) noexcept
 CfgEncoder& CfgEncoder::operator=(CfgEncoder&& o) noexcept {
     if (this != &o) {
         releaseLock();
-        _builder = std::move(o._builder);
+        std::free(_text);
+        _text = o._text;
+        _size = o._size;
+        _capacity = o._capacity;
         _toUnlock = o._toUnlock;
         if (_toUnlock) _toUnlock->_lockedBy = this;
         _units = o._units;
         _depth = o._depth;
         o._toUnlock = nullptr;
-        o._builder.clear();
+        o._text = nullptr;
+        o._size = o._capacity = 0;
         o._units = 0;
         o._depth = 1;
     }
     return *this;
+}
+
+char* CfgEncoder::grow(size_t bytes) {
+    if (bytes > std::numeric_limits<size_t>::max() / 2 - _size) throw std::bad_alloc();
+    size_t capacity = std::max({_size + bytes, _capacity * 2, size_t{256}});
+    auto* text = static_cast<char*>(std::realloc(_text, capacity));
+    if (!text) throw std::bad_alloc();
+    _text = text;
+    _capacity = capacity;
+    return _text + _size;
 }
 
 void CfgEncoder::releaseLock() {
@@ -106,20 +166,25 @@ void CfgEncoder::releaseLock() {
 }
 
 void CfgEncoder::appendEntry(std::string_view tag, std::string_view data, size_t dataUnits, int dataDepth) {
-    if (std::memchr(tag.data(), Splitter, tag.size()))
+    bool splitter;
+    size_t tagLength = tagUnits(tag, splitter);
+    if (splitter)
         throw CfgFormatError("a tag without '|' (the tag \"" + std::string(tag) +
                              "\" could not be read back; use a fixed tag without '|')");
     if (dataDepth + 1 > kCfgMaxDepth) throwTooDeep();
     if (dataDepth + 1 > _depth) _depth = dataDepth + 1;
     char buf[24];
     std::string_view len = intText(dataUnits, buf);
-    _builder.append(tag);
-    _builder.push_back(Splitter);
-    _builder.append(len);
-    _builder.push_back(Splitter);
-    _builder.append(data);
-    _builder.push_back(Splitter);
-    _units += utf16::length(tag) + len.size() + dataUnits + 3;
+    size_t bytes = tag.size() + len.size() + data.size() + 3;
+    char* p = tail(bytes);
+    p = put(p, tag);
+    *p++ = Splitter;
+    p = put(p, len);
+    *p++ = Splitter;
+    p = put(p, data);
+    *p = Splitter;
+    _size += bytes;
+    _units += tagLength + len.size() + dataUnits + 3;
 }
 
 // --- core ---
@@ -135,7 +200,7 @@ CfgEncoder& CfgEncoder::Add_String(std::string_view tag, const char* data) {
 
 CfgEncoder& CfgEncoder::Add(std::string_view tag, CfgEncoder nested) {
     nested.releaseLock();
-    appendEntry(tag, nested._builder, nested._units, nested._depth);
+    appendEntry(tag, nested.View(), nested._units, nested._depth);
     return *this;
 }
 
@@ -146,13 +211,13 @@ CfgEncoder& CfgEncoder::Add(std::string_view tag, std::optional<CfgEncoder> nest
 
 std::string CfgEncoder::ToString() & {
     releaseLock();
-    return _builder;
+    return std::string(View());
 }
 
 std::string CfgEncoder::ToString() && {
     releaseLock();
-    std::string text = std::move(_builder);
-    _builder.clear();
+    std::string text(View());
+    _size = 0;
     _units = 0;
     return text;
 }

@@ -145,7 +145,7 @@ public:
     std::string ToString() &&;
     // Locks `tags` until the text is taken or the builder is dropped.
     CfgEncoder& Lock(UnrecognizedTagsList& tags);
-    std::string_view View() const { return _builder; }
+    std::string_view View() const { return {_text, _size}; }
     // Length of the text in UTF-16 code units.
     size_t Units() const { return _units; }
     // Nesting depth of the text: 1 for a document of plain entries.
@@ -332,8 +332,15 @@ private:
         appendEntry(tag, asciiData, asciiData.size(), 0);
     }
     void releaseLock();
+    // Room for `bytes` more at the end of the text; returns where they go.
+    char* tail(size_t bytes) { return _capacity - _size >= bytes ? _text + _size : grow(bytes); }
+    char* grow(size_t bytes);
 
-    std::string _builder;
+    // The text: plain bytes (malloc'd, reused through a pool), so an entry costs one capacity check and a few
+    // stores instead of six appends.
+    char* _text = nullptr;
+    size_t _size = 0;
+    size_t _capacity = 0;
     UnrecognizedTagsList* _toUnlock = nullptr;
     size_t _units = 0;
     int _depth = 1;

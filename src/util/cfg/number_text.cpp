@@ -142,6 +142,50 @@ size_t fastGeneral7(float value, char* buf) {
     return static_cast<size_t>(out - buf);
 }
 
+constexpr float kPow10f[11] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
+// The number texts the writer makes ("-12.5", "0.0001", "1.5E-05"): at most 2^24 as digits and a decimal exponent
+// within 10 either way, so the digits and the power of ten are exact floats and one multiplication or division
+// rounds correctly, giving what the general reader gives. False for anything else (signs, spaces, long digit runs,
+// special values), which the general reader takes.
+bool fastFloat(std::string_view s, float& out) {
+    const char *p = s.data(), *end = p + s.size();
+    bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    uint64_t m = 0;
+    int digits = 0, exponent = 0;
+    const char* first = p;
+    while (p < end && *p >= '0' && *p <= '9') {
+        m = m * 10 + static_cast<uint64_t>(*p++ - '0');
+        ++digits;
+    }
+    if (p == first) return false;
+    if (p < end && *p == '.') {
+        const char* fraction = ++p;
+        while (p < end && *p >= '0' && *p <= '9') {
+            m = m * 10 + static_cast<uint64_t>(*p++ - '0');
+            ++digits;
+        }
+        if (p == fraction) return false;
+        exponent = -static_cast<int>(p - fraction);
+    }
+    if (p < end && (*p == 'E' || *p == 'e')) {
+        ++p;
+        bool down = p < end && *p == '-';
+        if (p < end && (*p == '-' || *p == '+')) ++p;
+        const char* e = p;
+        int x = 0;
+        while (p < end && *p >= '0' && *p <= '9' && p - e < 3) x = x * 10 + (*p++ - '0');
+        if (p == e) return false;
+        exponent += down ? -x : x;
+    }
+    if (p != end || digits > 18 || m > (uint64_t{1} << 24) || exponent < -10 || exponent > 10) return false;
+    float v = static_cast<float>(m);
+    v = exponent < 0 ? v / kPow10f[-exponent] : v * kPow10f[exponent];
+    out = negative ? -v : v;
+    return true;
+}
+
 }  // namespace
 
 size_t formatFloat(float value, char* buf) {
@@ -191,6 +235,16 @@ float roundDecimals(float value, int decimals) {
 }
 
 std::optional<int32_t> parseInt(std::string_view text) {
+    // Plain decimal text of up to 9 digits, as the writer makes it, needs no range check.
+    if (!text.empty() && text.size() <= 10) {
+        size_t i = text[0] == '-' ? 1 : 0;
+        if (i < text.size() && text.size() - i <= 9) {
+            int32_t v = 0;
+            size_t j = i;
+            for (; j < text.size() && text[j] >= '0' && text[j] <= '9'; ++j) v = v * 10 + (text[j] - '0');
+            if (j == text.size()) return i ? -v : v;
+        }
+    }
     bool negative;
     if (!splitSign(text, negative)) return std::nullopt;
     auto m = digits(text);
@@ -214,6 +268,7 @@ std::optional<uint32_t> parseUInt(std::string_view text) {
 }
 
 std::optional<float> parseFloat(std::string_view text) {
+    if (float v; fastFloat(text, v)) return v;
     bool negative;
     if (!splitSign(text, negative)) return std::nullopt;
     float v;
