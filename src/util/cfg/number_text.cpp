@@ -143,32 +143,36 @@ size_t fastGeneral7(float value, char* buf) {
 }
 
 constexpr float kPow10f[11] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+constexpr double kNegPow10[11] = {1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8, 1e-9, 1e-10};
 
 // The number texts the writer makes ("-12.5", "0.0001", "1.5E-05"): at most 2^24 as digits and a decimal exponent
-// within 10 either way, so the digits and the power of ten are exact floats and one multiplication or division
-// rounds correctly, giving what the general reader gives. False for anything else (signs, spaces, long digit runs,
-// special values), which the general reader takes.
+// within 10 either way, read to the float the general reader gives. The digits are an exact float; a positive power
+// of ten is one too, so one multiplication rounds correctly. A negative one is multiplied in double precision, whose
+// error (about two units of the double's last place) decides the float only when the product lies that close to a
+// midpoint between two floats; those few are divided exactly instead. False for anything else (signs, spaces, long
+// digit runs, special values), which the general reader takes.
 bool fastFloat(std::string_view s, float& out) {
     const char *p = s.data(), *end = p + s.size();
     bool negative = p < end && *p == '-';
     if (negative) ++p;
     uint64_t m = 0;
-    int digits = 0, exponent = 0;
+    int digits = 0;
+    const char* dot = nullptr;
     const char* first = p;
-    while (p < end && *p >= '0' && *p <= '9') {
-        m = m * 10 + static_cast<uint64_t>(*p++ - '0');
-        ++digits;
-    }
-    if (p == first) return false;
-    if (p < end && *p == '.') {
-        const char* fraction = ++p;
-        while (p < end && *p >= '0' && *p <= '9') {
-            m = m * 10 + static_cast<uint64_t>(*p++ - '0');
+    // One loop over the digits on both sides of the point: the lengths vary from number to number.
+    for (; p < end; ++p) {
+        auto d = static_cast<unsigned>(*p - '0');
+        if (d < 10) {
+            m = m * 10 + d;
             ++digits;
+        } else if (*p == '.' && !dot) {
+            dot = p;
+        } else {
+            break;
         }
-        if (p == fraction) return false;
-        exponent = -static_cast<int>(p - fraction);
     }
+    if (digits == 0 || dot == first || dot == p - 1) return false;  // "1." and ".5" go to the general reader
+    int exponent = dot ? -static_cast<int>(p - dot - 1) : 0;
     if (p < end && (*p == 'E' || *p == 'e')) {
         ++p;
         bool down = p < end && *p == '-';
@@ -180,8 +184,18 @@ bool fastFloat(std::string_view s, float& out) {
         exponent += down ? -x : x;
     }
     if (p != end || digits > 18 || m > (uint64_t{1} << 24) || exponent < -10 || exponent > 10) return false;
-    float v = static_cast<float>(m);
-    v = exponent < 0 ? v / kPow10f[-exponent] : v * kPow10f[exponent];
+    float v;
+    if (exponent >= 0) {
+        v = static_cast<float>(m) * kPow10f[exponent];
+    } else {
+        double d = static_cast<double>(m) * kNegPow10[-exponent];
+        uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        // The 29 bits a float drops: 2^28 is the midpoint.
+        uint64_t dropped = bits & ((uint64_t{1} << 29) - 1);
+        if (dropped + 8 - (uint64_t{1} << 28) <= 16) v = static_cast<float>(m) / kPow10f[-exponent];
+        else v = static_cast<float>(d);
+    }
     out = negative ? -v : v;
     return true;
 }
