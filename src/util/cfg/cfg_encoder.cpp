@@ -102,58 +102,62 @@ CfgEncoder cfg_detail::EncodeNested(const ICfg& obj) {
 CfgEncoder::CfgEncoder() {
     auto& pool = bufferPool();
     if (!pool.empty()) {
-        _text = pool.back().text;
-        _capacity = pool.back().capacity;
+        _alloc = pool.back().text;
+        _end = _alloc + pool.back().capacity;
+        _text = _alloc + kHeadroom;
         pool.pop_back();
     }
 }
 
 CfgEncoder::~CfgEncoder() {
     releaseLock();
-    if (!_text) return;
+    if (!_alloc) return;
     auto& pool = bufferPool();
-    if (_capacity <= kPooledCapacity && pool.size() < kPooledBuffers) pool.push_back({_text, _capacity});
-    else std::free(_text);
+    auto capacity = static_cast<size_t>(_end - _alloc);
+    if (capacity <= kPooledCapacity && pool.size() < kPooledBuffers) pool.push_back({_alloc, capacity});
+    else std::free(_alloc);
 }
 
-CfgEncoder::CfgEncoder(CfgEncoder&& o) noexcept
-    : _text(o._text), _size(o._size), _capacity(o._capacity), _toUnlock(o._toUnlock), _units(o._units),
-      _depth(o._depth) {
-    if (_toUnlock) _toUnlock->_lockedBy = this;
-    o._toUnlock = nullptr;
-    o._text = nullptr;
-    o._size = o._capacity = 0;
+void CfgEncoder::takeText(CfgEncoder& o) noexcept {
+    _alloc = o._alloc;
+    _end = o._end;
+    _text = o._text;
+    _size = o._size;
+    _units = o._units;
+    _depth = o._depth;
+    o._alloc = o._end = o._text = nullptr;
+    o._size = 0;
     o._units = 0;
     o._depth = 1;
+}
+
+CfgEncoder::CfgEncoder(CfgEncoder&& o) noexcept : _toUnlock(o._toUnlock) {
+    takeText(o);
+    if (_toUnlock) _toUnlock->_lockedBy = this;
+    o._toUnlock = nullptr;
 }
 
 CfgEncoder& CfgEncoder::operator=(CfgEncoder&& o) noexcept {
     if (this != &o) {
         releaseLock();
-        std::free(_text);
-        _text = o._text;
-        _size = o._size;
-        _capacity = o._capacity;
+        std::free(_alloc);
+        takeText(o);
         _toUnlock = o._toUnlock;
         if (_toUnlock) _toUnlock->_lockedBy = this;
-        _units = o._units;
-        _depth = o._depth;
         o._toUnlock = nullptr;
-        o._text = nullptr;
-        o._size = o._capacity = 0;
-        o._units = 0;
-        o._depth = 1;
     }
     return *this;
 }
 
 char* CfgEncoder::grow(size_t bytes) {
-    if (bytes > std::numeric_limits<size_t>::max() / 2 - _size) throw std::bad_alloc();
-    size_t capacity = std::max({_size + bytes, _capacity * 2, size_t{256}});
-    auto* text = static_cast<char*>(std::realloc(_text, capacity));
+    size_t offset = _alloc ? static_cast<size_t>(_text - _alloc) : kHeadroom;
+    if (bytes > std::numeric_limits<size_t>::max() / 2 - _size - offset) throw std::bad_alloc();
+    size_t capacity = std::max({offset + _size + bytes, static_cast<size_t>(_end - _alloc) * 2, size_t{256}});
+    auto* text = static_cast<char*>(std::realloc(_alloc, capacity));
     if (!text) throw std::bad_alloc();
-    _text = text;
-    _capacity = capacity;
+    _alloc = text;
+    _end = text + capacity;
+    _text = text + offset;
     return _text + _size;
 }
 
@@ -165,13 +169,18 @@ void CfgEncoder::releaseLock() {
     _toUnlock = nullptr;
 }
 
-void CfgEncoder::appendEntry(std::string_view tag, std::string_view data, size_t dataUnits, int dataDepth) {
+size_t CfgEncoder::checkEntry(std::string_view tag, int dataDepth) {
     bool splitter;
     size_t tagLength = tagUnits(tag, splitter);
     if (splitter)
         throw CfgFormatError("a tag without '|' (the tag \"" + std::string(tag) +
                              "\" could not be read back; use a fixed tag without '|')");
     if (dataDepth + 1 > kCfgMaxDepth) throwTooDeep();
+    return tagLength;
+}
+
+void CfgEncoder::appendEntry(std::string_view tag, std::string_view data, size_t dataUnits, int dataDepth) {
+    size_t tagLength = checkEntry(tag, dataDepth);
     if (dataDepth + 1 > _depth) _depth = dataDepth + 1;
     char buf[24];
     std::string_view len = intText(dataUnits, buf);
@@ -200,6 +209,32 @@ CfgEncoder& CfgEncoder::Add_String(std::string_view tag, const char* data) {
 
 CfgEncoder& CfgEncoder::Add(std::string_view tag, CfgEncoder nested) {
     nested.releaseLock();
+    char buf[24];
+    std::string_view len = intText(nested._units, buf);
+    size_t prefix = tag.size() + len.size() + 2;
+    if (_size == 0 && nested._alloc && prefix <= static_cast<size_t>(nested._text - nested._alloc)) {
+        // The first entry of this builder: its text goes around the nested one in place instead of being copied
+        // (a document of one big entry, such as a list under one tag, is common).
+        size_t tagLength = checkEntry(tag, nested._depth);
+        *nested.tail(1) = Splitter;
+        char* p = nested._text - prefix;
+        p = put(p, tag);
+        *p++ = Splitter;
+        p = put(p, len);
+        *p = Splitter;
+        size_t units = tagLength + len.size() + nested._units + 3;
+        size_t bytes = prefix + nested._size + 1;
+        int depth = std::max(_depth, nested._depth + 1);
+        std::swap(_alloc, nested._alloc);
+        std::swap(_end, nested._end);
+        _text = nested._text - prefix;
+        nested._text = nested._alloc ? nested._alloc + kHeadroom : nullptr;
+        nested._size = 0;
+        _size = bytes;
+        _units = units;
+        _depth = depth;
+        return *this;
+    }
     appendEntry(tag, nested.View(), nested._units, nested._depth);
     return *this;
 }
