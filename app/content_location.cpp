@@ -37,7 +37,7 @@ std::string currentExecutable() {
     char path[4096] = "";
     EM_ASM(
         {
-            if (typeof process == = 'undefined' || !process.argv || process.argv.length < 2) return;
+            if (typeof process == 'undefined' || !process.argv || process.argv.length < 2) return;
             var p = require('fs').realpathSync(process.argv[1]);
             stringToUTF8(p, $0, $1);
         },

@@ -22,8 +22,10 @@ target_link_options(deskwork_web PRIVATE
   "SHELL:--preload-file ${font_dir}/DejaVuSans.ttf@/fonts/DejaVuSans.ttf"
   "SHELL:--preload-file ${font_dir}/DejaVuSans-Bold.ttf@/fonts/DejaVuSans-Bold.ttf"
   "SHELL:--pre-js ${web_dir}/pre.js"
-  "-sEXPORTED_FUNCTIONS=_main,_deskwork_dump"
-  "-sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString")
+  "-sEXPORTED_FUNCTIONS=_main,_deskwork_dump,_deskwork_screen_rect,_deskwork_set_hidden,_free"
+  "-sEXPORTED_RUNTIME_METHODS=UTF8ToString,allocateUTF8"
+  # SDL2's sound calls these from its own JavaScript, which the linker cannot see.
+  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${web_dir}/sdl_library_functions.json")
 set_property(TARGET deskwork_web APPEND PROPERTY LINK_DEPENDS ${web_dir}/pre.js)
 set_target_properties(deskwork_web PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/site)
 
@@ -33,6 +35,16 @@ foreach(f ${site_files})
   configure_file(${web_dir}/${f} ${CMAKE_BINARY_DIR}/site/${f} COPYONLY)
 endforeach()
 configure_file(${PROJECT_SOURCE_DIR}/THIRD_PARTY.md ${CMAKE_BINARY_DIR}/site/THIRD_PARTY.md COPYONLY)
+# Navigation's library as the npm package ships it (web/package.json; ./dev web installs it).
+set(recast_package ${web_dir}/node_modules/@recast-navigation)
+foreach(f core/dist/index.mjs wasm/dist/recast-navigation.wasm.js wasm/dist/recast-navigation.wasm.wasm)
+  if(EXISTS ${recast_package}/${f})
+    get_filename_component(name ${f} NAME)
+    configure_file(${recast_package}/${f} ${CMAKE_BINARY_DIR}/site/recast/${name} COPYONLY)
+  else()
+    message(WARNING "${recast_package}/${f} is missing (npm ci in web/): the browser's game has no navigation")
+  endif()
+endforeach()
 # The home-screen icons, from the desktop icon's SVG.
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 foreach(size 192 512)

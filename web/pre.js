@@ -33,3 +33,18 @@ Module.deskworkSync = (function () {
     else run();
   };
 })();
+
+// What the page (and its tests) read of the game: a dump as the headless host writes it, and a widget's place on
+// the screen. Both answer null before the game runs.
+function deskworkCall(fn, text) {
+  if (!Module.calledRun) return null;
+  var p = allocateUTF8(text || '');
+  try {
+    var out = UTF8ToString(fn(p));
+    return out ? JSON.parse(out) : null;
+  } finally {
+    _free(p);
+  }
+}
+Module.deskworkDump = function (target) { return deskworkCall(Module._deskwork_dump, target); };
+Module.deskworkScreenRect = function (id) { return deskworkCall(Module._deskwork_screen_rect, id); };

@@ -27,6 +27,7 @@
 #include "platform/system/log.hpp"
 #include "platform/system/storage.hpp"
 #include "platform/ui/font.hpp"
+#include "platform/ui/layout_rect.hpp"
 #include "windowed/controls.hpp"
 #include "windowed/feedback.hpp"
 #include "windowed/gl_renderer.hpp"
@@ -252,6 +253,8 @@ public:
         if (options_.seconds && elapsed_ >= *options_.seconds) quit();
         return true;
     }
+
+    dw::World& world() const { return world_; }
 
     // The app going to the background (minimised, a hidden tab, a page being closed) pauses the world, which
     // saves; coming back resumes it.
@@ -699,6 +702,23 @@ EMSCRIPTEN_KEEPALIVE const char* deskwork_dump(const char* target) {
     std::string error;
     browserGame->lastDump = browserGame->dumper->dump(target ? target : "", error);
     if (!error.empty()) browserGame->lastDump = nlohmann::json({{"error", error}}).dump();
+    return browserGame->lastDump.c_str();
+}
+
+// Where a widget (by object id) is on the screen, in the logical screen's units (y up), with that screen's size:
+// {"x","y","width","height","screenWidth","screenHeight"}; {} when there is no such widget.
+EMSCRIPTEN_KEEPALIVE const char* deskwork_screen_rect(const char* id) {
+    if (!browserGame) return "{}";
+    dw::World& world = browserGame->session->world();
+    dw::Object* o = world.findById(id ? id : "");
+    dw::LayoutRect* layout = o ? o->getComponent<dw::LayoutRect>() : nullptr;
+    if (!layout) return "{}";
+    auto w = static_cast<float>(world.device().screenWidth()), h = static_cast<float>(world.device().screenHeight());
+    dw::Rect r = layout->screenRect(w, h);
+    browserGame->lastDump =
+        nlohmann::json(
+            {{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}, {"screenWidth", w}, {"screenHeight", h}})
+            .dump();
     return browserGame->lastDump.c_str();
 }
 

@@ -17,7 +17,7 @@
 // A new tab without a way back to the game's page (so window.open returns null even when it opened); 0 where there
 // is no window (node).
 EM_JS(int, deskwork_open_window, (const char* url), {
-    if (typeof window == = 'undefined' || !window.open) return 0;
+    if (typeof window == 'undefined' || !window.open) return 0;
     window.open(UTF8ToString(url), '_blank', 'noopener,noreferrer');
     return 1;
 });
