@@ -4,10 +4,12 @@
 //
 // Loading, before main runs (a run dependency holds it back):
 // - in the browser the page hands over the package: before the game script loads it sets
-//   globalThis.deskworkRecast (or Module.recastNavigation) to the core module, or to a promise of it, e.g.
-//     import * as core from './recast/core/index.mjs';
-//     import wasm from './recast/wasm/recast-navigation.wasm-compat.js';
+//   globalThis.deskworkRecast (or Module.recastNavigation) to the core module, or to a promise of it. With the
+//   files the build copies into recast/ (deskwork_navigation_web_files), from a <script type="module">:
+//     import * as core from './recast/core.mjs';
+//     import wasm from './recast/recast-navigation.wasm.js';  // fetches recast-navigation.wasm.wasm beside it
 //     globalThis.deskworkRecast = core.init(wasm).then(() => core);
+//   and only then adds the game's <script>.
 // - under node it is imported from the project's web/node_modules (found above this script, or on NODE_PATH).
 // Without it the game runs with navigation off (agents stand still, with a warning), as with a failed build.
 
