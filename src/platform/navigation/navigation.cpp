@@ -136,6 +136,7 @@ struct Navigation::Detour {
     void release() {
         be->release();
         islandOrder.clear();
+        polys.clear();
         island.clear();
     }
     bool hasCrowd() const { return be->hasCrowd(); }
