@@ -1,0 +1,1 @@
+# The web build's own tests.

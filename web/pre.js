@@ -1,0 +1,35 @@
+// Before the game's main runs: the data directory is an IndexedDB folder, read back from the browser first, so a
+// reload or a closed browser keeps the saves.
+Module.preRun = Module.preRun || [];
+Module.preRun.push(function () {
+  FS.mkdir('/data');
+  FS.mount(IDBFS, {}, '/data');
+  addRunDependency('deskwork-data');
+  FS.syncfs(true, function (err) {
+    if (err) console.warn('deskwork: the saves could not be read from IndexedDB:', err);
+    removeRunDependency('deskwork-data');
+  });
+});
+
+// Copies the data directory to IndexedDB after each save. One copy runs at a time; a save made meanwhile is copied
+// by one more run after it. `Module.deskworkSyncs` counts finished copies (the browser tests wait on it).
+Module.deskworkSyncs = 0;
+Module.deskworkSync = (function () {
+  var running = false, again = false;
+  function run() {
+    running = true;
+    FS.syncfs(false, function (err) {
+      if (err) console.warn('deskwork: the saves could not be copied to IndexedDB:', err);
+      running = false;
+      Module.deskworkSyncs++;
+      if (again) {
+        again = false;
+        run();
+      }
+    });
+  }
+  return function () {
+    if (running) again = true;
+    else run();
+  };
+})();
