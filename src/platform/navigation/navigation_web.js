@@ -3,15 +3,15 @@
 // HEAPF32 and friends below are the game's memory; R.HEAP* is the package's.
 //
 // Loading, before main runs (a run dependency holds it back):
-// - in the browser the page hands over the package: before the game script loads it sets
-//   globalThis.deskworkRecast (or Module.recastNavigation) to the core module, or to a promise of it. With the
-//   files the build copies into recast/ (deskwork_navigation_web_files), from a <script type="module">:
-//     import * as core from './recast/core.mjs';
-//     import wasm from './recast/recast-navigation.wasm.js';  // fetches recast-navigation.wasm.wasm beside it
-//     globalThis.deskworkRecast = core.init(wasm).then(() => core);
-//   and only then adds the game's <script>.
+// - in the browser it is imported from recast/ beside the game's script, where the build copies it
+//   (deskwork_navigation_web_files): core.mjs and recast-navigation.wasm.js, which fetches its .wasm beside it.
+//   A page that loads it otherwise sets globalThis.deskworkRecast (or Module.recastNavigation) to the core module,
+//   or to a promise of it, before the game's script runs.
 // - under node it is imported from the project's web/node_modules (found above this script, or on NODE_PATH).
 // Without it the game runs with navigation off (agents stand still, with a warning), as with a failed build.
+
+// Where the game's script came from: recast/ lies beside it. Known only while the script first runs.
+var deskworkNavScript = typeof document != 'undefined' && document.currentScript ? document.currentScript.src : null;
 
 // One of these per navigation service (per world); what the package gives is shared through the prototype.
 var deskworkNav = {
@@ -76,9 +76,14 @@ var deskworkNav = {
       if (!file) file = require.resolve('@recast-navigation/core');
       core = import(url.pathToFileURL(file).href);
     }
-    if (!core) throw new Error('@recast-navigation/core was not handed to the game');
+    let wasm;
+    if (!core) {
+      const base = new URL('recast/', deskworkNavScript || location.href).href;
+      core = import(base + 'core.mjs');
+      wasm = (await import(base + 'recast-navigation.wasm.js')).default;
+    }
     core = await core;
-    await core.init();
+    await core.init(wasm);
     deskworkNav.core = core;
     deskworkNav.R = core.Raw.Module;
     deskworkNav.tmp = {
