@@ -168,8 +168,9 @@ var deskworkNav = {
   buildTile(tx, tz, cfgPtr, cutsPtr, cutsLen, stagePtr) {
     const {c, cuts} = this.unpackTile(cfgPtr, cutsPtr, cutsLen);
     const R = this.R, Rc = this.core.Raw.Recast, M = this.mesh;
+    // Results the bindings return by value live in their own storage: they are read, never destroyed.
     const oldRef = M.getTileRefAt(tx, tz, 0);
-    if (oldRef) R.destroy(M.removeTile(oldRef));
+    if (oldRef) M.removeTile(oldRef);
     const ctx = new R.rcContext();
     const hf = Rc.allocHeightfield(), chf = Rc.allocCompactHeightfield(), cset = Rc.allocContourSet();
     const pmesh = Rc.allocPolyMesh(), dmesh = Rc.allocPolyMeshDetail();
@@ -232,15 +233,11 @@ var deskworkNav = {
     params.set_buildBvTree(true);
     const made = builder.createNavMeshData(params);
     R.destroy(params);
-    if (!made.get_success()) {
-      R.destroy(made);
-      return fail(10);
-    }
-    const data = made.get_navMeshData();
-    R.destroy(made);
+    if (!made.get_success()) return fail(10);
     cleanup();
-    const status = M.addTile(data, R.DT_TILE_FREE_DATA, 0, this.tmp.ref);
-    if (this.failed(status)) {
+    // The mesh owns the tile's data from here (it frees it with the tile).
+    const data = made.get_navMeshData();
+    if (this.failed(M.addTile(data, R.DT_TILE_FREE_DATA, 0, this.tmp.ref))) {
       data.free();
       return 3;
     }
