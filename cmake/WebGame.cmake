@@ -35,14 +35,18 @@ foreach(f ${site_files})
   configure_file(${web_dir}/${f} ${CMAKE_BINARY_DIR}/site/${f} COPYONLY)
 endforeach()
 configure_file(${PROJECT_SOURCE_DIR}/THIRD_PARTY.md ${CMAKE_BINARY_DIR}/site/THIRD_PARTY.md COPYONLY)
-# Navigation's library as the npm package ships it (web/package.json; ./dev web installs it).
+# Navigation's library as the npm package ships it (web/package.json; ./dev web installs it), in recast/ beside the
+# game's script, where the game's navigation loads it from.
 set(recast_package ${web_dir}/node_modules/@recast-navigation)
-foreach(f core/dist/index.mjs wasm/dist/recast-navigation.wasm.js wasm/dist/recast-navigation.wasm.wasm)
-  if(EXISTS ${recast_package}/${f})
-    get_filename_component(name ${f} NAME)
-    configure_file(${recast_package}/${f} ${CMAKE_BINARY_DIR}/site/recast/${name} COPYONLY)
+foreach(pair core/dist/index.mjs=core.mjs wasm/dist/recast-navigation.wasm.js=recast-navigation.wasm.js
+        wasm/dist/recast-navigation.wasm.wasm=recast-navigation.wasm.wasm)
+  string(REPLACE "=" ";" pair ${pair})
+  list(GET pair 0 from)
+  list(GET pair 1 to)
+  if(EXISTS ${recast_package}/${from})
+    configure_file(${recast_package}/${from} ${CMAKE_BINARY_DIR}/site/recast/${to} COPYONLY)
   else()
-    message(WARNING "${recast_package}/${f} is missing (npm ci in web/): the browser's game has no navigation")
+    message(WARNING "${recast_package}/${from} is missing (npm ci in web/): the browser's game has no navigation")
   endif()
 endforeach()
 # The home-screen icons, from the desktop icon's SVG.

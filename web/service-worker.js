@@ -2,7 +2,7 @@
 // there is one (so a new build shows at the next start) and from the copy otherwise.
 const CACHE = 'deskwork-v1';
 const FILES = ['./', 'index.html', 'deskwork_web.js', 'deskwork_web.wasm', 'deskwork_web.data',
-               'manifest.webmanifest', 'icon-192.png', 'icon-512.png', 'recast/index.mjs',
+               'manifest.webmanifest', 'icon-192.png', 'icon-512.png', 'recast/core.mjs',
                'recast/recast-navigation.wasm.js', 'recast/recast-navigation.wasm.wasm'];
 
 self.addEventListener('install', (event) => {

@@ -131,6 +131,7 @@ async function framesPerSecond(page, ms) {
 // Steers the character with the joystick (touch drags) to an object: the first two drags measure how the screen's
 // directions map to the floor's, then each drag heads for what is left of the way.
 async function walkTo(page, id, viewport) {
+  // (The pad turns into a producer once paid, whose collider may then keep the character off its centre.)
   const centre = [viewport.width / 2, viewport.height * 0.7], reach = 60;
   const target = await position(page, id);
   const probe = async (dx, dy) => {
@@ -147,7 +148,7 @@ async function walkTo(page, id, viewport) {
     const p = await position(page, 'player');
     const dx = target[0] - p[0], dz = target[2] - p[2];
     const dist = Math.hypot(dx, dz);
-    if (dist < 0.5) return true;
+    if (Math.max(Math.abs(dx), Math.abs(dz)) < 0.8) return true;  // on the pad's 1.8 m square
     // Screen direction (s, t) whose floor movement points at the target: s * right + t * up = (dx, dz).
     const s = (dx * up[1] - dz * up[0]) / det, t = (right[0] * dz - right[1] * dx) / det;
     const n = Math.hypot(s, t);
