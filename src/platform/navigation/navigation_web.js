@@ -201,8 +201,8 @@ var deskworkNav = {
       R.destroy(v);
     }
     if (!Rc.erodeWalkableArea(ctx, c.walkableRadius, chf)) return fail(4);
-    if (!Rc.buildDistanceField(ctx, chf)) return fail(5);
-    if (!Rc.buildRegions(ctx, chf, c.borderSize, c.minRegionArea, c.mergeRegionArea)) return fail(6);
+    // Layer regions, as natively (navigation_detour.cpp says why).
+    if (!Rc.buildLayerRegions(ctx, chf, c.borderSize, c.minRegionArea)) return fail(6);
     if (!Rc.buildContours(ctx, chf, c.maxSimplificationError, c.maxEdgeLen, cset, R.RC_CONTOUR_TESS_WALL_EDGES))
       return fail(7);
     if (!Rc.buildPolyMesh(ctx, cset, c.maxVertsPerPoly, pmesh)) return fail(8);
