@@ -278,8 +278,9 @@ TileOutcome Detour::buildTile(int tx, int tz, const TileConfig& c, const std::ve
         rcMarkConvexPolyArea(&ctx, k.verts.data(), static_cast<int>(k.verts.size() / 3), k.hmin, k.hmax, RC_NULL_AREA,
                              *chf);
     if (!rcErodeWalkableArea(&ctx, c.walkableRadius, *chf)) return fail("keeping the radius off the walls");
-    if (!rcBuildDistanceField(&ctx, *chf)) return fail("the distance field");
-    if (!rcBuildRegions(&ctx, *chf, c.borderSize, c.minRegionArea, c.mergeRegionArea)) return fail("the regions");
+    // Layer regions, not watershed ones: no distance field, a third of the tile's time, and on flat floors cut by
+    // boxes the polygons are as good.
+    if (!rcBuildLayerRegions(&ctx, *chf, c.borderSize, c.minRegionArea)) return fail("the regions");
     if (!rcBuildContours(&ctx, *chf, c.maxSimplificationError, c.maxEdgeLen, *cset)) return fail("the contours");
     if (!rcBuildPolyMesh(&ctx, *cset, c.maxVertsPerPoly, *pmesh)) return fail("the polygons");
     if (!rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, c.detailSampleDist, c.detailSampleMaxError, *dmesh))

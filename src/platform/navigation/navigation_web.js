@@ -3,8 +3,8 @@
 // HEAPF32 and friends below are the game's memory; R.HEAP* is the package's.
 //
 // Loading, before main runs (a run dependency holds it back):
-// - in the browser it is imported from recast/ beside the game's script, where the build copies it
-//   (deskwork_navigation_web_files): core.mjs and recast-navigation.wasm.js, which fetches its .wasm beside it.
+// - in the browser it is imported from recast/ beside the game's script, where the web game's build copies it
+//   (cmake/WebGame.cmake): core.mjs and recast-navigation.wasm.js, which fetches its .wasm beside it.
 //   A page that loads it otherwise sets globalThis.deskworkRecast (or Module.recastNavigation) to the core module,
 //   or to a promise of it, before the game's script runs.
 // - under node it is imported from the project's web/node_modules (found above this script, or on NODE_PATH).
@@ -201,8 +201,8 @@ var deskworkNav = {
       R.destroy(v);
     }
     if (!Rc.erodeWalkableArea(ctx, c.walkableRadius, chf)) return fail(4);
-    if (!Rc.buildDistanceField(ctx, chf)) return fail(5);
-    if (!Rc.buildRegions(ctx, chf, c.borderSize, c.minRegionArea, c.mergeRegionArea)) return fail(6);
+    // Layer regions, as natively (navigation_detour.cpp says why).
+    if (!Rc.buildLayerRegions(ctx, chf, c.borderSize, c.minRegionArea)) return fail(6);
     if (!Rc.buildContours(ctx, chf, c.maxSimplificationError, c.maxEdgeLen, cset, R.RC_CONTOUR_TESS_WALL_EDGES))
       return fail(7);
     if (!Rc.buildPolyMesh(ctx, cset, c.maxVertsPerPoly, pmesh)) return fail(8);
