@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/math/float_text.hpp"
+
 namespace util::number_text {
 namespace {
 
@@ -54,7 +56,7 @@ constexpr double kPow10[52] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1
                                1e39, 1e40, 1e41, 1e42, 1e43, 1e44, 1e45, 1e46, 1e47, 1e48, 1e49, 1e50, 1e51};
 
 size_t exactGeneral7(float value, char* buf) {
-    auto res = std::to_chars(buf, buf + 32, value, std::chars_format::general, 7);
+    auto res = dw::float_text::toChars(buf, buf + 32, value, std::chars_format::general, 7);
     size_t n = static_cast<size_t>(res.ptr - buf);
     for (size_t i = 0; i < n; ++i)
         if (buf[i] == 'e') {
@@ -293,7 +295,7 @@ std::optional<float> parseFloat(std::string_view text) {
     } else {
         char c = text.front();
         if (!((c >= '0' && c <= '9') || c == '.')) return std::nullopt;  // keeps "inf" and hex forms out
-        auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::general);
+        auto [p, ec] = dw::float_text::fromChars(text.data(), text.data() + text.size(), v);
         if (ec != std::errc() || p != text.data() + text.size()) return std::nullopt;
     }
     return negative ? -v : v;
