@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <ostream>
 #include <queue>
@@ -252,7 +253,12 @@ void Bot::decide() {
         return;
     }
     if (handleTable()) return;
-    if (target_.job != Job::none && !jobDone()) return;
+    if (target_.job != Job::none) {
+        if (!jobDone()) return;
+        // A volume trades on entering: the same one is used again only after walking out of it.
+        if (dw::Object* o = target_.object.get()) avoidUntil_[o->id().empty() ? o->name() : o->id()] = runTime_ + 2;
+        target_ = {};
+    }
     chooseJob();
 }
 
@@ -350,7 +356,9 @@ bool Bot::rowWorthIt(int id, int coins, int& price) const {
     game::UI_Manager* ui = game::UI_Manager::instance.get();
     if (!ui) return false;
     const UpgradeRow& row = ui->upgradeRows[id];
-    if (!row.btn || !row.btn->interactable) return false;
+    if (!row.btn) return false;
+    // A closed panel's buttons show the balance of its last opening: only an open one's are current.
+    if (dw::visibleOnScreen(row.btn->object()) && !row.btn->interactable) return false;
     std::optional<int> p = ui->CurrentRowPrice(static_cast<UpgradeRow::Id>(id));
     if (!p || *p > coins) return false;
     price = *p;
@@ -411,6 +419,7 @@ void Bot::setTarget(Job job, dw::Object* object, dw::Collider* volume, const std
     target_.volume = dw::Ref<dw::Collider>(volume);
     target_.startedAt = runTime_;
     target_.name = name;
+    if (std::getenv("DESKWORK_AUTOPLAY_TRACE")) log_ << "  " << clock(runTime_) << " -> " << name << '\n';
     path_.clear();
     planAt_ = -1;
     lastProgressAt_ = runTime_;
@@ -745,6 +754,10 @@ void Bot::steer() {
     }
     while (path_.size() > 1 && floorDistance(at, path_.front()) < 0.2) path_.erase(path_.begin());
     dw::Vec3 goal = path_.front();
+    if (std::getenv("DESKWORK_AUTOPLAY_TRACE") && frames_ % 50 == 0) {
+        dw::Aabb b = target_.volume->bounds();
+        log_ << fmt::format("    at {:.2f},{:.2f} goal {:.2f},{:.2f} path {} box {:.2f}..{:.2f},{:.2f}..{:.2f} speed {}\n", at.x, at.z, goal.x, goal.z, path_.size(), b.min.x, b.max.x, b.min.z, b.max.z, c->moveSpeed);
+    }
     double left = floorDistance(at, goal);
     if (left < 0.05) return stop();
     dw::Vec3 forward, right;
