@@ -126,7 +126,10 @@ void Bot::frame() {
     runner_.advance(runner_.dt());
     runTime_ += runner_.dt();
     ++frames_;
-    if (level_ > 0 && game::GlobalControl::instance && game::LevelManager::instance) record();
+    // During a level switch the progress record already names the next level: nothing of it is this level's.
+    if (level_ > 0 && game::GlobalControl::instance && game::LevelManager::instance &&
+        !game::GlobalControl::instance->levelSwitchInProgress)
+        record();
 }
 
 // --- recording ---
@@ -198,8 +201,10 @@ void Bot::record() {
     upgradesSeen_ = upgrades;
     helpersSeen_ = gc.helpersAmount;
     lastCoins_ = gc.coins;
-    fig.paid = gc.unlockedObjects;
-    fig.total = lm.maxObjectToUnlock;
+    if (!fig.completed) {
+        fig.paid = gc.unlockedObjects;
+        fig.total = lm.maxObjectToUnlock;
+    }
     fig.longestWait = longestGap(fig.entered, levelPurchaseTimes_, std::numeric_limits<double>::infinity());
     fig.fiveMinuteWait = longestGap(fig.entered, levelPurchaseTimes_, fig.entered + 300);
     if (!fig.completed && fig.total > 0 && fig.paid >= fig.total)
@@ -207,6 +212,7 @@ void Bot::record() {
             if (ui->gameOverUIHolder && dw::visibleOnScreen(*ui->gameOverUIHolder)) {
                 fig.completed = runTime_;
                 note("completed");
+                samples_.push_back({runTime_, gc.coins, gc.unlockedObjects, lm.maxObjectToUnlock, level_});
             }
     // A sample a second for the chart.
     if (samples_.empty() || runTime_ - samples_.back().time >= 1.0 - 1e-9)

@@ -115,7 +115,7 @@ void writeSvg(std::ostream& out, const std::string& title, const std::vector<Sam
             out << fmt::format("<g class=\"level\"><line x1=\"{0}\" y1=\"{1}\" x2=\"{0}\" y2=\"{2}\" "
                                "stroke=\"#999999\" stroke-dasharray=\"4 3\"/><text x=\"{3}\" y=\"{4}\" "
                                "fill=\"#666666\">Level_{5}</text></g>\n",
-                               num(X(s.time)), top, top + plotH, num(X(s.time) + 4), top + 14, s.level);
+                               num(X(s.time)), top, top + plotH, num(X(s.time) + 4), top + plotH - 6, s.level);
         }
     // Balance and progress.
     auto polyline = [&](const char* colour, auto y) {
