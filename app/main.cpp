@@ -256,10 +256,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (opt.autoplay) {
-        const char* clash = !opt.headless        ? "the window (add --headless)"
-                            : !opt.script.empty() ? "--script"
-                            : opt.seconds         ? "--seconds (use --until)"
-                            : opt.screenshot      ? "--screenshot"
+        const char* clash = !opt.headless            ? "the window (add --headless)"
+                            : !opt.script.empty()    ? "--script"
+                            : opt.seconds            ? "--seconds (use --until)"
+                            : opt.screenshot         ? "--screenshot"
                             : opt.scene != "Level_0" ? "--scene"
                                                      : nullptr;
         if (clash) {

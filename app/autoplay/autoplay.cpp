@@ -51,6 +51,7 @@ struct Played {
     double time = 0;
     long frames = 0;
     double wallSeconds = 0;
+    double worldSeconds = 0;
     bool reached = false;
 };
 
@@ -84,6 +85,7 @@ int play(const std::string& dataDir, uint64_t seed, double dt, int targetLevel, 
     played.samples = bot.samples();
     played.purchases = bot.purchases();
     played.time = bot.time();
+    played.worldSeconds = bot.worldSeconds();
     played.frames = bot.frames();
     // Ending the run is the app closing (which saves, as a player's quit does).
     world.quit();
@@ -118,9 +120,10 @@ void summary(std::ostream& out, const Played& p) {
 // The frame time goes on a line of its own: it is the one figure that differs between two runs of a seed.
 void frameTime(std::ostream& out, const Played& p) {
     if (p.frames > 0)
-        out << fmt::format("frame time: {:.1f} us per frame ({} frames, {:.0f}x real time)\n",
-                           1e6 * p.wallSeconds / static_cast<double>(p.frames), p.frames,
-                           p.wallSeconds > 0 ? p.time / p.wallSeconds : 0.0);
+        out << fmt::format(
+            "frame time: {:.1f} us per frame, {:.1f} of them the game's ({} frames, {:.0f}x real time)\n",
+            1e6 * p.wallSeconds / static_cast<double>(p.frames), 1e6 * p.worldSeconds / static_cast<double>(p.frames),
+            p.frames, p.wallSeconds > 0 ? p.time / p.wallSeconds : 0.0);
 }
 
 bool writeChart(const std::string& file, const std::string& title, const Played& p, std::ostream& err) {
@@ -147,8 +150,7 @@ std::string checkOptions(const Options& opt) {
     if (!opt.level.empty() && opt.level != "all" && !parseLevel(opt.level, n))
         return fmt::format("--level takes a level number from 1 or 'all', not '{}'", opt.level);
     double s = 0;
-    if (opt.until != "complete" &&
-        (!dw::parseNumber(opt.until, s) || s <= 0 || s > dw::ScriptRunner::kMaxRunSeconds))
+    if (opt.until != "complete" && (!dw::parseNumber(opt.until, s) || s <= 0 || s > dw::ScriptRunner::kMaxRunSeconds))
         return fmt::format("--until takes 'complete' or seconds of game time above 0 and at most {}, not '{}'",
                            dw::ScriptRunner::kMaxRunSeconds, opt.until);
     if (opt.level == "all" && !opt.dataDir.empty())
@@ -230,16 +232,17 @@ int run(const Options& opt, const std::function<int(dw::World&)>& prepare, std::
         all.emplace_back(n, std::move(p));
     }
     out << "== per level\n";
-    out << "level    completed  first helper  longest wait  first 5 min  frame us\n";
+    out << "level    completed  first helper  longest wait  first 5 min  frame us  game us\n";
     for (auto& [n, p] : all) {
         const LevelFigures* l = nullptr;
         for (auto& f : p.levels)
             if (f.level == n) l = &f;
         if (!l) continue;
-        out << fmt::format("Level_{:<3} {:>9}  {:>12}  {:>12}  {:>11}  {:>8.1f}\n", n,
+        out << fmt::format("Level_{:<3} {:>9}  {:>12}  {:>12}  {:>11}  {:>8.1f}  {:>7.1f}\n", n,
                            l->completed ? clock(*l->completed - l->entered) : "-",
                            optionalClock(l->firstHelper, l->entered), clock(l->longestWait), clock(l->fiveMinuteWait),
-                           p.frames ? 1e6 * p.wallSeconds / static_cast<double>(p.frames) : 0.0);
+                           p.frames ? 1e6 * p.wallSeconds / static_cast<double>(p.frames) : 0.0,
+                           p.frames ? 1e6 * p.worldSeconds / static_cast<double>(p.frames) : 0.0);
     }
     return rc;
 }

@@ -22,10 +22,10 @@ class World;
 namespace autoplay {
 
 struct Options {
-    std::string level;                 // empty, "all" or a number
-    std::string until = "complete";    // "complete" or seconds
-    std::string report;                // SVG file, or empty
-    std::string dataDir;               // empty: a temporary one
+    std::string level;               // empty, "all" or a number
+    std::string until = "complete";  // "complete" or seconds
+    std::string report;              // SVG file, or empty
+    std::string dataDir;             // empty: a temporary one
     uint64_t seed = 1;
     double dt = 0.02;
 };

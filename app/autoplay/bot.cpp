@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -34,13 +35,13 @@ using game::UseType;
 
 namespace {
 
-constexpr double kDecideEvery = 0.1;    // seconds between decisions; steering follows every frame
-constexpr double kReplanEvery = 1.0;    // a path is found again this often
-constexpr double kStuckAfter = 4.0;     // seconds without getting closer: the job is given up for a while
-constexpr double kGiveUpFor = 20.0;     // and not tried again for this long
-constexpr double kPressGap = 0.3;       // seconds between two presses, so the interface has answered the last
-constexpr float kBodyRadius = 0.45f;    // the character's capsule (0.4) with a little room
-constexpr double kPaybackMinutes = 4;   // an upgrade or a hire is worth its price when income covers it this fast
+constexpr double kDecideEvery = 0.1;   // seconds between decisions; steering follows every frame
+constexpr double kReplanEvery = 1.0;   // a path is found again this often
+constexpr double kStuckAfter = 4.0;    // seconds without getting closer: the job is given up for a while
+constexpr double kGiveUpFor = 20.0;    // and not tried again for this long
+constexpr double kPressGap = 0.3;      // seconds between two presses, so the interface has answered the last
+constexpr float kBodyRadius = 0.45f;   // the character's capsule (0.4) with a little room
+constexpr double kPaybackMinutes = 4;  // an upgrade or a hire is worth its price when income covers it this fast
 
 double floorDistance(dw::Vec3 a, dw::Vec3 b) {
     double dx = static_cast<double>(b.x) - a.x, dz = static_cast<double>(b.z) - a.z;
@@ -123,7 +124,9 @@ void Bot::frame() {
         if (frames_ % std::max(1L, std::lround(kDecideEvery / runner_.dt())) == 0) decide();
         steer();
     }
+    auto before = std::chrono::steady_clock::now();
     runner_.advance(runner_.dt());
+    worldSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
     runTime_ += runner_.dt();
     ++frames_;
     // During a level switch the progress record already names the next level: nothing of it is this level's.
@@ -171,7 +174,8 @@ void Bot::record() {
     if (gc.coins > lastCoins_) earnings_.push_back({runTime_, gc.coins - lastCoins_});
     while (!earnings_.empty() && earnings_.front().first < runTime_ - 60) earnings_.erase(earnings_.begin());
     // Pads: each step they reach is a purchase (its price is what the step cost).
-    for (ObjectsToCreate* p : world_.findObjectsOfType<ObjectsToCreate>(true)) {
+    for (ObjectsToCreate* p :
+         frames_ % 5 == 0 ? world_.findObjectsOfType<ObjectsToCreate>(true) : std::vector<ObjectsToCreate*>()) {
         const std::string& id = p->object().id();
         int step = padStep(*p);
         auto it = padSteps_.find(id);
@@ -219,7 +223,8 @@ void Bot::record() {
         samples_.push_back({runTime_, gc.coins, gc.unlockedObjects, lm.maxObjectToUnlock, level_});
     if (runTime_ + 1e-9 >= nextMinute_) {
         std::string did;
-        for (auto& d : did_) did += (did.empty() ? "" : ", ") + d + (didCount_[d] > 1 ? fmt::format(" x{}", didCount_[d]) : "");
+        for (auto& d : did_)
+            did += (did.empty() ? "" : ", ") + d + (didCount_[d] > 1 ? fmt::format(" x{}", didCount_[d]) : "");
         log_ << fmt::format("{} Level_{} balance {} income/min {} paid {}/{} helpers {} upgrades {} | {}\n",
                             clock(runTime_), level_, gc.coins, incomePerMinute(), gc.unlockedObjects,
                             lm.maxObjectToUnlock, gc.helpersAmount, upgrades, did.empty() ? "-" : did);
@@ -332,7 +337,8 @@ bool Bot::handlePanels() {
     bool canBuy = next > level_ && next <= buyLevelsUpTo && price >= 0 && gc && gc->coins >= price;
     if (shown(ui->nextLevelHolder)) {
         if (canBuy) {
-            if (press("nextLevelHolder/window/go")) purchases_.push_back({runTime_, next, "Level_" + std::to_string(next), price});
+            if (press("nextLevelHolder/window/go"))
+                purchases_.push_back({runTime_, next, "Level_" + std::to_string(next), price});
         } else {
             press("nextLevelHolder/window/cancel");
         }
@@ -512,12 +518,15 @@ void Bot::chooseJob() {
                 return s.useType == UseType::placingDocuments && s.itemAmount < s.maxItemAmount &&
                        docValue(s, stations) > 0;
             },
-            [&](PlaceToUse& s) { return docValue(s, stations) * std::min(c->playerDocsAmount, s.maxItemAmount - s.itemAmount); });
+            [&](PlaceToUse& s) {
+                return docValue(s, stations) * std::min(c->playerDocsAmount, s.maxItemAmount - s.itemAmount);
+            });
         if (desk) return go(Job::desk, desk, "carried documents to");
     }
     if (c->playerFolderAmount > 0) {
-        PlaceToUse* r = nearest([&](PlaceToUse& s) { return s.useType == UseType::placingFolders && s.itemAmount < s.maxItemAmount; },
-                                [](PlaceToUse&) { return 0.0; });
+        PlaceToUse* r = nearest(
+            [&](PlaceToUse& s) { return s.useType == UseType::placingFolders && s.itemAmount < s.maxItemAmount; },
+            [](PlaceToUse&) { return 0.0; });
         if (r) return go(Job::receiver, r, "carried folders to");
     }
     // 2. Something to buy: the cheapest step the balance covers.
@@ -542,14 +551,17 @@ void Bot::chooseJob() {
                 }
         return nullptr;
     };
-    if (PlaceToUse* t = tableJob(UseType::hireTableSpot, {UpgradeRow::staff, UpgradeRow::staffCapacity, UpgradeRow::staffSpeed}))
+    if (PlaceToUse* t =
+            tableJob(UseType::hireTableSpot, {UpgradeRow::staff, UpgradeRow::staffCapacity, UpgradeRow::staffSpeed}))
         return setTarget(Job::hireTable, &t->object(), t->myCollider.get(), "hiring table");
-    if (PlaceToUse* t = tableJob(UseType::upgradeTableSpot, {UpgradeRow::playerCapacity, UpgradeRow::profits, UpgradeRow::playerSpeed}))
+    if (PlaceToUse* t = tableJob(UseType::upgradeTableSpot,
+                                 {UpgradeRow::playerCapacity, UpgradeRow::profits, UpgradeRow::playerSpeed}))
         return setTarget(Job::upgradeTable, &t->object(), t->myCollider.get(), "upgrade table");
     if (pad) return setTarget(Job::pad, &pad->object(), pad->myCollider.get(), "paid " + pad->object().id());
     // The last big price is paid in parts rather than waited for whole.
     if (remainingPads == 1 && cheapestAny && gc->coins >= std::max(50, cheapestAnyPrice / 4))
-        return setTarget(Job::pad, &cheapestAny->object(), cheapestAny->myCollider.get(), "paid into " + cheapestAny->object().id());
+        return setTarget(Job::pad, &cheapestAny->object(), cheapestAny->myCollider.get(),
+                         "paid into " + cheapestAny->object().id());
     // 3. A bonus pickup in view.
     for (game::Bonus* b : world_.findObjectsOfType<game::Bonus>()) {
         dw::Collider* v = b->object().getComponent<dw::Collider>();
@@ -559,8 +571,7 @@ void Bot::chooseJob() {
     // 4. Coins lying on a spot.
     PlaceToUse* spot = nearest([](PlaceToUse& s) { return s.useType == UseType::pickingCoin && s.itemAmount > 0; },
                                [](PlaceToUse& s) { return static_cast<double>(s.itemAmount); });
-    if (spot && (spot->itemAmount >= 10 || c->playerDocsAmount == 0))
-        return go(Job::coins, spot, "collected coins at");
+    if (spot && (spot->itemAmount >= 10 || c->playerDocsAmount == 0)) return go(Job::coins, spot, "collected coins at");
     // 5. Folders to carry to a receiver with room.
     bool receiverRoom = false;
     for (PlaceToUse* s : stations)
@@ -642,7 +653,9 @@ bool Bot::plan(dw::Vec3 from) {
         if (dw::Collider* v = b->object().getComponent<dw::Collider>(); usable(v) && v != target_.volume.get())
             stations.push_back(v->bounds());
     const int nx = grid_.nx, nz = grid_.nz;
-    auto cellPos = [&](int k) { return dw::Vec3{grid_.x0 + (k % nx) * grid_.cell, 0, grid_.z0 + (k / nx) * grid_.cell}; };
+    auto cellPos = [&](int k) {
+        return dw::Vec3{grid_.x0 + (k % nx) * grid_.cell, 0, grid_.z0 + (k / nx) * grid_.cell};
+    };
     auto cellOf = [&](dw::Vec3 p) {
         int i = std::clamp(static_cast<int>(std::lround((p.x - grid_.x0) / grid_.cell)), 0, nx - 1);
         int j = std::clamp(static_cast<int>(std::lround((p.z - grid_.z0) / grid_.cell)), 0, nz - 1);
@@ -762,7 +775,9 @@ void Bot::steer() {
     dw::Vec3 goal = path_.front();
     if (std::getenv("DESKWORK_AUTOPLAY_TRACE") && frames_ % 50 == 0) {
         dw::Aabb b = target_.volume->bounds();
-        log_ << fmt::format("    at {:.2f},{:.2f} goal {:.2f},{:.2f} path {} box {:.2f}..{:.2f},{:.2f}..{:.2f} speed {}\n", at.x, at.z, goal.x, goal.z, path_.size(), b.min.x, b.max.x, b.min.z, b.max.z, c->moveSpeed);
+        log_ << fmt::format(
+            "    at {:.2f},{:.2f} goal {:.2f},{:.2f} path {} box {:.2f}..{:.2f},{:.2f}..{:.2f} speed {}\n", at.x, at.z,
+            goal.x, goal.z, path_.size(), b.min.x, b.max.x, b.min.z, b.max.z, c->moveSpeed);
     }
     double left = floorDistance(at, goal);
     if (left < 0.05) return stop();

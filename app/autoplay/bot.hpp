@@ -45,6 +45,8 @@ public:
     const std::vector<LevelFigures>& levels() const { return levels_; }
     double time() const { return runTime_; }
     long frames() const { return frames_; }
+    // Real seconds spent in the world's frames (the bot's own deciding left out).
+    double worldSeconds() const { return worldSeconds_; }
     // The level being played (0 outside a level scene).
     int level() const { return level_; }
     // Whether level `n` has had every object paid off and its completion panel shown during this run.
@@ -68,6 +70,7 @@ private:
     std::ostream& log_;
     double runTime_ = 0;
     long frames_ = 0;
+    double worldSeconds_ = 0;
     int level_ = 0;
     std::string scene_;
     Target target_;

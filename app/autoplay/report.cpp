@@ -83,8 +83,7 @@ void writeSvg(std::ostream& out, const std::string& title, const std::vector<Sam
         out << fmt::format("<line x1=\"{}\" y1=\"{}\" x2=\"{}\" y2=\"{}\"/>\n", left, num(Yc(c)), left + plotW,
                            num(Yc(c)));
     for (double t = 0; t <= tMax + 1e-9; t += tStep)
-        out << fmt::format("<line x1=\"{}\" y1=\"{}\" x2=\"{}\" y2=\"{}\"/>\n", num(X(t)), top, num(X(t)),
-                           top + plotH);
+        out << fmt::format("<line x1=\"{}\" y1=\"{}\" x2=\"{}\" y2=\"{}\"/>\n", num(X(t)), top, num(X(t)), top + plotH);
     out << "</g>\n";
     out << "<g fill=\"#333333\">\n";
     for (double c = 0; c <= cMax + 1e-9; c += cStep)
@@ -93,10 +92,10 @@ void writeSvg(std::ostream& out, const std::string& title, const std::vector<Sam
     for (int pct = 0; pct <= 100; pct += 25)
         out << fmt::format("<text x=\"{}\" y=\"{}\">{}%</text>\n", left + plotW + 6, num(Yp(pct / 100.0) + 4), pct);
     for (double t = 0; t <= tMax + 1e-9; t += tStep)
-        out << fmt::format("<text x=\"{}\" y=\"{}\" text-anchor=\"middle\">{}</text>\n", num(X(t)),
-                           top + plotH + 18, static_cast<long>(t / 60));
-    out << fmt::format("<text x=\"{}\" y=\"{}\" text-anchor=\"middle\">game time (minutes)</text>\n",
-                       left + plotW / 2, H - 8);
+        out << fmt::format("<text x=\"{}\" y=\"{}\" text-anchor=\"middle\">{}</text>\n", num(X(t)), top + plotH + 18,
+                           static_cast<long>(t / 60));
+    out << fmt::format("<text x=\"{}\" y=\"{}\" text-anchor=\"middle\">game time (minutes)</text>\n", left + plotW / 2,
+                       H - 8);
     out << fmt::format("<text x=\"16\" y=\"{}\" transform=\"rotate(-90 16 {})\" text-anchor=\"middle\" "
                        "fill=\"#1f6fb4\">balance (coins)</text>\n",
                        top + plotH / 2, top + plotH / 2);
@@ -137,8 +136,8 @@ void writeSvg(std::ostream& out, const std::string& title, const std::vector<Sam
         }
         out << fmt::format("<circle class=\"purchase\" cx=\"{}\" cy=\"{}\" r=\"3.5\"><title>{} {}: {} ({} coins)"
                            "</title></circle>\n",
-                           num(X(p.time)), num(Yc(coins)), clock(p.time), p.level ? "Level_" + std::to_string(p.level) : "",
-                           escape(p.what), p.price);
+                           num(X(p.time)), num(Yc(coins)), clock(p.time),
+                           p.level ? "Level_" + std::to_string(p.level) : "", escape(p.what), p.price);
     }
     out << "</g>\n";
     // Legend.

@@ -26,11 +26,11 @@ struct Purchase {
 
 struct LevelFigures {
     int level = 0;
-    double entered = 0;                  // run time at which the level was entered
-    std::optional<double> completed;     // run time at which every object was paid off
-    std::optional<double> firstHelper;   // run time of the first hire
-    double longestWait = 0;              // longest gap between two purchases in the level, seconds
-    double fiveMinuteWait = 0;           // the same within the level's first five minutes
+    double entered = 0;                 // run time at which the level was entered
+    std::optional<double> completed;    // run time at which every object was paid off
+    std::optional<double> firstHelper;  // run time of the first hire
+    double longestWait = 0;             // longest gap between two purchases in the level, seconds
+    double fiveMinuteWait = 0;          // the same within the level's first five minutes
     int purchases = 0;
     int paid = 0, total = 0;
 };

@@ -190,10 +190,10 @@ TEST(AutoplayFigures, TheLongestWaitCountsFromTheStartAndOnlyGapsStartingBeforeT
     const double never = 1e9;
     for (const Case& c : {
              Case{0, {}, never, 0},
-             {0, {30}, never, 30},              // the first purchase waits from the start
+             {0, {30}, never, 30},                // the first purchase waits from the start
              {100, {110, 130, 250}, never, 120},  // from the level's entry, not the run's start
-             {0, {10, 20, 400}, 300, 380},      // a gap that starts inside the first five minutes counts whole
-             {0, {10, 320, 800}, 300, 310},     // one that starts after them does not
+             {0, {10, 20, 400}, 300, 380},        // a gap that starts inside the first five minutes counts whole
+             {0, {10, 320, 800}, 300, 310},       // one that starts after them does not
          })
         EXPECT_DOUBLE_EQ(autoplay::longestGap(c.from, c.times, c.until), c.longest) << c.from << " " << c.until;
     EXPECT_EQ(autoplay::clock(0), "00:00");
