@@ -7,6 +7,7 @@
 //   --report FILE.svg            the chart (with --level all, one per level: FILE-level-N.svg)
 //
 // Without --data-dir the run plays in a temporary data directory, so a player's own progress is never touched.
+// DESKWORK_AUTOPLAY_TRACE=1 in the environment adds a line for each job the bot sets out on.
 #pragma once
 
 #include <cstdint>

@@ -35,12 +35,15 @@ using game::UseType;
 
 namespace {
 
-constexpr double kDecideEvery = 0.1;   // seconds between decisions; steering follows every frame
-constexpr double kReplanEvery = 1.0;   // a path is found again this often
-constexpr double kStuckAfter = 4.0;    // seconds without getting closer: the job is given up for a while
-constexpr double kGiveUpFor = 20.0;    // and not tried again for this long
-constexpr double kPressGap = 0.3;      // seconds between two presses, so the interface has answered the last
-constexpr float kBodyRadius = 0.45f;   // the character's capsule (0.4) with a little room
+constexpr double kDecideEvery = 0.1;  // seconds between decisions; steering follows every frame
+constexpr double kReplanEvery = 1.0;  // a path is found again this often
+constexpr double kStuckAfter = 4.0;   // seconds without getting closer: the job is given up for a while
+constexpr double kGiveUpFor = 20.0;   // and not tried again for this long
+constexpr double kPressGap = 0.3;     // seconds between two presses, so the interface has answered the last
+constexpr float kBodyRadius = 0.45f;  // the character's capsule (0.4) with a little room
+// How far a planned path keeps off volumes it must not touch: the body's radius, the grid's half cell and some
+// room for the pushes of the physics world.
+constexpr float kKeepOff = 0.6f;
 constexpr double kPaybackMinutes = 4;  // an upgrade or a hire is worth its price when income covers it this fast
 
 double floorDistance(dw::Vec3 a, dw::Vec3 b) {
@@ -144,6 +147,7 @@ void Bot::enterLevel(int n) {
     levels_.push_back(f);
     levelPurchaseTimes_.clear();
     padSteps_.clear();
+    padPaid_.clear();
     upgradesSeen_ = helpersSeen_ = -1;
     lastCoins_ = game::GlobalControl::instance ? game::GlobalControl::instance->coins : 0;
     if (!purchases_.empty() && purchases_.back().what == "Level_" + std::to_string(n)) purchases_.back().level = n;
@@ -177,6 +181,11 @@ void Bot::record() {
     for (ObjectsToCreate* p :
          frames_ % 5 == 0 ? world_.findObjectsOfType<ObjectsToCreate>(true) : std::vector<ObjectsToCreate*>()) {
         const std::string& id = p->object().id();
+        // A payment the bot did not walk there for: a pad in the way.
+        int& paidBefore = padPaid_[id];
+        if (p->alreadyPaid > paidBefore && target_.object.get() != &p->object() && !padSteps_.empty())
+            note("paid into " + id + " on the way");
+        paidBefore = p->alreadyPaid;
         int step = padStep(*p);
         auto it = padSteps_.find(id);
         if (it == padSteps_.end()) {
@@ -431,6 +440,10 @@ void Bot::setTarget(Job job, dw::Object* object, dw::Collider* volume, const std
     target_.volume = dw::Ref<dw::Collider>(volume);
     target_.startedAt = runTime_;
     target_.name = name;
+    if (ObjectsToCreate* p = object ? object->getComponent<ObjectsToCreate>() : nullptr) {
+        target_.paidBefore = p->alreadyPaid;
+        target_.stepBefore = padStep(*p);
+    }
     if (std::getenv("DESKWORK_AUTOPLAY_TRACE")) log_ << "  " << clock(runTime_) << " -> " << name << '\n';
     path_.clear();
     planAt_ = -1;
@@ -477,8 +490,9 @@ bool Bot::jobDone() {
         case Job::receiver: return c->playerFolderAmount == 0 || stay > 1.0;
         case Job::coins: return stay > 0.4;
         case Job::pad: {
+            // Paid: off it at once, before a finished step's pad reports the body still on it as a new payment.
             ObjectsToCreate* p = o->getComponent<ObjectsToCreate>();
-            return !p || stay > 1.0;
+            return !p || p->alreadyPaid != target_.paidBefore || padStep(*p) != target_.stepBefore || stay > 1.0;
         }
         case Job::bonus: return stay > 1.0;
         default: return true;
@@ -671,10 +685,10 @@ bool Bot::plan(dw::Vec3 from) {
             dw::Vec3 p = cellPos(static_cast<int>(k));
             if (pass < 2)
                 for (auto& b : pads)
-                    if (inside(p, b, kBodyRadius)) blocked[k] = 1;
+                    if (inside(p, b, kKeepOff)) blocked[k] = 1;
             if (pass < 1)
                 for (auto& b : stations)
-                    if (inside(p, b, kBodyRadius)) blocked[k] = 1;
+                    if (inside(p, b, kKeepOff)) blocked[k] = 1;
         }
         int start = cellOf(from);
         // A* over 8 neighbours.
@@ -724,8 +738,18 @@ bool Bot::plan(dw::Vec3 from) {
             int steps = std::max(1, static_cast<int>(len / (grid_.cell * 0.5)));
             for (int s = 0; s <= steps; ++s) {
                 float t = static_cast<float>(s) / steps;
-                int k = cellOf({a.x + (b.x - a.x) * t, 0, a.z + (b.z - a.z) * t});
+                dw::Vec3 q{a.x + (b.x - a.x) * t, 0, a.z + (b.z - a.z) * t};
+                int k = cellOf(q);
                 if (blocked[k] && !inside(cellPos(k), goal, 0.25f) && k != start) return false;
+                // The cells are coarser than the line: the point itself keeps off the volumes too.
+                if (!inside(q, goal, 0.25f)) {
+                    if (pass < 2)
+                        for (auto& box : pads)
+                            if (inside(q, box, kBodyRadius + 0.05f)) return false;
+                    if (pass < 1)
+                        for (auto& box : stations)
+                            if (inside(q, box, kBodyRadius + 0.05f)) return false;
+                }
             }
             return true;
         };
@@ -773,12 +797,6 @@ void Bot::steer() {
     }
     while (path_.size() > 1 && floorDistance(at, path_.front()) < 0.2) path_.erase(path_.begin());
     dw::Vec3 goal = path_.front();
-    if (std::getenv("DESKWORK_AUTOPLAY_TRACE") && frames_ % 50 == 0) {
-        dw::Aabb b = target_.volume->bounds();
-        log_ << fmt::format(
-            "    at {:.2f},{:.2f} goal {:.2f},{:.2f} path {} box {:.2f}..{:.2f},{:.2f}..{:.2f} speed {}\n", at.x, at.z,
-            goal.x, goal.z, path_.size(), b.min.x, b.max.x, b.min.z, b.max.z, c->moveSpeed);
-    }
     double left = floorDistance(at, goal);
     if (left < 0.05) return stop();
     dw::Vec3 forward, right;

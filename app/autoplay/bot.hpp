@@ -63,6 +63,7 @@ private:
         double startedAt = 0;
         double arrivedAt = -1;
         std::string name;
+        int paidBefore = 0, stepBefore = 0;  // a pad's state when the bot set out for it
     };
 
     dw::World& world_;
@@ -97,6 +98,7 @@ private:
     std::vector<LevelFigures> levels_;
     std::vector<double> levelPurchaseTimes_;
     std::map<std::string, int> padSteps_;
+    std::map<std::string, int> padPaid_;
     int lastCoins_ = 0;
     std::vector<std::pair<double, int>> earnings_;  // (time, coins gained), the last minute's
     int upgradesSeen_ = -1, helpersSeen_ = -1;
