@@ -75,6 +75,7 @@ void registerGameComponents(dw::ComponentRegistry& registry) {
     registry.add<Projectile>();
     registry.add<PlaceToUse>();
     registerStationContentRules();
+    registerRouteContentRules();
     registerSaveLayoutRule();
     registry.add<ObjectsToCreate>();
     registry.add<LanguageManager>();

@@ -34,6 +34,12 @@ def pad(id, pos, creation, prices, target, next=(), station=None, extra=None, ac
     return o
 
 
+# Stations stand 6 apart along the north wall with their pads 3.4 in front; a desk's coins lie in the row of pads,
+# half-way to the next pad on its left, so that a body walking off the coins does not step onto a pad (it would pay
+# the balance in). A desk never stands between a pile and the desk it feeds.
+COIN_SPOT = (-3, -3.4)
+
+
 def scaled(prices, k):
     return [int(round(p * k / 5.0)) * 5 for p in prices]
 
@@ -74,7 +80,8 @@ def level(n, L):
         wall("roomWallSouth", [X(room_x), 0, -0.5 - seg / 2], [0.5, 3, seg]),
         wall("roomWallDoor", [X(room_x), 0, 0], [0.5, 3, 1.0])]})
     ut = L["upgradeTable"]
-    objects.append({"id": "upgradeRail", "name": "UpgradeRail", "pos": [X(ut[0]), 0, ut[1] + 1.1],
+    # The rail stands where the upgrade table will, until it is bought.
+    objects.append({"id": "upgradeRail", "name": "UpgradeRail", "pos": [X(ut[0]), 0, ut[1] - 1.5],
                     "components": {**box([3, 1, 0.3], [0, 0.5, 0]), "MeshRenderer": {"mesh": "rail"}}})
     room_c = (room_x + cx + half_w) / 2  # the back room fills the hall's far end
     room_w = cx + half_w - room_x
@@ -100,22 +107,25 @@ def level(n, L):
                         **({} if built else {"active": False}),
                         "set": {"PlaceToUse": {"periodBewteenSpawns": period, "placeUse": f"#coinSpot{i}",
                                                "itemStartPrice": L["deskItemPrice"]}},
-                        "children": [{"id": f"coinSpot{i}", "template": "@CoinSpot", "pos": [X(-2.2), 0, -3],
+                        "children": [{"id": f"coinSpot{i}", "template": "@CoinSpot", "pos": [X(COIN_SPOT[0]), 0, COIN_SPOT[1]],
                                       "set": {"PlaceToUse": {"moneyDataToSave": f"#pad_desk{i}"}}}]})
     fd = L["folderDesk"]
     objects.append({"id": "folderDesk", "template": "@FolderDesk", "pos": [X(fd[0]), 0, fd[1]], "active": False,
                     "set": {"PlaceToUse": {"periodBewteenSpawns": 4.5, "placeUse": "#folderPile"}},
-                    "children": [{"id": "folderPile", "template": "@FolderPile", "pos": [X(4), 0, 0],
+                    "children": [{"id": "folderPile", "template": "@FolderPile", "pos": [X(L["folderPile"]), 0, 0],
                                   "set": {"PlaceToUse": {"placeUse": "#folderDesk"}}}]})
     rc = L["receiver"]
     objects.append({"id": "receiver", "template": "@Receiver", "pos": [X(rc[0]), 0, rc[1]], "active": False,
                     "set": {"PlaceToUse": {"periodBewteenSpawns": 4.5, "placeUse": f"#coinSpot{len(lines) + 1}",
                                            "itemStartPrice": L["receiverItemPrice"]}},
-                    "children": [{"id": f"coinSpot{len(lines) + 1}", "template": "@CoinSpot", "pos": [X(-3.5), 0, 0],
+                    "children": [{"id": f"coinSpot{len(lines) + 1}", "template": "@CoinSpot", "pos": [X(COIN_SPOT[0]), 0, COIN_SPOT[1]],
                                   "set": {"PlaceToUse": {"moneyDataToSave": "#pad_receiver"}}}]})
     ht = L["hireTable"]
-    objects.append({"id": "upgradeTable", "template": "@UpgradeTable", "pos": [X(ut[0]), 0, ut[1]], "active": False})
-    objects.append({"id": "hireTable", "template": "@HireTable", "pos": [X(ht[0]), 0, ht[1]], "active": False})
+    # The tables stand against the south wall, turned to face the hall, where a player comes from.
+    objects.append({"id": "upgradeTable", "template": "@UpgradeTable", "pos": [X(ut[0]), 0, ut[1]], "rot": [0, 180, 0],
+                    "active": False})
+    objects.append({"id": "hireTable", "template": "@HireTable", "pos": [X(ht[0]), 0, ht[1]], "rot": [0, 180, 0],
+                    "active": False})
     sh, bp, van = L["shower"], L["pallets"], L["van"]
     objects.append({"id": "shower", "name": "shower", "pos": [X(sh[0]), 0, sh[1]], "active": False,
                     "components": {"MeshRenderer": {"mesh": "shower"}, **box([1.5, 2.5, 1.5], [0, 1.25, 0])}})
@@ -139,17 +149,17 @@ def level(n, L):
                         f"docsPile{i}", pile_next, f"docsPile{i}", active=i <= 2, built=i == 1))
         pads.append(pad(f"pad_desk{i}", [X(dx), 0, pz], "documentsReciver", scaled([5, 80, 250], k * (1 + 0.3 * (i - 1))),
                         f"desk{i}", desk_next, f"desk{i}", built=i == 1))
-    up = pad("pad_upgradeTable", [X(ut[0]), 0, ut[1] + 2.5], "upgradeTable", scaled([30], k), "upgradeTable",
+    up = pad("pad_upgradeTable", [X(ut[0]), 0, ut[1] + 3], "upgradeTable", scaled([30], k), "upgradeTable",
              extra={"wallsToHide": ["#upgradeRail"]}, active=True)
     room = pad("pad_room_1", [X(room_x - 1.5), 0, 0], "room_1", scaled([300], k), "backRoom",
                ["pad_folderDesk", "pad_receiver", "pad_hireTable", "pad_shower", "pad_boxesPalletes", "pad_van"],
                extra={"wallsToHide": ["#roomWall"]})
     pads += [up, room,
-             pad("pad_folderDesk", [X(fd[0]), 0, fd[1] - 3.8], "foldersProducer", scaled([150, 400], k), "folderDesk",
+             pad("pad_folderDesk", [X(fd[0]), 0, fd[1] - 3.4], "foldersProducer", scaled([150, 400], k), "folderDesk",
                  station="folderDesk"),
-             pad("pad_receiver", [X(rc[0]), 0, rc[1] - 3.2], "foldersReciver", scaled([200, 500], k), "receiver",
+             pad("pad_receiver", [X(rc[0]), 0, rc[1] - 3.4], "foldersReciver", scaled([200, 500], k), "receiver",
                  station="receiver"),
-             pad("pad_hireTable", [X(ht[0]), 0, ht[1] + 2.7], "hireTable", scaled([100], k), "hireTable"),
+             pad("pad_hireTable", [X(ht[0]), 0, ht[1] + 3], "hireTable", scaled([100], k), "hireTable"),
              pad("pad_shower", [X(sh[0]), 0, sh[1] + 2.8], "shower", scaled([250], k), "shower",
                  extra={"minPlayerCapacityLevel": 1}),
              pad("pad_boxesPalletes", [X(bp[0]), 0, bp[1] + 2.7], "boxesPalletes", scaled([150], k), "boxesPalletes"),
@@ -186,17 +196,17 @@ def level(n, L):
 
 LEVELS = {
     # A wide hall with three document lines; the back room lies east.
-    2: {"scale": 2.5, "mirror": 1, "hall": (46, 20), "center": 7, "north": 6, "roomWall": 16,
-        "lines": [(-4, 2), (-13, -8), (8, 13)], "period": 6.5, "deskItemPrice": 13, "receiverItemPrice": 60,
+    2: {"scale": 2.5, "mirror": 1, "hall": (46, 20), "center": 7, "north": 6, "roomWall": 19,
+        "lines": [(-2, 4), (-14, -8), (16, 10)], "period": 6.5, "deskItemPrice": 13, "receiverItemPrice": 60,
         "upgradeTable": (-12, -7), "hireTable": (20, -7), "shower": (-4, -7), "pallets": (9, -7), "van": (26, -7),
-        "folderDesk": (20, 6), "receiver": (25, -1), "player": (-4, -3), "sun": [45, 20, 0],
+        "folderDesk": (22, 6), "folderPile": 3.5, "receiver": (28.5, 6), "player": (-4, -3), "sun": [45, 20, 0],
         "bonuses": [(-9, -1), (3, -2), (1, 8), (13, -5)]},
     # A deeper hall laid out the other way round: the back room lies west, the lines run from east to west.
     3: {"scale": 6, "mirror": -1, "hall": (40, 24), "center": 5, "north": 8, "roomWall": 13,
-        "lines": [(-9, -3), (3, 9)],
+        "lines": [(-9, -3), (9, 3)],
         "period": 6.5, "deskItemPrice": 30, "receiverItemPrice": 150,
         "upgradeTable": (-3, -9), "hireTable": (17, -9), "shower": (-10, -9), "pallets": (7, -9), "van": (22, -9),
-        "folderDesk": (17, 8), "receiver": (21, -1), "player": (0, -4), "sun": [60, -60, 0],
+        "folderDesk": (16.5, 8), "folderPile": 3.5, "receiver": (23.5, 8), "player": (0, -4), "sun": [60, -60, 0],
         "bonuses": [(-7, -2), (5, -3), (0, 10), (10, -7)]},
 }
 

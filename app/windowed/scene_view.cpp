@@ -9,6 +9,7 @@
 #include "platform/content/content.hpp"
 #include "platform/physics/physics.hpp"
 #include "platform/render/light.hpp"
+#include "platform/render/model.hpp"
 #include "platform/render/renderer.hpp"
 #include "platform/services/ads.hpp"
 #include "platform/services/simulated_ads.hpp"
@@ -21,6 +22,7 @@
 namespace windowed {
 
 using dw::Color;
+using dw::containsWord;
 using dw::Mat4;
 using dw::Object;
 using dw::Rect;
@@ -30,16 +32,6 @@ using dw::Vec3;
 namespace {
 
 // --- 3D ---
-
-bool containsWord(std::string_view text, std::string_view word) {
-    if (word.size() > text.size()) return false;
-    for (size_t i = 0; i + word.size() <= text.size(); ++i) {
-        size_t k = 0;
-        while (k < word.size() && std::tolower(static_cast<unsigned char>(text[i + k])) == word[k]) ++k;
-        if (k == word.size()) return true;
-    }
-    return false;
-}
 
 // A matrix from three column vectors and a translation.
 Mat4 basis(Vec3 x, Vec3 y, Vec3 z, Vec3 t) {

@@ -188,5 +188,8 @@ private:
 
 // Registers the game's content checks for stations (once per process).
 void registerStationContentRules();
+// Registers the checks of the level's floor plan: routes between linked stations, coin spots beside pads, standing
+// spots (route_rules.cpp; once per process).
+void registerRouteContentRules();
 
 }  // namespace game

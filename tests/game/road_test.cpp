@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -97,4 +98,34 @@ TEST(WalkTo, WithoutACharacterTheWalkIsAnError) {
 TEST(DocumentRoad, TheGamesContentPassesItsChecks) {
     auto r = runDeskwork("--check-content");
     EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(DocumentRoad, InTheBuiltOfficeALoadFromTheSecondPileFeedsTheFolderChainToTheCoins) {
+    // Walked straight, as a player steers: no desk stands between the second pile and the folder machine, and the
+    // receiver faces the folder pile.
+    testing_support::TempDir data;
+    for (auto& f : std::filesystem::directory_iterator(DESKWORK_SOURCE_DIR "/tests/data/built_office"))
+        std::filesystem::copy_file(f.path(), data.file(f.path().filename().string()));
+    auto r = runDeskwork("--headless --data-dir '" + data.path() +
+                         "' --script '" DESKWORK_SOURCE_DIR "/tests/data/folder_chain.script'");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto all = jsonLines(r.out);
+    for (auto& j : all) {
+        if (!j.contains("walk-to")) continue;
+        EXPECT_TRUE(j["arrived"].get<bool>()) << j.dump();
+    }
+    auto player = dumpsOf(all, "player"), folders = dumpsOf(all, "folderPile"), spot = dumpsOf(all, "coinSpot3");
+    auto balance = dumpsOf(all, "globalControl");
+    ASSERT_EQ(player.size(), 4u);
+    ASSERT_EQ(folders.size(), 1u);
+    ASSERT_EQ(spot.size(), 1u);
+    ASSERT_EQ(balance.size(), 1u);
+    int docs = player[0]["playerDocsAmount"];
+    EXPECT_GE(docs, 3);                             // enough for a folder
+    EXPECT_EQ(player[1]["playerDocsAmount"], 0);    // every one dropped at the folder machine
+    EXPECT_EQ(folders[0]["itemAmount"], docs / 3);  // three documents to a folder
+    EXPECT_EQ(player[2]["playerFolderAmount"], docs / 3);
+    EXPECT_EQ(player[3]["playerFolderAmount"], 0);  // all left at the receiver
+    EXPECT_GT(spot[0]["itemAmount"].get<int>(), 0);
+    EXPECT_EQ(balance[0]["coins"], spot[0]["itemAmount"]);
 }

@@ -14,8 +14,6 @@
 
 namespace dw {
 
-namespace {
-
 bool containsWord(std::string_view text, std::string_view word) {
     if (word.size() > text.size()) return false;
     for (size_t i = 0; i + word.size() <= text.size(); ++i) {
@@ -25,6 +23,8 @@ bool containsWord(std::string_view text, std::string_view word) {
     }
     return false;
 }
+
+namespace {
 
 // Every mesh name under a "MeshRenderer" in a content file, with the object's name for the report.
 void meshNames(const nlohmann::json& j, const std::string& object,

@@ -23,6 +23,10 @@ struct ModelMesh {
     size_t vertexCount() const { return vertices.size() / kStride; }
 };
 
+// True when the word (lower case) appears in the text, ignoring the text's case: how mesh and sprite names are
+// matched to what they show.
+bool containsWord(std::string_view text, std::string_view word);
+
 // True for the mesh names that are drawn as built-in primitives and need no model file.
 bool isPrimitiveMesh(std::string_view mesh);
 
