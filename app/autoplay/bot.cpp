@@ -44,6 +44,7 @@ constexpr float kBodyRadius = 0.45f;  // the character's capsule (0.4) with a li
 // How far a planned path keeps off volumes it must not touch: the body's radius, the grid's half cell and some
 // room for the pushes of the physics world.
 constexpr float kKeepOff = 0.6f;
+constexpr double kBackToFloor = 0.8;   // how far off the walkable area a path may start
 constexpr double kPaybackMinutes = 4;  // an upgrade or a hire is worth its price when income covers it this fast
 
 double floorDistance(dw::Vec3 a, dw::Vec3 b) {
@@ -678,11 +679,13 @@ bool Bot::plan(dw::Vec3 from) {
     for (int pass = 0; pass < 3; ++pass) {
         std::vector<char> blocked(grid_.walkable.size(), 0);
         for (size_t k = 0; k < blocked.size(); ++k) {
-            if (!grid_.walkable[k]) {
+            dw::Vec3 p = cellPos(static_cast<int>(k));
+            // The walkable area keeps a little more off walls than the body needs: a character pushed against
+            // one stands outside it, and may walk the few cells back.
+            if (!grid_.walkable[k] && floorDistance(p, from) >= kBackToFloor) {
                 blocked[k] = 1;
                 continue;
             }
-            dw::Vec3 p = cellPos(static_cast<int>(k));
             if (pass < 2)
                 for (auto& b : pads)
                     if (inside(p, b, kKeepOff)) blocked[k] = 1;
@@ -718,7 +721,7 @@ bool Bot::plan(dw::Vec3 from) {
                     if (ii < 0 || jj < 0 || ii >= nx || jj >= nz) continue;
                     int n = jj * nx + ii;
                     if (blocked[n] && !inside(cellPos(n), goal, 0.25f)) continue;
-                    if (!grid_.walkable[n]) continue;
+                    if (!grid_.walkable[n] && floorDistance(cellPos(n), from) >= kBackToFloor) continue;
                     if (di && dj && (blocked[j * nx + ii] || blocked[jj * nx + i])) continue;  // no corner cutting
                     float step = (di && dj ? 1.4142f : 1.0f) * grid_.cell;
                     if (cost[k] + step < cost[n]) {
