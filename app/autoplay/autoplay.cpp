@@ -192,7 +192,9 @@ int run(const Options& opt, const std::function<int(dw::World&)>& prepare, std::
         summary(out, p);
         frameTime(out, p);
         int rc = 0;
-        if (!opt.report.empty() && !writeChart(opt.report, "Autoplay", p, err)) rc = 1;
+        std::string title = "Autoplay (seed " + std::to_string(opt.seed) + "):";
+        for (auto& l : p.levels) title += " Level_" + std::to_string(l.level);
+        if (!opt.report.empty() && !writeChart(opt.report, title, p, err)) rc = 1;
         if (!p.reached) {
             err << fmt::format("deskwork: the bot did not complete the level within {} of game time\n",
                                clock(kCompletionCap));
@@ -227,7 +229,10 @@ int run(const Options& opt, const std::function<int(dw::World&)>& prepare, std::
         summary(out, p);
         frameTime(out, p);
         if (!p.reached) rc = 1;
-        if (!opt.report.empty() && !writeChart(levelChartName(opt.report, n), "Level_" + std::to_string(n), p, err))
+        if (!opt.report.empty() && !writeChart(levelChartName(opt.report, n),
+                                               "Autoplay (seed " + std::to_string(opt.seed) + "): Level_" +
+                                                   std::to_string(n) + " from a fresh start",
+                                               p, err))
             rc = 1;
         all.emplace_back(n, std::move(p));
     }
