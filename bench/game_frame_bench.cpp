@@ -1,6 +1,7 @@
 // One frame of the first level, headless as the executable runs it: just loaded, and with every unlockable paid
 // for (stations built and upgraded as far as they go). Reported per frame, as game time per wall time at the 0.02 s
-// step, with the longest frame seen; the build-out reports its longest frame (an unlock) apart.
+// step, with the longest frame seen; the build-out reports its longest frame (an unlock) apart. The fully built level
+// is also run with 1, 5, 20 and 50 helpers walking the chain, printed as a table with the items in flight.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -20,7 +21,10 @@
 #include "platform/physics/physics.hpp"
 #include "progress/global_control.hpp"
 #include "ratios.hpp"
+#include "world/npc_controller.hpp"
 #include "world/objects_to_create.hpp"
+#include "world/projectile.hpp"
+#include "world/staff_spawner.hpp"
 
 namespace {
 
@@ -94,6 +98,26 @@ struct Game {
         }
         frames(500);  // the chain settles into its steady running
     }
+
+    int helpers() { return static_cast<int>(world->findObjectsOfType<game::NPCController>().size()); }
+
+    // Hires until `n` helpers walk, as the hiring table would (one more on the spawner each), and lets them settle
+    // into the chain.
+    void hireUpTo(int n) {
+        auto* gc = game::GlobalControl::instance.get();
+        auto spawners = world->findObjectsOfType<game::StaffSpawner>();
+        if (spawners.empty()) std::abort();
+        int more = n - helpers();
+        if (more <= 0) return;
+        gc->helpersAmount += more;
+        int had = gc->helpersAmount;
+        gc->helpersAmount = more;  // DelayStart makes helpersAmount of them, one a second
+        spawners[0]->DelayStart();
+        gc->helpersAmount = had;
+        frames(static_cast<int>((static_cast<float>(more) + 1) / kStep));
+        if (helpers() < n) std::abort();
+        frames(1000);
+    }
 };
 
 void report(benchmark::State& state, Game& g) {
@@ -115,6 +139,14 @@ void run(benchmark::State& state, Game& g) {
     size_t made = g_allocations - before;  // before the counters below allocate
     state.counters["allocations_per_frame"] = static_cast<double>(made) / static_cast<double>(frames);
     report(state, g);
+    // Items in flight and helpers, sampled after the timing (finding them allocates).
+    int samples = 0, flying = 0;
+    for (int i = 0; i < 20; ++i, ++samples) {
+        g.frames(10);
+        flying += static_cast<int>(g.world->findObjectsOfType<game::Projectile>().size());
+    }
+    state.counters["items_in_flight"] = static_cast<double>(flying) / samples;
+    state.counters["helpers"] = g.helpers();
 }
 
 void BM_GameFrameFresh(benchmark::State& state) {
@@ -130,6 +162,15 @@ void BM_GameFrameFullyBuilt(benchmark::State& state) {
     run(state, g);
 }
 BENCHMARK(BM_GameFrameFullyBuilt)->Unit(benchmark::kMicrosecond);
+
+// The fully built level with this many helpers walking the chain.
+void BM_GameFrameHelpers(benchmark::State& state) {
+    Game g;
+    g.buildEverything();
+    g.hireUpTo(static_cast<int>(state.range(0)));
+    run(state, g);
+}
+BENCHMARK(BM_GameFrameHelpers)->ArgName("helpers")->Arg(1)->Arg(5)->Arg(20)->Arg(50)->Unit(benchmark::kMicrosecond);
 
 // The build-out itself: every unlock's frame included; the figure that matters is its longest frame.
 void BM_BuildOutLongestFrame(benchmark::State& state) {
@@ -148,12 +189,30 @@ void BM_BuildOutLongestFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildOutLongestFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Keeps the counters the table prints besides the times.
+class FrameKeeper : public TimeKeeper {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (!r.error_occurred && (r.run_type == Run::RT_Iteration || r.aggregate_name == "median"))
+                for (const auto& [name, c] : r.counters) counters[r.run_name.str()][name] = c.value;
+        TimeKeeper::ReportRuns(runs);
+    }
+    double counter(const std::string& run, const std::string& name) const {
+        auto it = counters.find(run);
+        if (it == counters.end()) return 0;
+        auto c = it->second.find(name);
+        return c == it->second.end() ? 0 : c->second;
+    }
+    std::map<std::string, std::map<std::string, double>> counters;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    TimeKeeper keeper;
+    FrameKeeper keeper;
     benchmark::RunSpecifiedBenchmarks(&keeper);
     std::printf("\nGame frame of the first level, CPU time (%.2f s of game time a frame):\n", kStep);
     for (const char* name : {"BM_GameFrameFresh", "BM_GameFrameFullyBuilt"}) {
@@ -161,6 +220,15 @@ int main(int argc, char** argv) {
         if (us > 0)
             std::printf("  %-24s %.1f us, %.0fx real time, %.2fx the goal of 20 us\n", name, us, kStep * 1e6 / us,
                         us / 20);
+    }
+    std::printf("\nFully built, by helpers (CPU time; goal 20 us a frame with 5 helpers, no frame above 2 ms):\n");
+    std::printf("  %7s %10s %10s %15s %17s\n", "helpers", "us/frame", "x real", "items in flight", "longest frame us");
+    for (int n : {1, 5, 20, 50}) {
+        std::string name = "BM_GameFrameHelpers/helpers:" + std::to_string(n);
+        double us = keeper.time(name);
+        if (us <= 0) continue;
+        std::printf("  %7.0f %10.1f %10.0f %15.1f %17.0f\n", keeper.counter(name, "helpers"), us, kStep * 1e6 / us,
+                    keeper.counter(name, "items_in_flight"), keeper.counter(name, "longest_frame_cpu_us"));
     }
     benchmark::Shutdown();
     return 0;

@@ -96,8 +96,9 @@ double threadSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// A desk appears in one corner of a 36 x 20 floor with helpers walking, and goes again: each iteration is the two
-// steps that follow the change, each of which brings the mesh up to date.
+// A desk appears in one corner of a 36 x 20 floor with helpers walking, and goes again: each iteration is the steps
+// that follow each change until the mesh is up to date (its tiles are rebuilt one a step); the longest step is the
+// figure that matters.
 void BM_ObstacleAppearsAndGoes(benchmark::State& state) {
     World world;
     Navigation& nav = world.service<Navigation>();
@@ -127,14 +128,22 @@ void BM_ObstacleAppearsAndGoes(benchmark::State& state) {
     for (int i = 0; i < 50; ++i) walk();
     double longest = 0;
     int builds = nav.buildCount();
+    int64_t steps = 0;
+    auto settle = [&] {
+        do {
+            longest = std::max(longest, walk());
+            ++steps;
+        } while (nav.tilesPending() > 0);
+    };
     for (auto _ : state) {
         Object& desk = solid({15, 0.5f, -8}, {2, 1, 1});
-        longest = std::max(longest, walk());
+        settle();
         world.destroy(desk);
         world.frame(0);  // the destroyed desk leaves the physics world
-        longest = std::max(longest, walk());
+        settle();
     }
     state.counters["longest_step_us"] = longest * 1e6;
+    state.counters["steps_per_change"] = static_cast<double>(steps) / (2.0 * static_cast<double>(state.iterations()));
     state.counters["rebuilds_per_iteration"] =
         static_cast<double>(nav.buildCount() - builds) / static_cast<double>(state.iterations());
 }

@@ -1,6 +1,7 @@
 // One physics step of a busy level: 50 station volumes, 20 walking bodies among walls and desks, and flying items
 // (300 in the level's busiest moments; 0 to 3,000 to show the growth) steered by continuous forces, with trigger
-// reports delivered to a component on every volume.
+// reports delivered to a component on every volume. Items share a collision group, as the game's items do, so they
+// do not meet each other; a second run lets them meet, to show what the group spares.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -34,7 +35,9 @@ struct Level {
     std::vector<size_t> itemTarget;
     Random& random = world.random();
 
-    explicit Level(int itemCount) {
+    // itemsMeet: the items left out of the flying items' collision group, so that every two near each other make a
+    // pair on each side (what the group spares the game).
+    explicit Level(int itemCount, bool itemsMeet = false) {
         // Walls round a 40 x 40 office and a row of desks.
         auto solid = [&](Vec3 at, Vec3 size) {
             Object& o = world.createObject("solid");
@@ -78,6 +81,7 @@ struct Level {
             auto& s = o.addComponent<SphereCollider>();
             s.isTrigger = true;
             s.radius = 0.2f;
+            s.collisionGroup = itemsMeet ? 0 : 1;  // as the items' templates have it
             items.push_back(&rb);
             itemTarget.push_back(static_cast<size_t>(random.range(0, 50)));
         }
@@ -102,8 +106,8 @@ struct Level {
     }
 };
 
-void BM_PhysicsStep(benchmark::State& state) {
-    Level level(static_cast<int>(state.range(0)));
+void run(benchmark::State& state, bool itemsMeet) {
+    Level level(static_cast<int>(state.range(0)), itemsMeet);
     for (int i = 0; i < 200; ++i) level.step();  // settle, and let every buffer reach its size
 
     size_t before = g_allocations;
@@ -119,6 +123,8 @@ void BM_PhysicsStep(benchmark::State& state) {
     for (Counter* c : level.world.findObjectsOfType<Counter>()) reports += c->enters + c->exits;
     state.counters["volume_reports_per_step"] = static_cast<double>(reports) / static_cast<double>(steps + 200);
 }
+
+void BM_PhysicsStep(benchmark::State& state) { run(state, false); }
 BENCHMARK(BM_PhysicsStep)
     ->ArgName("items")
     ->Arg(0)
@@ -127,6 +133,9 @@ BENCHMARK(BM_PhysicsStep)
     ->Arg(1000)
     ->Arg(3000)
     ->Unit(benchmark::kMicrosecond);
+
+void BM_PhysicsStepItemsMeeting(benchmark::State& state) { run(state, true); }
+BENCHMARK(BM_PhysicsStepItemsMeeting)->ArgName("items")->Arg(300)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

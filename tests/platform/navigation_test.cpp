@@ -44,6 +44,11 @@ struct NavFixture : WorldFixture {
         a.radius = radius;
         return a;
     }
+    // Runs until an obstacle's change has rebuilt every tile it reaches (they are spread over steps).
+    void settle() {
+        for (int i = 0; i < 100 && nav.tilesPending() > 0; ++i) frames(1);
+        ASSERT_EQ(nav.tilesPending(), 0);
+    }
     // Runs until the agent is within `near` of its destination or `seconds` pass; returns the seconds taken.
     float walk(NavAgent& a, float seconds, float near = 0.3f) {
         float t = 0;
@@ -91,6 +96,7 @@ TEST(Navigation, ARemovedWallOpensTheShortPath) {
         int builds = f.nav.buildCount();
         if (removeWall) wall.setActive(false);
         f.frames(1);
+        f.settle();
         EXPECT_EQ(f.nav.buildCount(), builds + (removeWall ? 1 : 0));
         if (removeWall) {
             f.nav.findPath(a.transform().position(), {0, 0, 3}, corners);
@@ -195,16 +201,19 @@ TEST(Navigation, TheMeshIsRebuiltOnlyWhenAnObstacleAppearsOrDisappears) {
 
     Object& desk = f.box("desk", {4, 0.5f, -4}, {2, 1, 1});
     f.frames(1);
+    f.settle();
     EXPECT_EQ(f.nav.buildCount(), 2) << "a new desk";
     Vec3 p;
     EXPECT_FALSE(f.nav.samplePosition({4, 0, -4}, 0.1f, p)) << "its footprint is not walkable";
     f.frames(20);
     desk.setActive(false);
     f.frames(1);
+    f.settle();
     EXPECT_EQ(f.nav.buildCount(), 3) << "the desk hidden";
     EXPECT_TRUE(f.nav.samplePosition({4, 0, -4}, 0.1f, p));
     f.w.destroy(*f.w.findObject("wall"));
     f.frames(2);
+    f.settle();
     EXPECT_EQ(f.nav.buildCount(), 4) << "the wall destroyed";
 }
 
@@ -251,7 +260,17 @@ TEST(Navigation, AnObstacleInOneCornerRebuildsOnlyTheTilesItReaches) {
     int builds = nav.buildCount();
     f.frames(1);
     EXPECT_EQ(nav.buildCount(), builds + 1);
-    EXPECT_GE(nav.tilesLastBuilt(), 1);
+    // One tile a step: the others keep their old polygons meanwhile, and the agent its way.
+    EXPECT_EQ(nav.tilesLastBuilt(), 1);
+    EXPECT_GE(nav.tilesPending(), 1);
+    EXPECT_TRUE(a.hasDestination());
+    Vec3 onOld;
+    EXPECT_TRUE(nav.samplePosition({-20, 0, -24.2f}, 0.05f, onOld))
+        << "under the wall's far end is walkable until the tile there is built again";
+    for (int i = 0; i < 10 && nav.tilesPending() > 0; ++i) f.frames(1);
+    ASSERT_EQ(nav.tilesPending(), 0);
+    EXPECT_EQ(nav.buildCount(), builds + 1) << "one change, however many steps it takes";
+    EXPECT_GE(nav.tilesLastBuilt(), 2);
     EXPECT_LE(nav.tilesLastBuilt(), 6) << "of " << tiles;
     std::vector<Vec3> corners;
     ASSERT_TRUE(nav.findPath({-24, 0, -27}, {-24, 0, -21}, corners));
@@ -268,6 +287,7 @@ TEST(Navigation, AnObstacleInOneCornerRebuildsOnlyTheTilesItReaches) {
     // Gone again: the same few tiles, and the straight way back.
     w.destroy(wall);
     f.frames(2);
+    for (int i = 0; i < 10 && nav.tilesPending() > 0; ++i) f.frames(1);
     EXPECT_EQ(nav.buildCount(), builds + 3);  // the whole build above counts too
     EXPECT_GE(nav.tilesLastBuilt(), 1);
     EXPECT_LE(nav.tilesLastBuilt(), 6);

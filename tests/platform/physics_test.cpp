@@ -289,6 +289,51 @@ TEST(Triggers, ACrowdOfSmallVolumesPairsExactlyAsEveryPairTestedOnItsOwnWould) {
     EXPECT_GT(inside, 300) << "the crowd is dense enough to show a fault";
 }
 
+TEST(Triggers, CollidersOfOneGroupIgnoreEachOtherAndMeetEverythingElse) {
+    // Flying items share a group; whether the bodies hold one group or several, and whether solids are among them,
+    // changes how the broad phase finds them, never what the volumes hold.
+    struct Case {
+        const char* name;
+        int groups;       // items take groups 1..groups, or none every third one
+        bool solidItems;  // every fourth item is a solid body
+    };
+    for (Case c : {Case{"one group of volumes", 1, false}, Case{"several groups", 3, false},
+                   Case{"one group with solids", 1, true}}) {
+        PhysicsFixture f;
+        Random& r = f.w.random();
+        std::vector<Collider*> all;
+        for (int i = 0; i < 120; ++i) {
+            Object& o = f.w.createObject("item" + std::to_string(i));
+            o.transform().setPosition({r.range(-1.5f, 1.5f), r.range(0.0f, 0.6f), r.range(-1.5f, 1.5f)});
+            o.addComponent<Rigidbody>().useGravity = false;
+            auto& s = o.addComponent<SphereCollider>();
+            s.isTrigger = !(c.solidItems && i % 4 == 0);
+            s.radius = r.range(0.05f, 0.25f);
+            s.collisionGroup = i % 3 == 0 ? 0 : 1 + i % c.groups;
+            all.push_back(&s);
+        }
+        all.push_back(f.volume("big", {0.5f, 0, 0}, {2.2f, 1, 2.2f}).getComponent<Collider>());
+        all.push_back(f.wall("wall", {0, 0.3f, 0}, {0.1f, 1, 3}).getComponent<Collider>());
+        all.push_back(f.body("walker", {-0.5f, 0.3f, 0}, 0.6f).getComponent<Collider>());
+        f.frames(1);
+        int inside = 0, apart = 0;
+        for (Collider* v : all) {
+            if (!v->isTrigger) continue;
+            for (Collider* o : all) {
+                if (o == v) continue;
+                bool grouped = v->collisionGroup != 0 && v->collisionGroup == o->collisionGroup;
+                bool meet = Physics::overlaps(*v, *o);
+                inside += meet && !grouped ? 1 : 0;
+                apart += meet && grouped ? 1 : 0;
+                ASSERT_EQ(f.w.service<Physics>().isInside(*v, o->object()), meet && !grouped)
+                    << c.name << ": " << v->object().name() << " holding " << o->object().name();
+            }
+        }
+        EXPECT_GT(inside, 100) << c.name;
+        EXPECT_GT(apart, 30) << c.name << ": the group has overlaps to ignore";
+    }
+}
+
 TEST(Triggers, CollidersWithoutABodyAreFoundWhereTheyAreNowAfterAMoveOrResize) {
     PhysicsFixture f;
     Object& item = f.body("item", {0, 0, 0});
@@ -471,6 +516,21 @@ TEST(Solids, ABodyWalkedIntoAnObstacleStaysOutside) {
             ASSERT_FALSE(collision::overlap(a, wall.getComponent<Collider>()->worldShape())) << "step " << i;
         }
         EXPECT_NEAR(closest, c.contact, 0.01f) << "it walked up to the wall and stopped there";
+    }
+}
+
+TEST(Solids, AWallOfTheBodysOwnGroupLetsItThroughAndAnotherStopsIt) {
+    for (int wallGroup : {0, 1, 2}) {
+        SCOPED_TRACE(wallGroup);
+        PhysicsFixture f;
+        f.wall("wall", {2, 0, 0}, {0.4f, 2, 8}).getComponent<Collider>()->collisionGroup = wallGroup;
+        Object& b = f.body("body", {0, 0, 0}, 0.5f);
+        b.getComponent<Collider>()->collisionGroup = 1;
+        b.addComponent<Walker>().velocity = {3, 0, 0};
+        f.frames(100);
+        float x = b.transform().position().x;
+        if (wallGroup == 1) EXPECT_GT(x, 4) << "walked through";
+        else EXPECT_NEAR(x, 1.3f, 0.01f) << "stopped at the wall";
     }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "platform/core/assert.hpp"
 #include "platform/core/single_instance.hpp"
@@ -136,6 +138,60 @@ TEST(FirstFrame, ShownObjectsStartInTheSameOrNextFramePass) {
     log.clear();
     f.frames(1);
     EXPECT_EQ(log, (Log{"late:start"}));
+}
+
+namespace {
+// Notes its update and runs a call from it, once.
+class UpdateCall : public Component {
+    DW_COMPONENT(UpdateCall)
+public:
+    explicit UpdateCall(Log* log) : log_(log) {}
+    std::function<void()> call;
+
+protected:
+    void onUpdate() override {
+        log_->push_back("caller:update");
+        if (call) std::exchange(call, nullptr)();
+    }
+
+private:
+    Log* log_;
+};
+}  // namespace
+
+TEST(Activation, APassCallsWhatIsEnabledAheadOfItOnceAndNothingDisabledOrBehind) {
+    Log log;
+    WorldFixture f;
+    World& w = *f.world;
+    auto recorder = [&](const char* name, int order) -> Recorder& {
+        return w.createObject(name).addComponent<Recorder>(&log, name, order);
+    };
+    Recorder& behind = recorder("behind", -20);
+    auto& caller = w.createObject("caller").addComponent<UpdateCall>(&log);
+    Recorder& ahead = recorder("ahead", 20);
+    Recorder& twice = recorder("twice", 25);
+    Recorder& gone = recorder("gone", 30);
+    f.frames(1);
+    behind.setEnabled(false);
+    ahead.setEnabled(false);
+    f.frames(2);  // long enough disabled to have left whatever the passes walk
+    caller.call = [&] {
+        behind.setEnabled(true);
+        ahead.setEnabled(true);
+        twice.setEnabled(false);
+        twice.setEnabled(true);
+        gone.setEnabled(false);
+    };
+    auto updates = [&] {
+        log.clear();
+        f.frames(1);
+        Log out;
+        for (const std::string& e : log)
+            if (e.size() > 7 && e.compare(e.size() - 7, 7, ":update") == 0) out.push_back(e);
+        return out;
+    };
+    EXPECT_EQ(updates(), (Log{"caller:update", "ahead:update", "twice:update"}));
+    EXPECT_EQ(updates(), (Log{"behind:update", "caller:update", "ahead:update", "twice:update"}));
 }
 
 TEST(Activation, HidingRunsDisableAndShowingAgainDoesNotCreateTwice) {

@@ -123,6 +123,7 @@ private:
     bool started_ = false;
     bool destroyed_ = false;     // marked for removal, itself or with its object (the world sets both)
     bool pendingStart_ = false;  // queued for the first-frame pass
+    bool inLive_ = false;        // listed among the components the passes walk
 };
 
 namespace detail {

@@ -103,7 +103,10 @@ void World::activateComponent(Component& c) {
     if (c.enabled_ && !c.enableCalled_ && !c.isDestroyed() && c.object().activeInHierarchy()) {
         c.enableCalled_ = true;
         c.onEnable();
-        if (c.enableCalled_) queueStart(c);
+        if (c.enableCalled_) {
+            if (c.started_) noteLive(c);
+            else queueStart(c);
+        }
     }
 }
 
@@ -141,6 +144,7 @@ void World::propagateActive(Object& o, bool active) {
             } else {
                 if (c.enableCalled_) {
                     c.enableCalled_ = false;
+                    liveStale_ = true;
                     c.onDisable();
                 }
                 stopRoutinesOf(c);
@@ -161,6 +165,7 @@ void World::setComponentEnabled(Component& c, bool enabled) {
         activateComponent(c);
     } else if (c.enableCalled_) {
         c.enableCalled_ = false;
+        liveStale_ = true;
         c.onDisable();
     }
 }
@@ -224,6 +229,7 @@ void World::removeMarked() {
         pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), dead), pendingStart_.end());
         pendingCreate_.erase(std::remove_if(pendingCreate_.begin(), pendingCreate_.end(), dead), pendingCreate_.end());
         ordered_.erase(std::remove_if(ordered_.begin(), ordered_.end(), dead), ordered_.end());
+        live_.erase(std::remove_if(live_.begin(), live_.end(), dead), live_.end());
         orderPending_.erase(std::remove_if(orderPending_.begin(), orderPending_.end(), dead), orderPending_.end());
 
         // Components removed from live objects.
@@ -377,6 +383,7 @@ void World::runStartPass() {
             if (c->started_ || !c->enableCalled_ || c->isDestroyed()) continue;
             c->started_ = true;
             c->onStart();
+            if (c->enableCalled_ && !c->isDestroyed()) noteLive(*c);
         }
         startBuffer_.clear();
     }
@@ -418,10 +425,37 @@ void World::forEachOrdered(F&& visit) {
 }
 
 void World::runPass(void (Component::*hook)()) {
-    // Components added during the pass are not walked: they are called from the next pass on.
-    forEachOrdered([hook](Component& c) {
+    // Components added during the pass are not walked: they start at the next first-frame pass at the earliest.
+    size_t i = 0;
+    liveWalks_.push_back(&i);
+    for (; i < live_.size(); ++i) {
+        Component& c = *live_[i];
         if (c.started_ && c.enableCalled_ && !c.destroyed_) (c.*hook)();
+    }
+    liveWalks_.pop_back();
+}
+
+void World::noteLive(Component& c) {
+    if (c.inLive_) return;
+    c.inLive_ = true;
+    auto at = std::upper_bound(live_.begin(), live_.end(), &c, [](const Component* a, const Component* b) {
+        return a->order_ != b->order_ ? a->order_ < b->order_ : a->serial_ < b->serial_;
     });
+    size_t place = static_cast<size_t>(at - live_.begin());
+    live_.insert(at, &c);
+    for (size_t* walk : liveWalks_)
+        if (place <= *walk) ++*walk;  // before the walk's place: it stays on the component it was at
+}
+
+void World::dropStaleLive() {
+    if (!std::exchange(liveStale_, false)) return;
+    live_.erase(std::remove_if(live_.begin(), live_.end(),
+                               [](Component* c) {
+                                   bool keep = c->started_ && c->enableCalled_ && !c->destroyed_;
+                                   if (!keep) c->inLive_ = false;
+                                   return !keep;
+                               }),
+                live_.end());
 }
 
 void World::endOfFrame() {
@@ -435,6 +469,7 @@ void World::endOfFrame() {
                          timedDestroys_.end());
     removeMarked();
     if (!pendingScene_.empty()) loadPendingScene();
+    dropStaleLive();
     for (WorldSystem* s : systems_) s->endOfFrame();
 }
 

@@ -230,6 +230,8 @@ private:
     void mergePendingOrder();
     template <class F>
     void forEachOrdered(F&& visit);
+    void noteLive(Component& c);
+    void dropStaleLive();
 
     RoutineHandle startRoutine(Component& owner, Routine routine, detail::RoutineTask* parent);
     bool startChildRoutine(detail::RoutineTask& parent, Routine child);
@@ -257,6 +259,12 @@ private:
     std::vector<Component*> ordered_;
     std::vector<Component*> orderPending_;
     int passDepth_ = 0;
+    // The started, enabled components in the same order: what the per-step and per-frame passes walk, so that the
+    // many components of hidden objects cost nothing. One enabled during a pass goes to its place at once (called in
+    // that pass if its place is still ahead, as in ordered_); disabled ones are dropped at the end of the frame.
+    std::vector<Component*> live_;
+    std::vector<size_t*> liveWalks_;  // the index of every pass walking live_ now
+    bool liveStale_ = false;          // some listed component was disabled since the last clean-up
     std::vector<Component*> pendingStart_;
     std::vector<Component*> startBuffer_;
     std::vector<Component*> pendingCreate_;

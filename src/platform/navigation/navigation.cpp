@@ -26,7 +26,8 @@ constexpr float kTeleportDistance = 2.0f;
 constexpr float kArriveSlack = 0.3f;  // an arrived agent pushed this much beyond its stop distance walks back
 constexpr int kMaxPathPolys = 256;
 constexpr int kMaxCorners = 64;
-constexpr int kTileCells = 32;  // a tile's side in cells: an unlock rebuilds a few of them
+constexpr int kTileCells = 32;    // a tile's side in cells: an unlock rebuilds a few of them
+constexpr int kTilesPerStep = 1;  // rebuilt at most in one step: a quarter of a millisecond or so
 
 // Recast reports build problems through its context: they go to our log.
 class BuildContext : public rcContext {
@@ -543,8 +544,9 @@ bool Navigation::Detour::buildTile(int tx, int tz, const NavBuildSettings& st, c
         rcMarkConvexPolyArea(&ctx, fp, n, b.min.y - st.agentHeight, b.max.y - st.maxClimb, RC_NULL_AREA, *chf);
     }
     if (!rcErodeWalkableArea(&ctx, c.walkableRadius, *chf)) return fail("keeping the radius off the walls");
-    if (!rcBuildDistanceField(&ctx, *chf)) return fail("the distance field");
-    if (!rcBuildRegions(&ctx, *chf, c.borderSize, c.minRegionArea, c.mergeRegionArea)) return fail("the regions");
+    // Layer regions, not watershed ones: no distance field, a third of the tile's time, and on flat floors cut by
+    // boxes the polygons are as good.
+    if (!rcBuildLayerRegions(&ctx, *chf, c.borderSize, c.minRegionArea)) return fail("the regions");
     if (!rcBuildContours(&ctx, *chf, c.maxSimplificationError, c.maxEdgeLen, *cset)) return fail("the contours");
     if (!rcBuildPolyMesh(&ctx, *cset, c.maxVertsPerPoly, *pmesh)) return fail("the polygons");
     if (!rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, c.detailSampleDist, c.detailSampleMaxError, *dmesh))
@@ -595,6 +597,8 @@ void Navigation::build() {
     for (NavAgent* a : agents_) a->slot_ = -1, a->velocity_ = {};
     dt_->release();
     tilesLastBuilt_ = 0;
+    pendingTiles_.clear();
+    pendingCount_ = 0;
 
     // Floors, as walkable triangles wound counter-clockwise seen from above.
     std::vector<float>& verts = dt_->verts;
@@ -728,6 +732,7 @@ void Navigation::build() {
     }
     dt_->bmin = lo;
     dt_->bmax = hi;
+    pendingTiles_.assign(static_cast<size_t>(dt_->tilesX * dt_->tilesZ), 0);
 
     for (NavAgent* a : agents_) placeAgent(*a);
 }
@@ -740,14 +745,13 @@ void Navigation::carvingSolids(std::vector<Collider*>& out) const {
     }
 }
 
-void Navigation::rebuildTiles() {
+void Navigation::markChangedTiles() {
     ++buildCount_;
     tilesLastBuilt_ = 0;
     Detour& d = *dt_;
     const float tw = static_cast<float>(d.cfg.tileSize) * d.cfg.cs;
     // An obstacle reaches the tiles whose grown height fields it overlaps (its cut is grown by half a cell).
     const float reach = static_cast<float>(d.cfg.borderSize + 1) * d.cfg.cs;
-    std::vector<char> touched(static_cast<size_t>(d.tilesX * d.tilesZ), 0);
     auto tile = [&](float v, float o, int n) {
         double t = std::floor((static_cast<double>(v) - o) / tw);  // in double: a huge obstacle's corner is far out
         return static_cast<int>(std::clamp(t, 0.0, static_cast<double>(n - 1)));
@@ -760,17 +764,31 @@ void Navigation::rebuildTiles() {
         int x0 = tile(k.lo.x - reach, d.origin.x, d.tilesX), x1 = tile(k.hi.x + reach, d.origin.x, d.tilesX);
         int z0 = tile(k.lo.z - reach, d.origin.z, d.tilesZ), z1 = tile(k.hi.z + reach, d.origin.z, d.tilesZ);
         for (int z = z0; z <= z1; ++z)
-            for (int x = x0; x <= x1; ++x) touched[static_cast<size_t>(z * d.tilesX + x)] = 1;
+            for (int x = x0; x <= x1; ++x) {
+                char& p = pendingTiles_[static_cast<size_t>(z * d.tilesX + x)];
+                pendingCount_ += p ? 0 : 1;
+                p = 1;
+            }
     }
+}
+
+// A few pending tiles a step, so that an unlock spreads its rebuild over the next steps instead of stalling one
+// frame; a tile waiting its turn keeps its old polygons, and agents walk on over them.
+void Navigation::buildPendingTiles() {
+    Detour& d = *dt_;
     std::vector<Collider*> solids;
     carvingSolids(solids);
-    for (int z = 0; z < d.tilesZ; ++z)
-        for (int x = 0; x < d.tilesX; ++x)
-            if (touched[static_cast<size_t>(z * d.tilesX + x)]) {
-                d.buildTile(x, z, settings_, solids);  // a failed tile stays empty; it said why
-                ++tilesLastBuilt_;
-            }
-    if (tilesLastBuilt_ == 0) return;
+    int built = 0;
+    for (size_t i = 0; i < pendingTiles_.size() && built < kTilesPerStep; ++i) {
+        if (!pendingTiles_[i]) continue;
+        pendingTiles_[i] = 0;
+        --pendingCount_;
+        int x = static_cast<int>(i) % d.tilesX, z = static_cast<int>(i) / d.tilesX;
+        d.buildTile(x, z, settings_, solids);  // a failed tile stays empty; it said why
+        ++built;
+    }
+    tilesLastBuilt_ += built;
+    if (built == 0) return;
     d.findIslands();
     keepAgentsAfterTiles();
 }
@@ -878,9 +896,10 @@ void Navigation::stepBodies(float dt) {
     // 1. A changed set of floors or obstacles: build the mesh again.
     switch (needsRebuild()) {
         case Rebuild::None: break;
-        case Rebuild::Tiles: rebuildTiles(); break;
+        case Rebuild::Tiles: markChangedTiles(); break;
         case Rebuild::All: build(); break;
     }
+    if (pendingCount_ > 0 && dt_->crowd) buildPendingTiles();
     if (!dt_->crowd) return;
     // 2. Agents follow outside moves and take up new parameters and destinations; marked ones leave the crowd.
     for (NavAgent* a : agents_) {

@@ -8,9 +8,10 @@
 // floor edge. The mesh is built at the first physics step that finds a floor (the level's load) and rebuilt at the
 // start of a step after which the set of floors or of such obstacles changed: an obstacle shown, hidden, created,
 // destroyed or disabled, a floor added or removed. A step in which nothing changed costs only a counter check.
-// The mesh is a grid of square tiles: an obstacle that appears or disappears rebuilds only the tiles it reaches
-// (so an unlock costs a fraction of a millisecond, not a whole build); a change of floors or settings, or
-// markDirty(), rebuilds every tile. Obstacles that move or change size without appearing or disappearing are not
+// The mesh is a grid of square tiles: an obstacle that appears or disappears rebuilds only the tiles it reaches,
+// one tile a step from that step on (so an unlock costs a fraction of a millisecond a step, not a whole build in one
+// frame); until its turn a tile keeps its old polygons. A change of floors or settings, or markDirty(), rebuilds
+// every tile at once. Obstacles that move or change size without appearing or disappearing are not
 // followed: call markDirty().
 //
 // Agents. Each physics step, before the physics world pushes bodies out and reports triggers, every agent steers
@@ -156,6 +157,8 @@ public:
     // Tiles of the mesh's grid, and how many of them the last build made again.
     int tileCount() const;
     int tilesLastBuilt() const { return tilesLastBuilt_; }
+    // Tiles an obstacle's change still has to rebuild: they are spread over the next steps, a few a step.
+    int tilesPending() const { return pendingCount_; }
     // The mesh point nearest to `p` within `maxDistance` horizontally (and a few units vertically).
     bool samplePosition(Vec3 p, float maxDistance, Vec3& out) const;
     // The corners of the shortest walkable path, start and end included, from the mesh point nearest `from` to
@@ -184,7 +187,8 @@ private:
     enum class Rebuild { None, Tiles, All };
     Rebuild needsRebuild();
     void build();
-    void rebuildTiles();
+    void markChangedTiles();
+    void buildPendingTiles();
     void keepAgentsAfterTiles();
     void carvingSolids(std::vector<Collider*>& out) const;
     void placeAgent(NavAgent& a);
@@ -205,6 +209,8 @@ private:
     std::vector<Cut> changedCuts_;  // obstacles that came or went since the last build
     int buildCount_ = 0;
     int tilesLastBuilt_ = 0;
+    std::vector<char> pendingTiles_;  // per tile: to be built again
+    int pendingCount_ = 0;
 };
 
 }  // namespace dw

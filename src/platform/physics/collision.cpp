@@ -245,6 +245,14 @@ bool penetration(const WorldShape& a, const WorldShape& b, Vec3& push) {
 }
 
 bool overlap(const WorldShape& a, const WorldShape& b) {
+    // A sphere against a box, the commonest pair (an item in a station's volume): only the distance matters, the
+    // same one the push would be worked out from.
+    auto sphereBox = [](const WorldShape& sphere, const WorldShape& box) {
+        Vec3 onBox;
+        return pointBoxSq(toLocal(box, sphere.center), box.half, onBox) < sphere.radius * sphere.radius;
+    };
+    if (a.kind == ColliderShape::sphere && b.kind == ColliderShape::box) return sphereBox(a, b);
+    if (b.kind == ColliderShape::sphere && a.kind == ColliderShape::box) return sphereBox(b, a);
     Vec3 unused;
     return penetration(a, b, unused);
 }

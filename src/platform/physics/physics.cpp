@@ -115,7 +115,7 @@ Physics::Physics(World& world) : world_(world) {
     statics_.reserve(256);
     staticKey_.reserve(256);
     staticNow_.reserve(256);
-    for (Grid* g : {&staticGrid_, &movingGrid_}) {
+    for (Grid* g : {&staticGrid_, &movingGrid_, &groupedGrid_}) {
         g->members.reserve(512);
         g->ranges.reserve(512);
         g->entries.reserve(2048);
@@ -140,6 +140,12 @@ Physics::~Physics() {
 }
 
 bool Physics::isStaticSolid(const Collider& c) const { return !c.isTrigger && !c.body_; }
+
+// Volumes come early in a level (stations), so this stops at the first collider or so.
+bool Physics::anyVolume() const {
+    return std::any_of(colliders_.begin(), colliders_.end(),
+                       [](const Collider* c) { return c->isTrigger && !c->isDestroyed(); });
+}
 
 void Physics::staticSolids(std::vector<Collider*>& out) const {
     out.clear();
@@ -283,9 +289,9 @@ void Physics::stepBodies(float dt) {
     // 1. Forces, gravity and drag move the free bodies.
     integrate(dt);
     // 2. Every shape once, as the bodies now stand.
-    bool anyDynamic = false, anyVolume = false;
-    for (Rigidbody* b : bodies_) anyDynamic |= !b->isKinematic && !b->isDestroyed();
-    for (Collider* c : colliders_) anyVolume |= c->isTrigger && !c->isDestroyed();
+    bool anyDynamic = std::any_of(bodies_.begin(), bodies_.end(),
+                                  [](const Rigidbody* b) { return !b->isKinematic && !b->isDestroyed(); });
+    bool anyVolume = this->anyVolume();
     proxiesFresh_ = false;
     if (!anyDynamic && !anyVolume) return;
     refreshProxies();
@@ -360,24 +366,28 @@ void Physics::Grid::finish() {
     size_t cells = static_cast<size_t>(width * height);
     start.assign(cells + 1, 0);
     // Count, then place by prefix sums in member order, so that each cell lists its ids in the order they came.
-    int64_t x0, x1, z0, z1;
-    for (const CellRange& r : ranges) {
-        clip(r, x0, x1, z0, z1);
-        if ((x1 - x0 + 1) * (z1 - z0 + 1) > kMaxCellsPerProxy) continue;
-        for (int64_t z = z0; z <= z1; ++z)
-            for (int64_t x = x0; x <= x1; ++x) ++start[static_cast<size_t>(z * width + x) + 1];
+    // The ranges become the grid's own cells (x1 < x0 for an oversized one), clipped once for both loops.
+    for (CellRange& r : ranges) {
+        CellRange in = r;  // the grid spans every member: none misses it
+        clip(in, r.x0, r.x1, r.z0, r.z1);
+        if ((r.x1 - r.x0 + 1) * (r.z1 - r.z0 + 1) > kMaxCellsPerProxy) {
+            r.x1 = r.x0 - 1;
+            continue;
+        }
+        for (int64_t z = r.z0; z <= r.z1; ++z)
+            for (int64_t x = r.x0; x <= r.x1; ++x) ++start[static_cast<size_t>(z * width + x) + 1];
     }
     for (size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
     entries.resize(start[cells]);
     cursor.assign(start.begin(), start.end() - 1);
     for (size_t m = 0; m < members.size(); ++m) {
-        clip(ranges[m], x0, x1, z0, z1);
-        if ((x1 - x0 + 1) * (z1 - z0 + 1) > kMaxCellsPerProxy) {
+        const CellRange& r = ranges[m];
+        if (r.x1 < r.x0) {
             oversized.push_back(members[m]);
             continue;
         }
-        for (int64_t z = z0; z <= z1; ++z)
-            for (int64_t x = x0; x <= x1; ++x) entries[cursor[static_cast<size_t>(z * width + x)]++] = members[m];
+        for (int64_t z = r.z0; z <= r.z1; ++z)
+            for (int64_t x = r.x0; x <= r.x1; ++x) entries[cursor[static_cast<size_t>(z * width + x)]++] = members[m];
     }
 }
 
@@ -403,21 +413,27 @@ void Physics::refreshProxies() {
     fineInverse_ = 4.0 / static_cast<double>(cs);
     for (Collider* c : colliders_) {
         if (c->isDestroyed()) continue;
-        Proxy p;
+        Proxy& p = proxies_.emplace_back();  // filled in place: the shape is most of it
         p.collider = c;
+        p.object = &c->object();
+        p.colliderSerial = c->serial();
+        p.objectSerial = p.object->serial();
         p.body = c->body_;
         p.shape = c->worldShape();
         p.bounds = p.shape.bounds();
-        if (!finite(p.bounds)) continue;  // a collider at a non-finite place touches nothing
+        if (!finite(p.bounds)) {  // a collider at a non-finite place touches nothing
+            proxies_.pop_back();
+            continue;
+        }
         p.trigger = c->isTrigger;
         p.dynamic = !c->isTrigger && p.body && !p.body->isKinematic && !p.body->isDestroyed();
+        p.group = c->collisionGroup;
         p.cells = cellRange(p.bounds);
-        auto index = static_cast<uint32_t>(proxies_.size());
+        auto index = static_cast<uint32_t>(proxies_.size() - 1);
         if (!p.body) {
             statics_.push_back(index);
-            staticNow_.push_back({c->serial(), p.trigger, p.shape});
+            staticNow_.push_back({p.colliderSerial, p.trigger, p.shape});
         }
-        proxies_.push_back(p);
         boxes_.push_back(p.bounds);
     }
     if (stamp_.size() < proxies_.size()) stamp_.resize(proxies_.size(), 0);
@@ -440,7 +456,7 @@ void Physics::refreshProxies() {
         staticGrid_.finish();
         staticPairsStale_ = true;
     }
-    buildMovingGrid();
+    buildMovingGrid(true);
 }
 
 bool Physics::pairLess(const Pair& a, const Pair& b) {
@@ -461,17 +477,15 @@ void Physics::makeStaticPairs() {
             uint32_t j = statics_[kj];
             const Proxy& v = proxies_[i];
             const Proxy& o = proxies_[j];
-            if (i == j || &o.collider->object() == &v.collider->object()) return;
+            if (i == j || o.object == v.object) return;
+            if (v.group != 0 && v.group == o.group) return;
             if (o.trigger && j < i) return;  // two volumes: settled once, from the earlier one
             if (!boxes_[j].overlaps(boxes_[i]) || !collision::overlap(v.shape, o.shape)) return;
-            Object& other = o.collider->object();
             staticPairs_.push_back(
-                {v.collider, o.collider, &other, v.collider->serial(), other.serial(), o.collider->serial(), false});
-            if (o.trigger) {
-                Object& self = v.collider->object();
+                {v.collider, o.collider, o.object, v.colliderSerial, o.objectSerial, o.colliderSerial, false});
+            if (o.trigger)
                 staticPairs_.push_back(
-                    {o.collider, v.collider, &self, o.collider->serial(), self.serial(), v.collider->serial(), false});
-            }
+                    {o.collider, v.collider, v.object, o.colliderSerial, v.objectSerial, v.colliderSerial, false});
         });
     }
     std::sort(staticPairs_.begin(), staticPairs_.end(), [](const Pair& a, const Pair& b) { return pairLess(a, b); });
@@ -482,19 +496,38 @@ void Physics::makeStaticPairs() {
         staticPairs_.end());
 }
 
-void Physics::buildMovingGrid() {
+// Colliders of bodies outside any group go into one grid. Those in a group go into a second one only when someone
+// must look them up: with one group among the bodies and only volumes in it (flying items), they find what they
+// meet from their own side, and nothing else needs to find them.
+void Physics::buildMovingGrid(bool grouped) {
     movingGrid_.clear(0);
     for (uint32_t i = 0; i < proxies_.size(); ++i)
-        if (proxies_[i].body) movingGrid_.add(i, proxies_[i].cells);
+        if (proxies_[i].body && proxies_[i].group == 0) movingGrid_.add(i, proxies_[i].cells);
     movingGrid_.finish();
+    if (!grouped) return;
+    groupedGrid_.clear(0);
+    soleGroup_ = 0;
+    bool solid = false;
+    for (const Proxy& p : proxies_)
+        if (p.body && p.group != 0) {
+            soleGroup_ = soleGroup_ == 0 || soleGroup_ == p.group ? p.group : -1;
+            solid |= !p.trigger;
+        }
+    groupedGridUsed_ = soleGroup_ < 0 || solid;
+    if (groupedGridUsed_)
+        for (uint32_t i = 0; i < proxies_.size(); ++i)
+            if (proxies_[i].body && proxies_[i].group != 0) groupedGrid_.add(i, proxies_[i].cells);
+    groupedGrid_.finish();
 }
 
 // Bodies the push-out moved: every collider of theirs is read again, and the grid of bodies follows.
 void Physics::refreshPushed() {
     if (pushedBodies_.empty()) return;
+    bool grouped = false;
     for (uint32_t i = 0; i < proxies_.size(); ++i) {
         Proxy& p = proxies_[i];
         if (!p.body || !p.body->pushed_) continue;
+        grouped |= p.group != 0;
         p.shape = p.collider->worldShape();
         p.bounds = p.shape.bounds();
         if (!finite(p.bounds)) p.bounds = {{1e30f, 1e30f, 1e30f}, {1e30f, 1e30f, 1e30f}};  // out of everyone's way
@@ -503,11 +536,11 @@ void Physics::refreshPushed() {
     }
     for (Rigidbody* b : pushedBodies_) b->pushed_ = false;
     pushedBodies_.clear();
-    buildMovingGrid();
+    buildMovingGrid(grouped);
 }
 
 template <class F>
-void Physics::query(const Aabb& box, const CellRange& cells, F&& visit) {
+void Physics::query(const Aabb& box, const CellRange& cells, int group, F&& visit) {
     if (++stampNow_ == 0) {
         std::fill(stamp_.begin(), stamp_.end(), 0);
         stampNow_ = 1;
@@ -519,6 +552,7 @@ void Physics::query(const Aabb& box, const CellRange& cells, F&& visit) {
     };
     staticGrid_.query(cells, [&](uint32_t k) { consider(statics_[k]); });
     movingGrid_.query(cells, consider);
+    if (groupedGridUsed_ && (group == 0 || group != soleGroup_)) groupedGrid_.query(cells, consider);
 }
 
 void Physics::pushOut() {
@@ -534,10 +568,10 @@ void Physics::pushOut() {
     // Free bodies against each other first, so that walls have the last word.
     for (uint32_t i = 0; i < proxies_.size(); ++i) {
         if (!proxies_[i].dynamic) continue;
-        query(proxies_[i].bounds, proxies_[i].cells, [&](uint32_t j) {
+        query(proxies_[i].bounds, proxies_[i].cells, proxies_[i].group, [&](uint32_t j) {
             Proxy& a = proxies_[i];
             Proxy& b = proxies_[j];
-            if (!b.dynamic || b.body == a.body || j <= i) return;
+            if (!b.dynamic || b.body == a.body || j <= i || (a.group != 0 && a.group == b.group)) return;
             Vec3 push;
             if (!collision::penetration(a.shape, b.shape, push)) return;
             float ia = 1 / std::max(a.body->mass, 1e-6f), ib = 1 / std::max(b.body->mass, 1e-6f);
@@ -563,10 +597,11 @@ void Physics::pushOut() {
         for (int pass = 0; pass < kPushPasses; ++pass) {
             bool moved = false;
             Aabb box = proxies_[i].shape.bounds();
-            query(box, cellRange(box), [&](uint32_t j) {
+            query(box, cellRange(box), proxies_[i].group, [&](uint32_t j) {
                 Proxy& a = proxies_[i];
                 const Proxy& b = proxies_[j];
-                if (b.trigger || b.dynamic || (b.body && b.body == a.body)) return;
+                if (b.trigger || b.dynamic || (b.body && b.body == a.body) || (a.group != 0 && a.group == b.group))
+                    return;
                 Vec3 push;
                 if (!collision::penetration(a.shape, b.shape, push)) return;
                 move(*a.body, push);
@@ -600,9 +635,7 @@ void Physics::reportTriggers() {
     // 1. Every volume against everything near it, as things stand after this step's moves (the step's shapes,
     // unless something changed since it was taken).
     nextPairs_.clear();
-    bool anyVolume = false;
-    for (Collider* c : colliders_) anyVolume |= c->isTrigger && !c->isDestroyed();
-    if (anyVolume) {
+    if (anyVolume()) {
         if (!proxiesFresh_) refreshProxies();
         if (staticPairsStale_) makeStaticPairs();
         // Only colliders of bodies look round them: what they meet among the rest is found from their side, and
@@ -611,24 +644,24 @@ void Physics::reportTriggers() {
         pairVolume_.clear();
         for (uint32_t i = 0; i < proxies_.size(); ++i) {
             if (!proxies_[i].body) continue;
-            query(proxies_[i].bounds, proxies_[i].cells, [&](uint32_t j) {
+            query(proxies_[i].bounds, proxies_[i].cells, proxies_[i].group, [&](uint32_t j) {
                 const Proxy& a = proxies_[i];
                 const Proxy& b = proxies_[j];
                 if (i == j || (!a.trigger && !b.trigger)) return;
-                if (b.body && j < i) return;  // two colliders of bodies: settled once, from the earlier one
-                if (&a.collider->object() == &b.collider->object()) return;
+                if (a.group != 0 && a.group == b.group) return;
+                // Two colliders of bodies: settled once, from the earlier one, unless only one side looks.
+                if (b.body && j < i && (a.group == 0 || groupedGridUsed_)) return;
+                if (a.object == b.object) return;
                 if (a.body == b.body) return;  // parts of one body do not enter each other
                 if (!collision::overlap(a.shape, b.shape)) return;
-                Object& ao = a.collider->object();
-                Object& bo = b.collider->object();
                 if (a.trigger) {
                     movingPairs_.push_back(
-                        {a.collider, b.collider, &bo, a.collider->serial(), bo.serial(), b.collider->serial(), false});
+                        {a.collider, b.collider, b.object, a.colliderSerial, b.objectSerial, b.colliderSerial, false});
                     pairVolume_.push_back(i);
                 }
                 if (b.trigger) {
                     movingPairs_.push_back(
-                        {b.collider, a.collider, &ao, b.collider->serial(), ao.serial(), a.collider->serial(), false});
+                        {b.collider, a.collider, a.object, b.colliderSerial, a.objectSerial, a.colliderSerial, false});
                     pairVolume_.push_back(j);
                 }
             });

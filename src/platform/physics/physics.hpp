@@ -15,8 +15,9 @@
 //
 // Trigger reports. The bookkeeping is per (trigger volume, other object) with a count of that object's colliders
 // that overlap the volume: the first overlapping collider makes an enter, the last one leaving makes an exit. A pair
-// is only formed by colliders on different objects that are not parts of the same rigid body, both enabled on
-// active, not-destroyed objects; a volume meeting another volume forms a pair on each side, so both are told.
+// is only formed by colliders on different objects that are not parts of the same rigid body nor of one non-zero
+// collision group, both enabled on active, not-destroyed objects; a volume meeting another volume forms a pair on
+// each side, so both are told.
 // Reports go to every enabled component of the volume's object (while that object is active and not destroyed)
 // through onTriggerEnter / onTriggerExit, with the other collider as argument: on enter the other object's first
 // overlapping collider in creation order, on exit the last one that was inside.
@@ -90,6 +91,9 @@ public:
     Vec3 center;
     // A solid collider without a moving body cuts the walkable navigation mesh; off for obstacles agents may cross.
     bool carvesNavMesh = true;
+    // Colliders sharing a non-zero group neither meet, block nor report each other: flying items crowd round the same
+    // stations, and pairs among them would only be told to components that ignore them.
+    int collisionGroup = 0;
 
     virtual ColliderShape shape() const = 0;
     // The shape in world space now.
@@ -107,6 +111,7 @@ public:
         f.field("isTrigger", &Collider::isTrigger);
         f.field("center", &Collider::center);
         f.field("carvesNavMesh", &Collider::carvesNavMesh);
+        f.field("collisionGroup", &Collider::collisionGroup);
     }
 
 protected:
@@ -262,13 +267,18 @@ private:
         int64_t x0, x1, z0, z1;
     };
     // One registered collider's state during a step.
+    // What the pair tests read sits at the front, copied from the collider and its object, so that testing a
+    // neighbour touches only this array.
     struct Proxy {
-        Collider* collider;
+        Object* object;
         Rigidbody* body;
-        WorldShape shape;
-        Aabb bounds;
+        int group;  // collision group, 0 for none
         bool trigger;
         bool dynamic;  // solid and part of a non-kinematic body
+        uint64_t colliderSerial, objectSerial;
+        Collider* collider;
+        WorldShape shape;
+        Aabb bounds;
         CellRange cells;
     };
     // One overlapping (volume, other collider) pair; pairs are kept sorted by (volume, other object, collider).
@@ -314,18 +324,21 @@ private:
     void addBody(Rigidbody& b);
     void removeBody(Rigidbody& b);
     bool isStaticSolid(const Collider& c) const;
+    bool anyVolume() const;
 
     void integrate(float dt);
     void pushOut();
     void refreshProxies();
     void makeStaticPairs();
-    void buildMovingGrid();
+    void buildMovingGrid(bool grouped);
     void refreshPushed();
     void refreshAttachments(Object& root);
     void refreshAttachment(Collider& c);
     CellRange cellRange(const Aabb& b) const;
+    // Everything whose bounds meet `box`, once each; `group` is the asker's: with one group among the bodies, the
+    // bodies of its own group are not even visited.
     template <class F>
-    void query(const Aabb& box, const CellRange& cells, F&& visit);
+    void query(const Aabb& box, const CellRange& cells, int group, F&& visit);
     void deliver(Collider& volume, Collider& other, bool enter, uint64_t volumeSerial, uint64_t objectSerial);
     void forget(Collider& c);
     void forget(Rigidbody& b);
@@ -358,10 +371,13 @@ private:
     std::vector<Pair> movingPairs_, sortedPairs_;  // this step's pairs with a collider of a body, as found and in order
     std::vector<uint32_t> pairVolume_;             // the volume's proxy of each found pair
     std::vector<uint32_t> volumeStart_;
-    Grid staticGrid_, movingGrid_;
-    float gridCell_ = 0;         // cellSize the grids are made for
-    double fineInverse_ = 2;     // 1 / the finest cell
-    bool proxiesFresh_ = false;  // proxies_ are this step's, as the push-out left them
+    Grid staticGrid_, movingGrid_;  // colliders without a body; colliders of bodies outside any group
+    Grid groupedGrid_;              // colliders of bodies in a collision group (flying items)
+    int soleGroup_ = 0;             // the bodies' only group, or -1 when they have several
+    bool groupedGridUsed_ = false;  // several groups, or solids in one: the grouped bodies are looked up too
+    float gridCell_ = 0;            // cellSize the grids are made for
+    double fineInverse_ = 2;        // 1 / the finest cell
+    bool proxiesFresh_ = false;     // proxies_ are this step's, as the push-out left them
     std::vector<Rigidbody*> pushedBodies_;
     std::vector<Object*> walk_;
     std::vector<uint32_t> stamp_;
