@@ -6,6 +6,7 @@
 #include <iostream>
 #include <optional>
 
+#include "autoplay/autoplay.hpp"
 #include "content_location.hpp"
 #include "demo_scene.hpp"
 #include "dressing/dressing.hpp"
@@ -49,6 +50,8 @@ struct Options {
     std::optional<std::string> screenshot;
     std::string windowSize = "540x960";
     bool godMode = false;
+    bool autoplay = false;
+    std::optional<std::string> level, until, report;
 };
 
 void registerComponents() {
@@ -106,6 +109,18 @@ int prepareWorld(dw::World& world, const Options& opt) {
     }
     if (opt.godMode) game::EnableGodMode(world);
     return 0;
+}
+
+int runAutoplay(const Options& opt) {
+    autoplay::Options a;
+    a.level = opt.level.value_or("");
+    a.until = opt.until.value_or("complete");
+    a.report = opt.report.value_or("");
+    a.dataDir = opt.dataDir;
+    a.seed = opt.seed;
+    a.dt = opt.dt;
+    return autoplay::run(
+        a, [&](dw::World& world) { return prepareWorld(world, opt); }, std::cout, std::cerr);
 }
 
 int runHeadless(const Options& opt) {
@@ -199,6 +214,12 @@ int main(int argc, char** argv) {
     app.add_flag("--god-mode", opt.godMode,
                  "development: the main camera flies free (W A S D, Q E, Shift; right mouse button to look, middle to "
                  "orbit)");
+    app.add_flag("--autoplay", opt.autoplay,
+                 "with --headless: a bot plays the game and reports its economy (see --level, --until, --report)");
+    app.add_option("--level", opt.level,
+                   "autoplay: play on until level N is complete, or 'all': each level from a fresh start");
+    app.add_option("--until", opt.until, "autoplay: 'complete' (default) or SECONDS of game time");
+    app.add_option("--report", opt.report, "autoplay: write the chart of balance and progress to FILE.svg");
     app.add_option("--check-content", opt.checkContent,
                    "check every content file in DIR (default: the content folder) and exit")
         ->expected(0, 1)
@@ -234,6 +255,24 @@ int main(int argc, char** argv) {
         if (!reportContent(errors, root)) return 1;
         std::cout << "deskwork: content at " << root << " is valid\n";
         return 0;
+    }
+    if (!opt.autoplay && (opt.level || opt.until || opt.report)) {
+        std::cerr << "deskwork: --level, --until and --report go with --autoplay\n";
+        return 2;
+    }
+    if (opt.autoplay) {
+        const char* clash = !opt.headless            ? "the window (add --headless)"
+                            : !opt.script.empty()    ? "--script"
+                            : opt.seconds            ? "--seconds (use --until)"
+                            : opt.screenshot         ? "--screenshot"
+                            : opt.scene != "Level_0" ? "--scene"
+                                                     : nullptr;
+        if (clash) {
+            std::cerr << "deskwork: --autoplay runs headless and plays by itself; it does not go with " << clash
+                      << '\n';
+            return 2;
+        }
+        return runAutoplay(opt);
     }
     if (opt.headless) {
         if (opt.screenshot) {

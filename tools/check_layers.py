@@ -10,6 +10,7 @@ Reads every #include under src/, app/, tools/, tests/, bench/ and fuzz/ and prin
   library  src/util/       the engine's value kinds, time and log only (ENGINE_FOR_LIBRARY below), never the game
   game     src/progress, services, world, level, interface, dressing, src/game_components.*: the engine only
   SDL, GL  only the windowed host's own files (SDL_GL_FILES below)
+  autoplay app/autoplay/   the bot: the engine and the game only (no window, no utility library)
 
 Between the game's folders, a header includes only headers of its own folder or of a folder before it in
 GAME_ORDER; a class of a later folder appears in a header as a forward declaration, and its whole header is
@@ -106,6 +107,8 @@ def check_edge(src, dst):
         if is_header(src) and GAME_ORDER.index(dst_folder) > GAME_ORDER.index(src_folder):
             return (f"a {src_folder}/ header includes a later game folder ({' < '.join(GAME_ORDER)}); forward-declare "
                     f"the class and include its header from the .cpp")
+    if src.startswith("app/autoplay/") and (dst_layer == "library" or (dst.startswith("app/") and not dst.startswith("app/autoplay/"))):
+        return "the autoplay bot plays through the engine and the game only, as a headless host does"
     if src_layer == "game" and src_folder and dst == "src/game_components.hpp":
         return "game folders do not include the registration list"
     return None

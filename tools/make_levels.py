@@ -145,9 +145,9 @@ def level(n, L):
             desk_next = [f"pad_docsPile{i + 1}"] + (["pad_room_1"] if i == 2 else [])
         else:
             desk_next = [] if len(lines) > 2 else ["pad_room_1"]
-        pads.append(pad(f"pad_docsPile{i}", [X(px), 0, pz], "documentsProducer", scaled([5, 60, 200], k * (1 + 0.3 * (i - 1))),
+        pads.append(pad(f"pad_docsPile{i}", [X(px), 0, pz], "documentsProducer", scaled([5, 60, 250], k * (1 + 0.3 * (i - 1))),
                         f"docsPile{i}", pile_next, f"docsPile{i}", active=i <= 2, built=i == 1))
-        pads.append(pad(f"pad_desk{i}", [X(dx), 0, pz], "documentsReciver", scaled([5, 80, 250], k * (1 + 0.3 * (i - 1))),
+        pads.append(pad(f"pad_desk{i}", [X(dx), 0, pz], "documentsReciver", scaled([5, 90, 350], k * (1 + 0.3 * (i - 1))),
                         f"desk{i}", desk_next, f"desk{i}", built=i == 1))
     up = pad("pad_upgradeTable", [X(ut[0]), 0, ut[1] + 3], "upgradeTable", scaled([30], k), "upgradeTable",
              extra={"wallsToHide": ["#upgradeRail"]}, active=True)
@@ -155,9 +155,9 @@ def level(n, L):
                ["pad_folderDesk", "pad_receiver", "pad_hireTable", "pad_shower", "pad_boxesPalletes", "pad_van"],
                extra={"wallsToHide": ["#roomWall"]})
     pads += [up, room,
-             pad("pad_folderDesk", [X(fd[0]), 0, fd[1] - 3.4], "foldersProducer", scaled([150, 400], k), "folderDesk",
+             pad("pad_folderDesk", [X(fd[0]), 0, fd[1] - 3.4], "foldersProducer", scaled([250, 600], k), "folderDesk",
                  station="folderDesk"),
-             pad("pad_receiver", [X(rc[0]), 0, rc[1] - 3.4], "foldersReciver", scaled([200, 500], k), "receiver",
+             pad("pad_receiver", [X(rc[0]), 0, rc[1] - 3.4], "foldersReciver", scaled([300, 700], k), "receiver",
                  station="receiver"),
              pad("pad_hireTable", [X(ht[0]), 0, ht[1] + 3], "hireTable", scaled([100], k), "hireTable"),
              pad("pad_shower", [X(sh[0]), 0, sh[1] + 2.8], "shower", scaled([250], k), "shower",
@@ -180,9 +180,9 @@ def level(n, L):
             o["set"]["Bonus"].update({"startBonus": scaled([100], k)[0], "maxBonusAmount": scaled([300], k)[0]})
         objects.append(o)
     bal = {name: scaled(v, k) for name, v in (
-        ("staffPrices", [0, 0, 100, 200, 350, 550]), ("staffSpeedUpPrices", [40, 80, 150, 250, 400]),
-        ("staffCapacityUpPrices", [40, 80, 150, 250, 400]), ("playerSpeedUpPrices", [30, 60, 120, 200, 320]),
-        ("playerCapacityUpPrices", [0, 50, 100, 180, 300]), ("playerProfitsUpPrices", [50, 100, 180, 300, 450]))}
+        ("staffPrices", [0, 0, 100, 200, 350, 550]), ("staffSpeedUpPrices", [60, 120, 250, 400, 600]),
+        ("staffCapacityUpPrices", [60, 120, 250, 400, 600]), ("playerSpeedUpPrices", [30, 80, 180, 320, 500]),
+        ("playerCapacityUpPrices", [0, 60, 150, 280, 450]), ("playerProfitsUpPrices", [60, 150, 300, 500, 800]))}
     head = [{"id": "levelManager", "name": "LevelManager", "components": {"LevelManager": {
                 "allObjectsToSave": saved, "maxObjectToUnlock": steps, "tutorialObjects": [],
                 "bonuses": ["#" + b for b in bonuses], "periodToNextBonus": 60, "periodOfSeeingBonus": 15,
@@ -204,7 +204,7 @@ LEVELS = {
     # A deeper hall laid out the other way round: the back room lies west, the lines run from east to west.
     3: {"scale": 6, "mirror": -1, "hall": (40, 24), "center": 5, "north": 8, "roomWall": 13,
         "lines": [(-9, -3), (9, 3)],
-        "period": 6.5, "deskItemPrice": 30, "receiverItemPrice": 150,
+        "period": 6.5, "deskItemPrice": 60, "receiverItemPrice": 300,
         "upgradeTable": (-3, -9), "hireTable": (17, -9), "shower": (-10, -9), "pallets": (7, -9), "van": (22, -9),
         "folderDesk": (16.5, 8), "folderPile": 3.5, "receiver": (23.5, 8), "player": (0, -4), "sun": [60, -60, 0],
         "bonuses": [(-7, -2), (5, -3), (0, 10), (10, -7)]},

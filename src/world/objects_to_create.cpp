@@ -195,6 +195,8 @@ void ObjectsToCreate::onTriggerEnter(dw::Collider& other) {
     if (!other.compareTag("Player")) return;
     GlobalControl* gc = GlobalControl::instance.get();
     if (!gc || gc->coins <= 0 || locked || updatingBar || FullyUpgraded()) return;
+    // Covered already and about to appear (the creation's delay, or a restore not finished): it was counted once.
+    if (alreadyPaid > 0 && alreadyPaid >= CurrentStepPrice()) return;
     if (myAnim) myAnim->setBool(PlayerOn, true);
     // The guard against tampered balances is not specified: nothing is built for it.
     CheckPrice();

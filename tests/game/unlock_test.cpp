@@ -145,6 +145,22 @@ TEST(Unlockables, APaidOffRoomComesBackAtTheNextLoadWithoutCountingAgain) {
     EXPECT_EQ(f.gc().unlockedObjects, 1);
 }
 
+TEST(Unlockables, EnteringAPaidOffObjectBeforeItAppearsCountsItOnce) {
+    // Between the end of the bar and the object's creation (and after a load, until the restore has created it)
+    // the price is covered but the volume still reports: walking out and in again then must not count it again.
+    UnlockFixture f;
+    f.gc().coins = 80;
+    f.stepOn("padRoom");
+    f.frames(11);  // the bar has ended; the creation is 0.1 s away
+    ASSERT_FALSE(f.shown("room"));
+    f.stepOff();
+    f.stepOn("padRoom");
+    f.run(0.4);
+    EXPECT_TRUE(f.shown("room"));
+    EXPECT_EQ(f.gc().unlockedObjects, 1);
+    EXPECT_EQ(f.gc().coins, 30);
+}
+
 TEST(Unlockables, ALockOnTwoHelpersOpensWhenTheSecondIsHired) {
     UnlockFixture f;
     f.gc().coins = 50;

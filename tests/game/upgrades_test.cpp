@@ -294,7 +294,7 @@ TEST(UpgradeContent, PriceArraysShorterThanTheirRowsOrNegativeAreReported) {
         text.replace(at, from.size(), to);
     };
     replace(R"("staffPrices": [0, 0, 100, 200, 350, 550])", R"("staffPrices": [0, 0, 100, 200, 350])");
-    replace(R"("playerSpeedUpPrices": [30, 60, 120, 200, 320])", R"("playerSpeedUpPrices": [30, -60, 120, 200, 320])");
+    replace(R"("playerSpeedUpPrices": [30, 80, 180, 320, 500])", R"("playerSpeedUpPrices": [30, -80, 180, 320, 500])");
     testing_support::writeFile(scene, text);
     std::vector<std::string> problems;
     for (auto& e : dw::checkContent(root.path())) problems.push_back(e.text());
@@ -303,7 +303,7 @@ TEST(UpgradeContent, PriceArraysShorterThanTheirRowsOrNegativeAreReported) {
                             "prices, needs 6 (one per step up to level 5); the row counts as at its maximum from the "
                             "first missing price",
                             "scenes/Level_1.json: object balanceManager, field BalanceManager.playerSpeedUpPrices: "
-                            "price 1 is -60: prices cannot be negative"}));
+                            "price 1 is -80: prices cannot be negative"}));
 }
 
 TEST(Upgrades, HelperStepsReachEveryHelperThroughTheFormulas) {

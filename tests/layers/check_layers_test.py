@@ -38,12 +38,18 @@ CASES = [
     ("src/platform/render/camera.cpp", "#include <SDL.h>", True, "(SDL or GL): only the windowed host"),
     ("app/windowed/scene_view.cpp", "#include <GLES3/gl3.h>", True, "(SDL or GL): only the windowed host"),
     ("app/main.cpp", "#include <SDL2/SDL_video.h>", True, "(SDL or GL): only the windowed host"),
+    ("app/autoplay/bot.cpp", '#include "windowed/controls.hpp"', True,
+     "(app/ -> app/): the autoplay bot plays through the engine and the game only"),
+    ("app/autoplay/bot.cpp", '#include "util/cfg/cfg.hpp"', True,
+     "(app/ -> library): the autoplay bot plays through the engine and the game only"),
+    ("app/autoplay/bot.cpp", "#include <SDL.h>", True, "(SDL or GL): only the windowed host"),
     # Allowed edges: a .cpp calls into a later game folder; a later header includes an earlier one; the library
     # logs; tests reach every layer.
     ("src/world/worker.cpp", '#include "level/level_manager.hpp"', False, ""),
     ("src/level/level_manager.hpp", '#include "world/worker.hpp"', False, ""),
     ("src/util/cfg/cfg_decoder.cpp", '#include "platform/system/log.hpp"', False, ""),
     ("tests/support/recorder.hpp", '#include "util/cfg/cfg.hpp"', False, ""),
+    ("app/autoplay/bot.cpp", '#include "interface/ui_manager.hpp"', False, ""),
 ]
 PLANT_AT = 3  # the planted include becomes this line of the file
 
