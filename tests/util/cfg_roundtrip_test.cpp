@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/math/float_text.hpp"
 #include "platform/math/random.hpp"
 #include "util/cfg/cfg.hpp"
 #include "util/cfg/number_text.hpp"
@@ -188,7 +189,7 @@ TEST(CfgRoundTrip, LongMixedTextsAreCountedAsEachCharacterAndLooseByteSays) {
 TEST(CfgRoundTrip, FloatTextsReadAsTheGeneralConversionReadsThem) {
     auto expectGeneral = [](std::string_view t) {
         float general = 0;
-        auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), general);
+        auto [p, ec] = dw::float_text::fromChars(t.data(), t.data() + t.size(), general);
         ASSERT_TRUE(ec == std::errc() && p == t.data() + t.size()) << t;
         float read = ToFloat(t);
         EXPECT_EQ(std::memcmp(&read, &general, sizeof read), 0) << t << ": " << read << " against " << general;
