@@ -1,5 +1,9 @@
 #include "content_location.hpp"
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
+
 #include <filesystem>
 #include <system_error>
 
@@ -28,9 +32,22 @@ ContentLocation findContent(const std::string& exePath, const std::string& insta
 }
 
 std::string currentExecutable() {
+#if defined(__EMSCRIPTEN__)
+    // Under node /proc/self/exe is node itself: the program is the script node runs.
+    char path[4096] = "";
+    EM_ASM(
+        {
+            if (typeof process == 'undefined' || !process.argv || process.argv.length < 2) return;
+            var p = require('fs').realpathSync(process.argv[1]);
+            stringToUTF8(p, $0, $1);
+        },
+        path, sizeof path);
+    return path;
+#else
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     return ec ? std::string() : exe.string();
+#endif
 }
 
 }  // namespace app

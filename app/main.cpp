@@ -149,7 +149,12 @@ int runWindowed(const Options& opt) {
     host.script = opt.script;
     host.contentRoot = opt.content;
     host.fontDir = DESKWORK_FONT_DIR;
+#if defined(__EMSCRIPTEN__)
+    // The browser's frame loop runs on after main returns: the world lives as long as the page.
+    dw::World& world = *new dw::World(worldConfig(opt));
+#else
     dw::World world(worldConfig(opt));
+#endif
     if (int rc = prepareWorld(world, opt)) return rc;
     return windowed::run(world, host, [&] { world.loadSceneNow(opt.scene); });
 }

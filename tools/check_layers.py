@@ -28,6 +28,7 @@ ENGINE_FOR_LIBRARY = {
     "platform/core/component.hpp",
     "platform/core/handle.hpp",
     "platform/core/object.hpp",
+    "platform/math/float_text.hpp",
     "platform/math/math.hpp",
     "platform/render/material.hpp",
     "platform/render/renderer.hpp",

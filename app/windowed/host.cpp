@@ -1,6 +1,12 @@
 #include "windowed/host.hpp"
 
 #include <SDL.h>
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <nlohmann/json.hpp>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -10,6 +16,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string_view>
 
 #include "platform/audio/audio.hpp"
@@ -18,7 +25,9 @@
 #include "platform/host/script.hpp"
 #include "platform/services/ads_commands.hpp"
 #include "platform/system/log.hpp"
+#include "platform/system/storage.hpp"
 #include "platform/ui/font.hpp"
+#include "platform/ui/layout_rect.hpp"
 #include "windowed/controls.hpp"
 #include "windowed/feedback.hpp"
 #include "windowed/gl_renderer.hpp"
@@ -185,40 +194,83 @@ public:
         : world_(world), options_(options), window_(window), renderer_(renderer), sound_(sound) {}
 
     int run() {
-        Uint64 last = SDL_GetPerformanceCounter();
-        const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-        double elapsed = 0;
+        last_ = SDL_GetPerformanceCounter();
         while (!done_) {
-            // 1. events: presses, keys, the window's lifecycle (quitting ends the loop here)
-            handleEvents();
-            if (done_) break;
-            Uint64 now = SDL_GetPerformanceCounter();
-            double real = static_cast<double>(now - last) / frequency;
-            last = now;
-            // 2. nothing runs while the app is in the background
-            if (minimised_) {
-                SDL_WaitEventTimeout(nullptr, 100);
-                continue;
-            }
-            // 3. the joystick's axes, and the mouse's movement as axes (a tenth of a pixel's travel per unit)
-            controls_.apply(world_.input());
-            world_.input().setAxis("Mouse X", mouseDelta_.x * 0.1f);
-            world_.input().setAxis("Mouse Y", mouseDelta_.y * 0.1f);
-            mouseDelta_ = {};
-            // 4. one frame of the world at real time, clamped so that a stall does not jump the game ahead
-            world_.frame(static_cast<float>(std::min(real, static_cast<double>(kMaxFrameSeconds))));
-            if (world_.quitRequested()) break;
-            // 5. what the game asked of the device, then the frame's picture
-            followDevice();
-            drawFrame(static_cast<float>(real));
-            elapsed += real;
-            if (options_.seconds && elapsed >= *options_.seconds) quit();
-            // 6. vertical sync is not always there (nor does it wait off screen): never more than 120 frames a
-            //    second, so that the driver's queue of frames cannot grow without end
-            double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
+            Uint64 now = 0;
+            if (!step(now)) continue;
+            // Vertical sync is not always there (nor does it wait off screen): never more than 120 frames a
+            // second, so that the driver's queue of frames cannot grow without end.
+            double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency_;
             if (spent < kMinFrameSeconds) SDL_Delay(static_cast<Uint32>((kMinFrameSeconds - spent) * 1000) + 1);
         }
         return 0;
+    }
+
+#if defined(__EMSCRIPTEN__)
+    // The browser calls this once per frame it shows (requestAnimationFrame), which paces the game.
+    void startBrowserLoop() {
+        last_ = SDL_GetPerformanceCounter();
+        emscripten_set_main_loop_arg(
+            [](void* self) {
+                Uint64 now = 0;
+                static_cast<Session*>(self)->step(now);
+            },
+            this, 0, false);
+    }
+#endif
+
+    // One pass of the frame loop; false when no frame ran (the app in the background, or quitting). `now` gets
+    // the counter at the frame's start.
+    bool step(Uint64& now) {
+        // 1. events: presses, keys, the window's lifecycle (quitting ends the loop here)
+        handleEvents();
+        if (done_) return false;
+        now = SDL_GetPerformanceCounter();
+        double real = static_cast<double>(now - last_) / frequency_;
+        last_ = now;
+        // 2. nothing runs while the app is in the background
+        if (minimised_) {
+#if !defined(__EMSCRIPTEN__)
+            SDL_WaitEventTimeout(nullptr, 100);
+#endif
+            return false;
+        }
+        // 3. the joystick's axes, and the mouse's movement as axes (a tenth of a pixel's travel per unit)
+        controls_.apply(world_.input());
+        world_.input().setAxis("Mouse X", mouseDelta_.x * 0.1f);
+        world_.input().setAxis("Mouse Y", mouseDelta_.y * 0.1f);
+        mouseDelta_ = {};
+        // 4. one frame of the world at real time, clamped so that a stall does not jump the game ahead
+        world_.frame(static_cast<float>(std::min(real, static_cast<double>(kMaxFrameSeconds))));
+        if (world_.quitRequested()) {
+            done_ = true;
+            return false;
+        }
+        // 5. what the game asked of the device, then the frame's picture
+        followDevice();
+        drawFrame(static_cast<float>(real));
+        elapsed_ += real;
+        if (options_.seconds && elapsed_ >= *options_.seconds) quit();
+        return true;
+    }
+
+    dw::World& world() const { return world_; }
+
+    // The app going to the background (minimised, a hidden tab, a page being closed) pauses the world, which
+    // saves; coming back resumes it.
+    void setBackground(bool background) {
+        if (background == minimised_) return;
+        minimised_ = background;
+        if (background) {
+            controls_.cancel();
+            world_.input().releaseAll();
+            sound_.pause(true);
+            world_.setPaused(true);
+        } else {
+            world_.setPaused(false);
+            sound_.pause(false);
+            last_ = SDL_GetPerformanceCounter();
+        }
     }
 
     // The logical screen from the window's size (or the size the game asked for, while its shape still fits).
@@ -369,23 +421,9 @@ private:
                 updateScreen();
                 rememberWindow();
                 break;
-            case SDL_WINDOWEVENT_MINIMIZED:
-                if (!minimised_) {
-                    minimised_ = true;
-                    controls_.cancel();
-                    world_.input().releaseAll();
-                    sound_.pause(true);
-                    world_.setPaused(true);
-                }
-                break;
+            case SDL_WINDOWEVENT_MINIMIZED: setBackground(true); break;
             case SDL_WINDOWEVENT_RESTORED:
-            case SDL_WINDOWEVENT_SHOWN:
-                if (minimised_) {
-                    minimised_ = false;
-                    world_.setPaused(false);
-                    sound_.pause(false);
-                }
-                break;
+            case SDL_WINDOWEVENT_SHOWN: setBackground(false); break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 controls_.cancel();
                 world_.input().releaseAll();
@@ -413,6 +451,9 @@ private:
 
     // A window of the requested shape that fits on the display.
     void resizeToRequest() {
+#if defined(__EMSCRIPTEN__)
+        return;  // the page decides the canvas's size
+#endif
         SDL_Rect usable{0, 0, requestedWidth_, requestedHeight_};
         int display = SDL_GetWindowDisplayIndex(window_.handle());
         if (display >= 0) SDL_GetDisplayUsableBounds(display, &usable);
@@ -473,6 +514,9 @@ private:
     bool requested_ = false;
     int requestedWidth_ = 1, requestedHeight_ = 1;
     bool minimised_ = false;
+    Uint64 last_ = 0;
+    const double frequency_ = static_cast<double>(SDL_GetPerformanceFrequency());
+    double elapsed_ = 0;
     bool keptAwake_ = false;
     bool done_ = false;
     bool screenshotAsked_ = false;
@@ -583,7 +627,114 @@ OffscreenDrawer::Times OffscreenDrawer::frame() {
     return t;
 }
 
+#if defined(__EMSCRIPTEN__)
+namespace {
+
+// The game in a browser page: made once, never freed, since the browser's frame loop calls it after main returns.
+struct BrowserGame {
+    HostOptions options;
+    Window window;
+    std::unique_ptr<GlRenderer> renderer;
+    SoundDevice sound;
+    std::unique_ptr<Session> session;
+    std::unique_ptr<dw::ScriptRunner> dumper;  // for the page's dumps
+    std::ostringstream dumpOut;
+    std::string lastDump;
+};
+BrowserGame* browserGame = nullptr;
+
+// The page's CSS size of the canvas, which the window takes (SDL then draws it at the device's pixel ratio).
+void canvasSize(int& w, int& h) {
+    double cw = 0, ch = 0;
+    if (emscripten_get_element_css_size("#canvas", &cw, &ch) == EMSCRIPTEN_RESULT_SUCCESS && cw >= 1 && ch >= 1) {
+        w = static_cast<int>(cw);
+        h = static_cast<int>(ch);
+    }
+}
+
+int runInBrowser(dw::World& world, const HostOptions& options, const std::function<void()>& loadFirstScene) {
+    auto* game = new BrowserGame{};
+    game->options = options;
+    std::string error;
+    int width = options.width, height = options.height;
+    canvasSize(width, height);
+    if (!game->window.open(width, height, false, error)) {
+        std::cerr << "deskwork: no WebGL2 canvas: " << error << '\n';
+        return 1;
+    }
+    world.service<dw::Fonts>().setSearchRoot(options.contentRoot);
+    game->renderer = std::make_unique<GlRenderer>(fontFiles(options));
+    if (!game->renderer->error().empty()) {
+        std::cerr << "deskwork: cannot draw: " << game->renderer->error() << '\n';
+        return 1;
+    }
+    world.device().linkOpener = dw::openUrlWithSystem;
+    auto& audio = world.service<dw::Audio>();
+    if (game->sound.open(error)) {
+        dw::AudioEvent volume;
+        volume.kind = dw::AudioEvent::Kind::listenerVolume;
+        volume.listenerVolume = audio.listenerVolume();
+        game->sound.mixer()->listenerVolume(volume);
+        audio.setOutput(game->sound.mixer());
+    } else {
+        dw::log::info("no sound ({}): the game runs muted", error);
+    }
+    // Saves reach IndexedDB only when the page copies the data directory there.
+    world.storage().changed = [] { EM_ASM(if (Module.deskworkSync) Module.deskworkSync();); };
+    game->session = std::make_unique<Session>(world, game->options, game->window, *game->renderer, game->sound);
+    game->dumper = std::make_unique<dw::ScriptRunner>(world, game->dumpOut, static_cast<float>(options.dt));
+    game->session->updateScreen();
+    loadFirstScene();
+    browserGame = game;
+    game->session->startBrowserLoop();
+    return 0;
+}
+
+}  // namespace
+
+// What the page calls.
+extern "C" {
+
+// The world (or one object or component, as the headless host's dump command takes it) as one JSON line; the
+// text lives until the next call. Empty before the game runs.
+EMSCRIPTEN_KEEPALIVE const char* deskwork_dump(const char* target) {
+    if (!browserGame) return "";
+    std::string error;
+    browserGame->lastDump = browserGame->dumper->dump(target ? target : "", error);
+    if (!error.empty()) browserGame->lastDump = nlohmann::json({{"error", error}}).dump();
+    return browserGame->lastDump.c_str();
+}
+
+// Where a widget (by object id) is on the screen, in the logical screen's units (y up), with that screen's size:
+// {"x","y","width","height","screenWidth","screenHeight"}; {} when there is no such widget.
+EMSCRIPTEN_KEEPALIVE const char* deskwork_screen_rect(const char* id) {
+    if (!browserGame) return "{}";
+    dw::World& world = browserGame->session->world();
+    dw::Object* o = world.findById(id ? id : "");
+    dw::LayoutRect* layout = o ? o->getComponent<dw::LayoutRect>() : nullptr;
+    if (!layout) return "{}";
+    auto w = static_cast<float>(world.device().screenWidth()), h = static_cast<float>(world.device().screenHeight());
+    dw::Rect r = layout->screenRect(w, h);
+    browserGame->lastDump =
+        nlohmann::json(
+            {{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}, {"screenWidth", w}, {"screenHeight", h}})
+            .dump();
+    return browserGame->lastDump.c_str();
+}
+
+// The tab hidden or the page closing (1), or back (0). The browser stops calling frames at once, so this cannot
+// wait for the window's events.
+EMSCRIPTEN_KEEPALIVE void deskwork_set_hidden(int hidden) {
+    if (browserGame) browserGame->session->setBackground(hidden != 0);
+}
+
+}  // extern "C"
+#endif
+
 int run(dw::World& world, const HostOptions& options, const std::function<void()>& loadFirstScene) {
+#if defined(__EMSCRIPTEN__)
+    if (!options.screenshot) return runInBrowser(world, options, loadFirstScene);
+#endif
     const bool shot = options.screenshot.has_value();
     // SDL is shut down last, after the window and the sound device.
     struct SdlLibrary {

@@ -15,6 +15,9 @@
 using namespace util;
 using namespace util::LinkedLerp;
 
+// Where the counter's own check shows its vector.
+std::vector<int>* volatile lerpAllocSeen = nullptr;
+
 TEST(LerpAllocations, ASteadyFrameOfEveryKindAllocatesNothing) {
     testing_support::WorldFixture w;
     dw::ManualTimeSource time;
@@ -72,8 +75,10 @@ TEST(LerpAllocations, ASteadyFrameOfEveryKindAllocatesNothing) {
     EXPECT_EQ(fade._targetTextures.size(), 1u);  // faded through A to B
     EXPECT_EQ(fade.TargetTexture(), &b);
 
-    // The counter does count.
+    // The counter does count. The vector escapes through a volatile pointer: clang removes an allocation nothing
+    // can observe.
     before = alloc_testing::allocationsSoFar();
     std::vector<int> grows(10);
+    lerpAllocSeen = &grows;
     EXPECT_GT(alloc_testing::allocationsSoFar(), before);
 }

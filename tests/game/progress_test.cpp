@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
@@ -303,7 +304,7 @@ TEST(Progress, AFileThatCannotBeReadIsNeverReplaced) {
         f.gc->coins = 5;
         f.gc->LoadPlayerData();
         f.gc->LoadLevelData();
-        EXPECT_TRUE(capture.contains("cannot be read (Input/output error)")) << unreadable;
+        EXPECT_TRUE(capture.contains(std::string("cannot be read (") + std::strerror(EIO) + ")")) << unreadable;
         EXPECT_TRUE(f.gc->saveBlocked);
         EXPECT_TRUE(f.gc->savingFails);
         // Pause, level switch, a single file: nothing is written for the rest of the run.

@@ -264,6 +264,9 @@ public:
 }  // namespace
 
 TEST(Ads, EventsFromAnotherThreadArriveOnTheMainThreadOnALaterFrame) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    GTEST_SKIP() << "this build has no threads";
+#endif
     AdsFixture f;
     f.ads.setNetwork(std::make_unique<ThreadedNetwork>());
     EXPECT_EQ(f.ads.simulated(), nullptr);

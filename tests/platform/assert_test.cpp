@@ -67,10 +67,13 @@ const Misuse kMisuses[] = {
 TEST(Asserts, TestProgramsStopOnAFailedAssertion) { EXPECT_EQ(assertFailure(), AssertFailure::stop); }
 
 TEST(AssertsDeathTest, AFailedAssertionStopsNamingFileLineConditionAndReason) {
+#if !GTEST_HAS_DEATH_TEST
+    GTEST_SKIP() << "no death tests in this build (no processes to fork)";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const Misuse& m : kMisuses) {
         SCOPED_TRACE(m.name);
-        EXPECT_DEATH(
+        EXPECT_DEATH_IF_SUPPORTED(
             {
                 WorldFixture f;
                 m.run(f);

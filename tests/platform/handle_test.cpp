@@ -41,3 +41,32 @@ TEST(HandleTest, ReferencesFollowTableGrowthAndRemoval) {
 }
 
 }  // namespace
+
+namespace {
+
+// A cached reference skips the table while nothing is removed, but must still see its target go, also when its
+// slot is given to a new object straight away, and must follow a new assignment.
+TEST(HandleTest, CachedReferencesSeeEveryRemovalAndReassignment) {
+    auto target = std::make_unique<Thing>(1);
+    auto other = std::make_unique<Thing>(2);
+    dw::CachedRef<Thing> ref(target.get());
+    EXPECT_EQ(ref->n, 1);
+    other.reset();  // an unrelated removal: looked up again, still the same target
+    EXPECT_EQ(ref.get(), target.get());
+
+    target.reset();
+    auto reuse = std::make_unique<Thing>(3);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(ref.get(), nullptr);
+
+    ref = reuse.get();
+    EXPECT_EQ(ref->n, 3);
+    dw::CachedRef<Thing> copy = ref;
+    ref = nullptr;
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(copy->n, 3);
+    reuse.reset();
+    EXPECT_FALSE(copy);
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "platform/physics/physics.hpp"
 #include "platform/system/log.hpp"
@@ -410,4 +411,29 @@ TEST(Navigation, AFarTargetAnswersAtOnceWithTheNearestEdgeAndANonFiniteOneIsRefu
     EXPECT_NEAR(a.destination().x, 3, 0.01f) << "a refused target leaves the destination as it was";
     f.frames(300);
     EXPECT_LT(flatDistance(a.transform().position(), {3, 0, 3}), 0.3f);
+}
+
+// Each world has a mesh and crowd of its own (a level and the next one loading, a test beside another): building,
+// walking and closing one leaves the other as it was.
+TEST(Navigation, TwoWorldsKeepTheirOwnMeshAndAgents) {
+    auto walled = std::make_unique<NavFixture>();
+    NavFixture open;
+    walled->box("wall", {0, 1, 0}, {8, 2, 0.4f});
+    NavAgent& a = walled->agent("helper", {0, 0, -4});
+    NavAgent& b = open.agent("helper", {0, 0, -4});
+    walled->frames(1);
+    open.frames(1);
+    std::vector<Vec3> corners;
+    ASSERT_TRUE(walled->nav.findPath({0, 0, -4}, {0, 0, 4}, corners));
+    EXPECT_GT(corners.size(), 2u) << "round the wall";
+    ASSERT_TRUE(open.nav.findPath({0, 0, -4}, {0, 0, 4}, corners));
+    EXPECT_EQ(corners.size(), 2u) << "no wall in this world";
+
+    a.setDestination({0, 0, 4});
+    b.setDestination({0, 0, 4});
+    walled->frames(50);
+    walled.reset();  // closed while the other world's agent is still on its way
+    open.walk(b, 10);
+    EXPECT_LT(flatDistance(b.transform().position(), {0, 0, 4}), 0.3f);
+    EXPECT_LT(std::fabs(b.transform().position().x), 0.05f) << "walked straight";
 }

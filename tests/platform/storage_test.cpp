@@ -56,6 +56,29 @@ TEST(Storage, ReadWriteDeleteExistsAndList) {
     EXPECT_FALSE(s.remove(p));
 }
 
+// The web host copies the data directory to IndexedDB on this signal: a change it misses is lost with the page.
+TEST(Storage, ReportsEveryFinishedChangeAndNoFailedOne) {
+    TempDir dir;
+    Storage s(dir.path());
+    int changes = 0;
+    s.changed = [&] { ++changes; };
+    std::string a = dir.file("a.json"), b = dir.file("b.json");
+    ASSERT_TRUE(s.write(a, "1"));
+    EXPECT_EQ(changes, 1);
+    ASSERT_TRUE(s.commit({{a, "2", false}, {b, "3", false}}));
+    EXPECT_EQ(changes, 2);
+    ASSERT_TRUE(s.moveAside(b, dir.file("b.aside")));
+    EXPECT_EQ(changes, 3);
+    ASSERT_TRUE(s.remove(a));
+    EXPECT_EQ(changes, 4);
+
+    EXPECT_FALSE(s.remove(a));
+    s.faultHook = [](std::string_view stage) { return stage == "temps-written" || stage == "temp-written"; };
+    EXPECT_FALSE(s.commit({{a, "4", false}}));
+    EXPECT_FALSE(s.write(a, "5"));
+    EXPECT_EQ(changes, 4);
+}
+
 TEST(Storage, UniqueAsideNamesNeverOverwrite) {
     TempDir dir;
     Storage s(dir.path());

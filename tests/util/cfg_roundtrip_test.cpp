@@ -1,6 +1,7 @@
 // Round trips: random nested documents with characters beyond U+FFFF, and every value kind written and read back.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -8,6 +9,7 @@
 #include "platform/math/random.hpp"
 #include "util/cfg/cfg.hpp"
 #include "util/cfg/number_text.hpp"
+#include "util/cfg/utf16.hpp"
 #include "util/cfg_fixtures.hpp"
 
 using namespace util;
@@ -150,6 +152,63 @@ TEST(CfgRoundTrip, RandomNestedDocumentsComeBackEntryForEntry) {
             break;
         }
     }
+}
+
+TEST(CfgRoundTrip, LongMixedTextsAreCountedAsEachCharacterAndLooseByteSays) {
+    // Long enough for whole words of eight bytes, with pieces that are not well-formed among them and pieces that
+    // only become a character next to each other.
+    dw::Random rnd(4242);
+    for (int round = 0; round < 600; ++round) {
+        std::string s;
+        int n = rnd.range(0, 120);
+        for (int i = 0; i < n; ++i) {
+            std::string_view p = kPieces[rnd.range(0, static_cast<int>(std::size(kPieces)))];
+            if (round % 2 == 0 && (p == "\xFF" || p == "\xE2\x82" || p == "\x80" || p == "\xED\xA0\x80")) p = "ab";
+            s += p;
+        }
+        size_t units = referenceUnits(s);
+        ASSERT_EQ(utf16::length(s), units) << round;
+        size_t at, size;
+        const char* what;
+        bool clean = !utf16::firstMalformed(s, at, size, what);
+        // Read with the closing "|" after the data, as a decoder does.
+        std::string framed = s + "|";
+        size_t bytes = 0;
+        bool walkedClean = false;
+        ASSERT_EQ(utf16::advance(framed, units, bytes, walkedClean), utf16::Advance::ok) << round;
+        EXPECT_EQ(bytes, s.size()) << round;
+        EXPECT_EQ(walkedClean, clean) << round;
+        std::string entry = "t|" + std::to_string(units) + "|" + framed;
+        CfgDecoder d(entry);
+        ASSERT_TRUE(d.NextTag());
+        EXPECT_EQ(d.GetData(), s) << round;
+    }
+}
+
+TEST(CfgRoundTrip, FloatTextsReadAsTheGeneralConversionReadsThem) {
+    auto expectGeneral = [](std::string_view t) {
+        float general = 0;
+        auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), general);
+        ASSERT_TRUE(ec == std::errc() && p == t.data() + t.size()) << t;
+        float read = ToFloat(t);
+        EXPECT_EQ(std::memcmp(&read, &general, sizeof read), 0) << t << ": " << read << " against " << general;
+    };
+    dw::Random rnd(31);
+    for (int i = 0; i < 200000; ++i) {
+        uint32_t bits = rnd.nextU32();
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (!std::isfinite(v)) continue;
+        expectGeneral(number_text::floatText(v));
+        if (HasFailure()) return;
+    }
+    // The edges of the short route: 2^24 as digits, exponents of 10 either way, and texts just past them.
+    for (const char* t :
+         {"16777216", "16777217", "-16777216", "1677721.7",    "0.0000000001",       "0.00000000001",
+          "1E+10",    "1E+11",    "1E-10",     "1E-11",        "9.999999E-11",       "1.5E-05",
+          "-0",       "0",        "0.0",       "3.402823E+38", "123456789012345678", "1234567890123456789",
+          "4.2e3",    "00012.50"})
+        expectGeneral(t);
 }
 
 TEST(CfgRoundTrip, FloatsComeBackAtSevenSignificantDigits) {

@@ -59,17 +59,28 @@ TEST_F(CountlessTest, GrowsOneLevelPerBase8DigitWithTheOldRootInSlotZero) {
 
 TEST_F(CountlessTest, ShrinksBackAndPoolsTheBranchesOfARemovedIndex) {
     Countless<int> t;
-    t.Set(8, 1);
-    EXPECT_EQ(CountlessBase::BranchPoolCount(), 0);
+    t.Set(8, 1);  // alone: no branch is made for it
+    EXPECT_EQ(t.Depth(), 1);
     t.Set(8, 0);
     EXPECT_EQ(t.Depth(), 0);
     EXPECT_EQ(t.Max(), 8);
     EXPECT_EQ(t.Count(), 0);
-    // The bottom branch that held 8 and the root added by the growth.
-    EXPECT_EQ(CountlessBase::BranchPoolCount(), 2);
+    EXPECT_EQ(CountlessBase::BranchPoolCount(), 0);
     EXPECT_EQ(CountlessBase::FruitPoolCount(), 1);
+
+    t.Set(0, 1);
+    t.Set(8, 1);  // a new root above the old one
+    t.Set(9, 1);  // and the bottom branch of 8 .. 15
+    t.Set(8, 0);
+    t.Set(9, 0);
+    EXPECT_EQ(t.Depth(), 0);
+    EXPECT_EQ(t.Get(0), 1);
+    // The bottom branch that held 8 and 9 and the root added by the growth.
+    EXPECT_EQ(CountlessBase::BranchPoolCount(), 2);
+    EXPECT_EQ(CountlessBase::FruitPoolCount(), 2);
     // Storing again takes them back instead of allocating.
     t.Set(8, 1);
+    t.Set(9, 1);
     EXPECT_EQ(CountlessBase::BranchPoolCount(), 0);
     EXPECT_EQ(CountlessBase::FruitPoolCount(), 0);
 }
@@ -287,9 +298,9 @@ TEST_F(CountlessTest, DestroyedTreesHandTheirBranchesToThePoolAndMemoryGoesBackW
     auto other = std::make_unique<Countless<int>>();  // holds a branch, so the pool is not wholly free
     {
         Countless<int> t;
-        t.Set(100, 1);  // depth 2: the root, the branch and bottom branch of 100, and the two old roots in slot 0
+        t.Set(100, 1);  // depth 2, the entry alone in the root
     }
-    EXPECT_EQ(CountlessBase::BranchPoolCount(), 5);
+    EXPECT_EQ(CountlessBase::BranchPoolCount(), 1);
     EXPECT_EQ(CountlessBase::FruitPoolCount(), 1);
 
     // A large tree's branches are reused by the next one: no new blocks.
@@ -388,53 +399,193 @@ TEST_F(CountlessTest, IntegerEntriesThatSumToZeroStayUntilSetToZero) {
     EXPECT_EQ(t.Get(7), INT_MIN);
 }
 
-// A million random operations against std::map, with indexes spread over the whole int range.
-TEST_F(CountlessTest, BehavesLikeAMapOverAMillionRandomOperations) {
-    dw::Random rng(20240611);
-    // A bounded set of candidate indexes keeps the tree's size in check while covering every height.
-    std::vector<int> candidates = {0, 1, 7, 8, 63, 64, 262143, 262144, 1 << 30, INT_MAX, INT_MAX - 1};
-    while (candidates.size() < 4000) {
-        uint32_t r = rng.nextU32();
-        int bits = static_cast<int>(r % 31) + 1;
-        int base = static_cast<int>(rng.nextU32() >> (32 - bits)) & INT_MAX;
-        candidates.push_back(base);
-        if (r % 4 == 0 && base < INT_MAX - 16)  // neighbours share bottom branches
-            for (int k = 1; k < 10; ++k) candidates.push_back(base + k);
-    }
-    Countless<int> tree;
-    std::map<int, int> model;
-    for (int op = 0; op < 1000000; ++op) {
-        int ind = candidates[rng.nextU32() % candidates.size()];
-        uint32_t kind = rng.nextU32() % 8;
-        if (kind < 3) {
-            int v = static_cast<int>(rng.nextU32() % 5) - 2;  // 0 removes
-            tree.Set(ind, v);
-            if (v) model[ind] = v;
-            else model.erase(ind);
-        } else if (kind < 4) {
-            tree.Set(ind, 0);
-            model.erase(ind);
-        } else {
-            auto it = model.find(ind);
-            ASSERT_EQ(tree.Get(ind), it == model.end() ? 0 : it->second) << "index " << ind << " at op " << op;
-        }
-        if (op % 50000 == 0 || op == 999999) {
-            ASSERT_EQ(tree.Count(), static_cast<int>(model.size()));
-            Ints inds;
-            std::vector<int> vals = tree.GetAllObjs(inds);
-            ASSERT_EQ(inds.size(), model.size());
-            size_t i = 0;
-            for (auto [k, v] : model) {
-                ASSERT_EQ(inds[i], k);
-                ASSERT_EQ(vals[i], v);
-                ++i;
+// Random operations against std::map, with indexes spread over the whole int range (lone entries, splits and
+// collapses at every height) and packed low (the flat window and the table of bottom branches of dense trees).
+// Integer and float trees take the same operations: their lookups differ.
+TEST_F(CountlessTest, BehavesLikeAMapOverRandomOperations) {
+    struct Case {
+        const char* name;
+        int ops;
+        bool spread;
+    };
+    for (Case c : {Case{"spread", 1000000, true}, Case{"dense", 400000, false}}) {
+        SCOPED_TRACE(c.name);
+        dw::Random rng(20240611);
+        std::vector<int> candidates;
+        if (c.spread) {
+            // A bounded set of candidate indexes keeps the tree's size in check while covering every height.
+            candidates = {0, 1, 7, 8, 63, 64, 262143, 262144, 1 << 30, INT_MAX, INT_MAX - 1};
+            while (candidates.size() < 4000) {
+                uint32_t r = rng.nextU32();
+                int bits = static_cast<int>(r % 31) + 1;
+                int base = static_cast<int>(rng.nextU32() >> (32 - bits)) & INT_MAX;
+                candidates.push_back(base);
+                if (r % 4 == 0 && base < INT_MAX - 16)  // neighbours share bottom branches
+                    for (int k = 1; k < 10; ++k) candidates.push_back(base + k);
             }
-            int64_t needed = 8;
-            while (!model.empty() && needed <= model.rbegin()->first) needed *= 8;
-            EXPECT_GE(tree.Max(), needed);
+        } else {
+            for (int i = 0; i < 3000; ++i) candidates.push_back(i);
+            candidates.push_back(100000);  // one far index: the height changes under the window
         }
+        Countless<int> tree;
+        Countless<float> floats;
+        CountlessInt ints;
+        if (!c.spread)
+            for (int i = 0; i < 3000; ++i) {  // filled in order first, as dense tables usually are
+                tree.Set(i, i + 1);
+                floats.Set(i, static_cast<float>(i + 1));
+                ints.Set(i, i + 1);
+            }
+        std::map<int, int> model;
+        if (!c.spread)
+            for (int i = 0; i < 3000; ++i) model[i] = i + 1;
+        int op = 0;
+        auto check = [&](int ind) {
+            auto it = model.find(ind);
+            int want = it == model.end() ? 0 : it->second;
+            ASSERT_EQ(tree.Get(ind), want) << "index " << ind << " at op " << op;
+            ASSERT_EQ(floats.Get(ind), static_cast<float>(want)) << "index " << ind << " at op " << op;
+            ASSERT_EQ(ints.Get(ind), want) << "index " << ind << " at op " << op;
+        };
+        for (; op < c.ops; ++op) {
+            int ind = candidates[rng.nextU32() % candidates.size()];
+            uint32_t kind = rng.nextU32() % 8;
+            if (kind < 4) {
+                int v = kind < 3 ? static_cast<int>(rng.nextU32() % 5) - 2 : 0;  // 0 removes
+                tree.Set(ind, v);
+                floats.Set(ind, static_cast<float>(v));
+                ints.Set(ind, v);
+                if (v) model[ind] = v;
+                else model.erase(ind);
+                check(ind);
+            } else {
+                check(ind);
+            }
+            if (op % 50000 == 0 || op == c.ops - 1) {
+                ASSERT_EQ(tree.Count(), static_cast<int>(model.size()));
+                Ints inds, intInds, intVals;
+                std::vector<int> vals = tree.GetAllObjs(inds);
+                ints.GetItAll(intInds, intVals);
+                ASSERT_EQ(inds.size(), model.size());
+                ASSERT_EQ(intInds, inds);
+                ASSERT_EQ(intVals, vals);
+                size_t i = 0;
+                for (auto [k, v] : model) {
+                    ASSERT_EQ(inds[i], k);
+                    ASSERT_EQ(vals[i], v);
+                    ++i;
+                }
+                int64_t needed = 8;
+                while (!model.empty() && needed <= model.rbegin()->first) needed *= 8;
+                EXPECT_GE(tree.Max(), needed);
+                for (int probe : candidates) check(probe);
+            }
+        }
+        for (auto [k, v] : model) {
+            tree.Set(k, 0);
+            floats.Set(k, 0);
+            ints.Set(k, 0);
+        }
+        model.clear();
+        EXPECT_EQ(tree.Count() + floats.Count() + ints.Count(), 0);
+        // Every branch pruned (the height may stay: only a root with one child shrinks).
+        EXPECT_EQ(tree.Root()->value, 0);
+        EXPECT_EQ(floats.Root()->value, 0);
+        EXPECT_EQ(ints.Root()->value, 0);
+        for (int probe : candidates) check(probe);
     }
-    for (auto [k, v] : model) tree.Set(k, 0);
-    EXPECT_EQ(tree.Count(), 0);
-    EXPECT_EQ(tree.Root()->value, 0);  // every branch pruned (the height may stay: only a root with one child shrinks)
+}
+
+// An index alone in its part of the tree takes no branch of its own; a second index that shares its leading digits
+// makes the branches down to where they differ, and removing it gives them back.
+TEST_F(CountlessTest, ALoneEntryMovesDownForANeighbourAndBackUpWhenItGoes) {
+    struct Case {
+        int first, second;
+        int branches;  // made for the second index (the first, alone, grows the tree without any)
+    };
+    const Case cases[] = {
+        {1 << 30, (1 << 30) + 1, 10},  // every digit shared but the last: a chain down to the bottom
+        {(1 << 30) + 8, (1 << 30) + 9, 10},
+        {INT_MAX, INT_MAX - 8, 9},    // they part one level above the bottom
+        {INT_MAX, (1 << 30) + 5, 1},  // they part at the root's child: one branch under the root
+        {1 << 20, 5, 0},              // different slots of the root
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.second);
+        CountlessBase::ResetPools();
+        Countless<float> t;  // values in the leaves too: a lone entry moved down must take its value along
+        t.Set(c.first, 1.5f);
+        const int pooled = CountlessBase::BranchPoolCount();
+        t.Set(c.second, 2.5f);
+        EXPECT_EQ(t.Get(c.first), 1.5f);
+        EXPECT_EQ(t.Get(c.second), 2.5f);
+        EXPECT_EQ(t.Count(), 2);
+        Ints expected = {std::min(c.first, c.second), std::max(c.first, c.second)};
+        EXPECT_EQ(entries(t).first, expected);
+
+        t.Set(c.second, 0);
+        EXPECT_EQ(CountlessBase::BranchPoolCount() - pooled, c.branches) << "branches given back";
+        EXPECT_EQ(t.Get(c.first), 1.5f);
+        EXPECT_EQ(t.Get(c.second), 0);
+        t.Set(c.second, 3.5f);  // and splitting again from the collapsed form, with the same branches
+        EXPECT_EQ(CountlessBase::BranchPoolCount(), pooled);
+        EXPECT_EQ(t.Get(c.first), 1.5f);
+        EXPECT_EQ(t.Get(c.second), 3.5f);
+        t.Set(c.first, 0);
+        EXPECT_EQ(entries(t).first, Ints{c.second});
+        EXPECT_EQ(t.Get(c.second), 3.5f);
+    }
+}
+
+// The height shrinks while the root holds a single entry in slot 0, whether a branch or a lone entry; a lone entry
+// that reaches the bottom becomes an ordinary leaf with its value.
+TEST_F(CountlessTest, ShrinksUnderALoneEntryAndKeepsItsValue) {
+    Countless<float> t;
+    t.Set(70, 1.0f);  // depth 2, alone in the root
+    t.Set(3, 2.0f);   // alone in slot 0
+    ASSERT_EQ(t.Depth(), 2);
+    t.Set(70, 0);
+    EXPECT_EQ(t.Depth(), 0);
+    EXPECT_EQ(t.Max(), 8);
+    EXPECT_EQ(t.Get(3), 2.0f);
+    EXPECT_EQ(entries(t), (std::pair<Ints, Ints>{{3}, {1}}));  // still storage slot 1
+    t.Set(3, 4.0f);
+    EXPECT_EQ(t.Get(3), 4.0f);
+
+    CountlessInt ints;  // the payload is the value itself
+    ints.Set(INT_MAX, 9);
+    ints.Add(INT_MAX, 1);
+    ints.Set(6, 7);
+    ints.Set(INT_MAX, 0);
+    EXPECT_EQ(ints.Depth(), 0);
+    EXPECT_EQ(ints.Get(6), 7);
+    ints.Add(6, -7);
+    EXPECT_EQ(ints.Count(), 1);  // an entry that sums to 0 stays, wherever it lives
+}
+
+// Clearing, resetting the pools and moving a tree whose lookups go through the window, the table of bottom branches
+// and the remembered branch: none may answer from a branch or value that has gone.
+TEST_F(CountlessTest, DenseLookupAidsForgetWhatClearAndMovesTakeAway) {
+    Countless<int> t;
+    CountlessInt ints;
+    for (int i = 0; i < 5000; ++i) {
+        t.Set(i, i + 1);
+        ints.Set(i, i + 1);
+    }
+    EXPECT_EQ(t.Get(4321), 4322);
+    EXPECT_EQ(ints.Get(4321), 4322);
+    t.Clear();
+    ints.Clear();
+    CountlessBase::ResetPools();
+    EXPECT_EQ(t.Get(4321), 0);
+    EXPECT_EQ(ints.Get(4321), 0);
+    Countless<int> other;
+    for (int i = 0; i < 64; ++i) other.Set(i * 8, -1);  // takes branches the cleared trees had
+    EXPECT_EQ(t.Get(8), 0);
+    EXPECT_EQ(ints.Get(8), 0);
+    t.Set(10, 5);
+    Countless<int> moved = std::move(t);
+    EXPECT_EQ(moved.Get(10), 5);
+    EXPECT_EQ(t.Get(10), 0);
+    EXPECT_EQ(moved.Get(8), 0);
 }

@@ -774,3 +774,51 @@ TEST(LinkedLerpDriven, ShortcutPortionsAgreeWithTheGenericOne) {
                     EXPECT_EQ(shortcut.dominantParameter, generic.dominantParameter);
                 }
 }
+
+TEST(LinkedLerpDriven, ValuesThatHaveMovedTheirTargetNoticeWhenItIsGone) {
+    // The targets are reached every frame without a lookup while nothing is removed; once one goes, the values
+    // must stop driving it, and must not take up whatever object is made next in its place.
+    Scene s;
+    auto material = std::make_unique<dw::Material>(nullptr, "glow");
+    const int glow = dw::shaderPropertyId("_LlGoneGlow");
+    dw::Transform& t = s.transform();
+    dw::LayoutRect& rect = s.rect();
+    dw::Image& image = s.image();
+    TransformLocalPosition p(&t, 1);
+    p.targetValue = {5, 0, 0};
+    RectangleTransformAnchoredPositionValue r(&rect, 1);
+    r.lerpMode = LerpSpeedMode::SpeedThreshold;
+    r.targetValue = {5, 0};
+    GraphicColor c(&image);
+    c.targetValue = {1, 1, 1, 1};
+    MaterialFloat m("_LlGoneGlow", 0, 1, nullptr, material.get());
+    m.targetValue = 5;
+    LerpData ld;
+    Scene::frame(ld, {&p, &r, &c, &m});
+    EXPECT_GT(t.localPosition().x, 0);
+    EXPECT_GT(material->getFloat(glow), 0);
+
+    s.world->destroy(t.object());
+    s.world->destroy(rect.object());
+    s.world->destroy(image.object());
+    material.reset();
+    s.frames(1);
+    EXPECT_FALSE(p.transform);
+    EXPECT_FALSE(r.rectTransform);
+    EXPECT_FALSE(c.graphic);
+    EXPECT_FALSE(m.material);
+    // New objects, likely in the freed places; the values leave them alone (and the gone ones are not reached).
+    dw::Transform& next = s.transform();
+    dw::LayoutRect& nextRect = s.rect();
+    dw::Image& nextImage = s.image();
+    nextImage.color = {0, 0, 0, 0};
+    Scene::frame(ld, {&p, &r, &c, &m});
+    EXPECT_EQ(next.localPosition(), Vec3());
+    EXPECT_EQ(nextRect.anchoredPosition, Vec2());
+    EXPECT_EQ(nextImage.color, (Color{0, 0, 0, 0}));
+
+    // A value pointed at another target follows it at once.
+    p.transform = &next;
+    Scene::frame(ld, {&p});
+    EXPECT_GT(next.localPosition().x, 0);
+}

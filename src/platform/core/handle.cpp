@@ -24,6 +24,7 @@ Table& table() {
 }  // namespace
 
 constinit HandleTableView g_handleTable;
+constinit uint64_t g_handleReleases = 0;
 
 HandleId acquireHandle(Handled* owner) {
     Table& t = table();
@@ -51,6 +52,7 @@ void releaseHandle(HandleId id) {
     Slot& s = t.slots[id.index];
     if (s.generation != id.generation) return;
     s.owner = nullptr;
+    ++g_handleReleases;
     ++s.generation;
     if (s.generation == 0) s.generation = 1;  // wrap-around never yields the null generation
     s.nextFree = t.freeHead;

@@ -34,6 +34,9 @@ struct HandleTableView {
     uint32_t size = 0;
 };
 extern HandleTableView g_handleTable;
+// Handles released so far. While it stays the same no object has gone, so a pointer resolved earlier still points at
+// the live target: references that are read every frame keep their resolved pointer until it moves.
+extern uint64_t g_handleReleases;
 
 HandleId acquireHandle(Handled* owner);
 void releaseHandle(HandleId id);
@@ -96,6 +99,54 @@ public:
 
 private:
     HandleId id_;
+};
+
+// A `Ref` that keeps the pointer it last resolved until any handle is released (an object anywhere goes), and then
+// looks it up again: a destroyed target still reads as absent, and a live one costs no table lookup per read. For
+// references read on every frame's path.
+template <class T>
+class CachedRef : public Ref<T> {
+public:
+    constexpr CachedRef() = default;
+    constexpr CachedRef(std::nullptr_t) {}
+    CachedRef(T* p) : Ref<T>(p) {}
+    CachedRef(T& p) : Ref<T>(p) {}
+    CachedRef(const Ref<T>& r) : Ref<T>(r) {}
+    template <class U>
+    requires std::derived_from<U, T> CachedRef(const Ref<U>& other) : Ref<T>(other) {}
+
+    CachedRef& operator=(const Ref<T>& r) {
+        Ref<T>::operator=(r);
+        releases_ = kUnresolved;
+        return *this;
+    }
+    CachedRef& operator=(T* p) { return *this = Ref<T>(p); }
+    CachedRef& operator=(std::nullptr_t) { return *this = Ref<T>(); }
+
+    T* get() const {
+        if (releases_ != detail::g_handleReleases) {
+            cached_ = Ref<T>::get();
+            releases_ = detail::g_handleReleases;
+        }
+        return cached_;
+    }
+    T* operator->() const {
+        T* p = get();
+        DW_ASSERT(p, "a Ref is reached through while empty or after its target was removed");
+        return p;
+    }
+    T& operator*() const {
+        T* p = get();
+        DW_ASSERT(p, "a Ref is dereferenced while empty or after its target was removed");
+        return *p;
+    }
+    explicit operator bool() const { return get() != nullptr; }
+    void reset() { *this = Ref<T>(); }
+
+private:
+    static constexpr uint64_t kUnresolved = ~uint64_t{0};
+    mutable T* cached_ = nullptr;
+    mutable uint64_t releases_ = kUnresolved;
 };
 
 }  // namespace dw

@@ -11,6 +11,7 @@
 
 #include "platform/audio/audio.hpp"
 #include "platform/core/world.hpp"
+#include "platform/math/float_text.hpp"
 #include "platform/system/log.hpp"
 #include "platform/ui/button.hpp"
 
@@ -23,7 +24,7 @@ bool parseNumber(std::string_view text, double& out) {
     const char* b = text.data();
     const char* e = b + text.size();
     if (*b == '+') ++b;
-    auto [p, ec] = std::from_chars(b, e, out);
+    auto [p, ec] = float_text::fromChars(b, e, out);
     return ec == std::errc() && p == e && std::isfinite(out);
 }
 

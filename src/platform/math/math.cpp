@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/math/float_text.hpp"
+
 namespace dw {
 
 Vec3 Vec3::normalized() const {
@@ -447,7 +449,7 @@ std::string formatDecimals(float value, int decimals) {
     decimals = std::clamp(decimals, 0, 15);
     char buf[64];
     // Seven significant digits, correctly rounded from the float's exact value: d.dddddde+XX.
-    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 6);
+    auto res = float_text::toChars(buf, buf + sizeof buf, value, std::chars_format::scientific, 6);
     std::string_view text(buf, static_cast<size_t>(res.ptr - buf));
     bool negative = false;
     if (!text.empty() && text.front() == '-') {

@@ -1,18 +1,11 @@
 #include "platform/navigation/navigation.hpp"
 
-#include <DetourCommon.h>
-#include <DetourCrowd.h>
-#include <DetourNavMesh.h>
-#include <DetourNavMeshBuilder.h>
-#include <DetourNavMeshQuery.h>
-#include <Recast.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <string_view>
 #include <vector>
 
+#include "platform/navigation/nav_backend.hpp"
 #include "platform/physics/physics.hpp"
 #include "platform/system/log.hpp"
 
@@ -20,7 +13,8 @@ namespace dw {
 
 namespace {
 
-constexpr unsigned short kWalkFlag = 1;  // every polygon: the default query filter rejects flag 0
+using nav::PolyRef;
+
 constexpr float kMaxAgentRadius = 2.0f;  // sizes the crowd's neighbour grid and its placement search
 constexpr float kTeleportDistance = 2.0f;
 constexpr float kArriveSlack = 0.3f;  // an arrived agent pushed this much beyond its stop distance walks back
@@ -29,26 +23,15 @@ constexpr int kMaxCorners = 64;
 constexpr int kTileCells = 32;    // a tile's side in cells: an unlock rebuilds a few of them
 constexpr int kTilesPerStep = 1;  // rebuilt at most in one step: a quarter of a millisecond or so
 
-// Recast reports build problems through its context: they go to our log.
-class BuildContext : public rcContext {
-public:
-    BuildContext() : rcContext(true) {}
-
-protected:
-    void doLog(const rcLogCategory category, const char* msg, const int len) override {
-        if (category == RC_LOG_ERROR) log::warn("navigation mesh build: {}", std::string_view(msg, len));
-    }
-};
-
 float horizontalDistance(Vec3 a, Vec3 b) { return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z)); }
 
 // Avoidance priority 0..99 onto the crowd's eight avoidance settings: the more important an agent, the more it keeps
 // to its own course and the less it weighs the risk of meeting others; the less important, the earlier it gives way.
-int avoidanceBucket(int priority) { return std::clamp(priority, 0, 99) * DT_CROWD_MAX_OBSTAVOIDANCE_PARAMS / 100; }
+int avoidanceBucket(int priority) { return std::clamp(priority, 0, 99) * nav::kAvoidanceKinds / 100; }
 
-dtObstacleAvoidanceParams avoidanceParams(int bucket) {
-    float k = static_cast<float>(bucket) / (DT_CROWD_MAX_OBSTAVOIDANCE_PARAMS - 1);
-    dtObstacleAvoidanceParams p{};
+nav::AvoidanceParams avoidanceParams(int bucket) {
+    float k = static_cast<float>(bucket) / (nav::kAvoidanceKinds - 1);
+    nav::AvoidanceParams p;
     p.velBias = 0.4f;
     p.weightDesVel = 2.0f * (1.5f - k);
     p.weightCurVel = 0.75f;
@@ -62,8 +45,8 @@ dtObstacleAvoidanceParams avoidanceParams(int bucket) {
     return p;
 }
 
-dtCrowdAgentParams agentParams(const NavAgent& a) {
-    dtCrowdAgentParams p{};
+nav::AgentParams agentParams(const NavAgent& a) {
+    nav::AgentParams p;
     p.radius = std::max(0.05f, a.radius);
     p.height = std::max(0.1f, a.height);
     p.maxAcceleration = std::max(0.0f, a.acceleration);
@@ -71,25 +54,17 @@ dtCrowdAgentParams agentParams(const NavAgent& a) {
     p.collisionQueryRange = p.radius * 12;
     p.pathOptimizationRange = p.radius * 30;
     int bucket = avoidanceBucket(a.avoidancePriority);
-    p.separationWeight = 1.0f + 2.0f * static_cast<float>(bucket) / (DT_CROWD_MAX_OBSTAVOIDANCE_PARAMS - 1);
-    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                    DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
-    p.obstacleAvoidanceType = static_cast<unsigned char>(bucket);
-    p.queryFilterType = 0;
+    p.separationWeight = 1.0f + 2.0f * static_cast<float>(bucket) / (nav::kAvoidanceKinds - 1);
+    p.avoidanceType = bucket;
     return p;
 }
 
 // Walking distance left along the agent's path when its end is in sight, else the straight-line distance to its
 // target (always at most the walking distance).
-float remainingPath(const dtCrowdAgent& ag) {
-    if (ag.ncorners == 0 || !(ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_END)) {
-        const float* t = ag.targetPos;
-        return horizontalDistance({ag.npos[0], 0, ag.npos[2]}, {t[0], 0, t[2]});
-    }
-    float len = horizontalDistance({ag.npos[0], 0, ag.npos[2]}, {ag.cornerVerts[0], 0, ag.cornerVerts[2]});
-    for (int i = 1; i < ag.ncorners; ++i)
-        len += horizontalDistance({ag.cornerVerts[i * 3 - 3], 0, ag.cornerVerts[i * 3 - 1]},
-                                  {ag.cornerVerts[i * 3], 0, ag.cornerVerts[i * 3 + 2]});
+float remainingPath(const nav::AgentView& ag) {
+    if (ag.ncorners == 0 || !ag.endInSight) return horizontalDistance(ag.pos, ag.target);
+    float len = horizontalDistance(ag.pos, ag.corners[0]);
+    for (int i = 1; i < ag.ncorners; ++i) len += horizontalDistance(ag.corners[i - 1], ag.corners[i]);
     return len;
 }
 
@@ -117,8 +92,8 @@ int hull2d(Vec2* pts, int n, Vec2* out) {
     return k > 1 ? k - 1 : k;
 }
 
-// The obstacle's footprint on the floor, grown by `grow`, as Recast vertices (x, 0, z); returns the count.
-int footprint(const WorldShape& s, float grow, float* verts) {
+// The obstacle's footprint on the floor, grown by `grow`, as Recast vertices (x, 0, z).
+void footprint(const WorldShape& s, float grow, std::vector<float>& verts) {
     Vec2 pts[32];
     int n = 0;
     if (s.rounded()) {
@@ -140,23 +115,16 @@ int footprint(const WorldShape& s, float grow, float* verts) {
     }
     Vec2 hull[34];
     int m = hull2d(pts, n, hull);
-    for (int i = 0; i < m; ++i) {
-        verts[i * 3 + 0] = hull[i].x;
-        verts[i * 3 + 1] = 0;
-        verts[i * 3 + 2] = hull[i].y;
-    }
-    return m;
+    verts.clear();
+    for (int i = 0; i < m; ++i) verts.insert(verts.end(), {hull[i].x, 0.0f, hull[i].y});
 }
 
 }  // namespace
 
-// --- the adapter: Detour's objects, refs and status codes stay in here ---
+// --- the adapter: what both back ends share; their objects, refs and status codes stay behind nav::Backend ---
 
 struct Navigation::Detour {
-    dtNavMesh* mesh = nullptr;
-    dtNavMeshQuery* query = nullptr;
-    dtCrowd* crowd = nullptr;
-    dtQueryFilter filter;
+    std::unique_ptr<nav::Backend> be = nav::Backend::make();
     Vec3 bmin, bmax;  // of the floors
 
     // Half extents of a box around p that holds the whole mesh, so the nearest point is always found.
@@ -166,107 +134,87 @@ struct Navigation::Detour {
                 std::max(std::fabs(p.z - bmin.z), std::fabs(p.z - bmax.z)) + 1};
     }
 
-    ~Detour() { release(); }
     void release() {
-        dtFreeCrowd(crowd);
-        dtFreeNavMeshQuery(query);
-        dtFreeNavMesh(mesh);
-        crowd = nullptr;
-        query = nullptr;
-        mesh = nullptr;
+        be->release();
+        islandOrder.clear();
+        polys.clear();
+        island.clear();
     }
+    bool hasCrowd() const { return be->hasCrowd(); }
     // The tile grid: tile (x, z) covers the cells [x, x + 1) * tileSize from `origin`; each is built from a height
     // field grown by `cfg.borderSize` cells on every side, so tiles built apart agree at their edges.
-    rcConfig cfg{};
+    nav::TileConfig cfg{};
     Vec3 origin;  // of the grid (the floors' corner, a cell out)
     Vec3 gridHi;  // the floors' far corner, a cell out
     int tilesX = 0, tilesZ = 0;
-    // The floors as walkable triangles, kept for rebuilding tiles.
-    std::vector<float> verts;
-    std::vector<int> tris;
-    std::vector<unsigned char> areas;
 
     // Builds tile (tx, tz) again from the floors and the obstacles among `solids` that reach it, replacing what
     // stood there; a tile with nothing walkable is left empty. False (with a warning) when a stage fails.
     bool buildTile(int tx, int tz, const NavBuildSettings& st, const std::vector<Collider*>& solids);
 
-    std::vector<int> islandBase;  // per tile slot of the mesh: where its polygons start in `island`, -1 when empty
-    std::vector<int> island;      // per polygon: which connected piece of the mesh it lies in
+    // Connected pieces of the mesh: every polygon's piece, with the polygons by ref for looking them up.
+    std::vector<std::pair<PolyRef, int>> islandOrder;  // (ref, index into polys/island), by ref
+    std::vector<PolyRef> polys;
+    std::vector<int> island;
 
-    // Where a polygon's island entry is, -1 for a ref that is not (or no longer) in the mesh.
-    int islandIndex(dtPolyRef ref) const {
-        if (!mesh || !ref || !mesh->isValidPolyRef(ref)) return -1;
-        unsigned salt, it, ip;
-        mesh->decodePolyId(ref, salt, it, ip);
-        if (it >= islandBase.size() || islandBase[it] < 0) return -1;
-        size_t i = static_cast<size_t>(islandBase[it]) + ip;
-        return i < island.size() ? static_cast<int>(i) : -1;
+    int islandIndex(PolyRef ref) const {
+        if (!ref) return -1;
+        auto at = std::lower_bound(islandOrder.begin(), islandOrder.end(), std::pair<PolyRef, int>{ref, -1});
+        return at != islandOrder.end() && at->first == ref ? at->second : -1;
     }
-    // Connected pieces of the mesh, found once per build by following the polygons' links across tiles.
+    // Found once per build by following the polygons' links across tiles.
     void findIslands() {
-        const dtNavMesh& m = *mesh;
-        int slots = m.getMaxTiles(), total = 0;
-        islandBase.assign(slots, -1);
-        for (int t = 0; t < slots; ++t)
-            if (const dtMeshTile* tile = m.getTile(t); tile && tile->header)
-                islandBase[t] = total, total += tile->header->polyCount;
-        island.assign(total, -1);
-        std::vector<std::pair<int, int>> stack;  // tile slot, polygon
+        std::vector<int> firstLink;
+        std::vector<PolyRef> links;
+        be->polygons(polys, firstLink, links);
+        const int n = static_cast<int>(polys.size());
+        islandOrder.clear();
+        for (int i = 0; i < n; ++i) islandOrder.push_back({polys[i], i});
+        std::sort(islandOrder.begin(), islandOrder.end());
+        island.assign(static_cast<size_t>(n), -1);
+        std::vector<int> stack;
         int next = 0;
-        for (int t = 0; t < slots; ++t) {
-            const dtMeshTile* first = m.getTile(t);
-            if (islandBase[t] < 0) continue;
-            for (int start = 0; start < first->header->polyCount; ++start) {
-                if (island[islandBase[t] + start] >= 0) continue;
-                island[islandBase[t] + start] = next;
-                stack.assign(1, {t, start});
-                while (!stack.empty()) {
-                    auto [pt, pp] = stack.back();
-                    stack.pop_back();
-                    const dtMeshTile* tile = m.getTile(pt);
-                    for (unsigned k = tile->polys[pp].firstLink; k != DT_NULL_LINK; k = tile->links[k].next) {
-                        int q = islandIndex(tile->links[k].ref);
-                        if (q < 0 || island[q] >= 0) continue;
-                        island[q] = next;
-                        unsigned salt, it, ip;
-                        m.decodePolyId(tile->links[k].ref, salt, it, ip);
-                        stack.push_back({static_cast<int>(it), static_cast<int>(ip)});
-                    }
+        for (int start = 0; start < n; ++start) {
+            if (island[start] >= 0) continue;
+            island[start] = next;
+            stack.assign(1, start);
+            while (!stack.empty()) {
+                int p = stack.back();
+                stack.pop_back();
+                for (int k = firstLink[p]; k < firstLink[p + 1]; ++k) {
+                    int q = islandIndex(links[k]);
+                    if (q < 0 || island[q] >= 0) continue;
+                    island[q] = next;
+                    stack.push_back(q);
                 }
-                ++next;
             }
+            ++next;
         }
     }
-    int islandOf(dtPolyRef ref) const {
+    // -1 for a ref that is not (or no longer) in the mesh.
+    int islandOf(PolyRef ref) const {
+        if (!be->isValidPolyRef(ref)) return -1;
         int i = islandIndex(ref);
         return i >= 0 ? island[i] : -1;
     }
     // The point nearest to p on the piece of mesh `which`.
-    bool nearestOnIsland(Vec3 p, int which, dtPolyRef& ref, Vec3& out) const {
-        if (!mesh) return false;
-        const dtNavMesh& m = *mesh;
-        float c[3] = {p.x, p.y, p.z}, q[3];
+    bool nearestOnIsland(Vec3 p, int which, PolyRef& ref, Vec3& out) const {
         float best = std::numeric_limits<float>::infinity();
-        for (int t = 0; t < m.getMaxTiles() && t < static_cast<int>(islandBase.size()); ++t) {
-            const dtMeshTile* tile = m.getTile(t);
-            if (islandBase[t] < 0 || !tile || !tile->header) continue;
-            dtPolyRef base = m.getPolyRefBase(tile);
-            for (int i = 0; i < tile->header->polyCount; ++i) {
-                if (island[islandBase[t] + i] != which) continue;
-                dtPolyRef r = base | static_cast<dtPolyRef>(i);
-                if (dtStatusFailed(query->closestPointOnPoly(r, c, q, nullptr))) continue;
-                float d = dtVdistSqr(c, q);
-                if (d < best) best = d, ref = r, out = {q[0], q[1], q[2]};
-            }
+        for (size_t i = 0; i < polys.size(); ++i) {
+            if (island[i] != which) continue;
+            Vec3 q;
+            if (!be->closestPointOnPoly(polys[i], p, q)) continue;
+            float d = (q - p).sqrLength();
+            if (d < best) best = d, ref = polys[i], out = q;
         }
         return best < std::numeric_limits<float>::infinity();
     }
     // The nearest mesh point within the box of half extents `half` around p. Detour walks every tile cell the box
     // spans, so a far point or a huge box would take unbounded time: a point far outside the floors is first
     // brought to the floors' edge, and the box never reaches further than one holding the whole mesh.
-    bool nearest(Vec3 p, Vec3 half, dtPolyRef& ref, Vec3& out) const {
+    bool nearest(Vec3 p, Vec3 half, PolyRef& ref, Vec3& out) const {
         ref = 0;
-        if (!query) return false;
+        if (!be->hasCrowd()) return false;
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
         if (!(half.x >= 0) || !(half.y >= 0) || !(half.z >= 0)) return false;
         Vec3 size = bmax - bmin;
@@ -285,10 +233,7 @@ struct Navigation::Detour {
             Vec3 all = covering(p);
             half = {std::min(half.x, all.x), std::min(half.y, all.y), std::min(half.z, all.z)};
         }
-        float c[3] = {p.x, p.y, p.z}, e[3] = {half.x, half.y, half.z}, r[3];
-        if (dtStatusFailed(query->findNearestPoly(c, e, &filter, &ref, r)) || !ref) return false;
-        out = {r[0], r[1], r[2]};
-        return true;
+        return be->findNearestPoly(p, half, ref, out);
     }
 };
 
@@ -316,7 +261,7 @@ bool NavAgent::setDestination(Vec3 target) {
     if (hasDestination_ && (target - target_).sqrLength() < 1e-8f) return true;  // re-sent every step: nothing new
     Vec3 onMesh = target;
     if (nav_->hasMesh()) {
-        dtPolyRef ref;
+        PolyRef ref;
         if (!nav_->dt_->nearest(target, nav_->dt_->covering(target), ref, onMesh)) return false;
     }
     target_ = target;
@@ -331,7 +276,7 @@ void NavAgent::resetPath() {
     hasDestination_ = false;
     requestPending_ = false;
     arrived_ = false;
-    if (nav_ && slot_ >= 0 && nav_->dt_->crowd) nav_->dt_->crowd->resetMoveTarget(slot_);
+    if (nav_ && slot_ >= 0 && nav_->dt_->hasCrowd()) nav_->dt_->be->resetMoveTarget(slot_);
 }
 
 float NavAgent::distanceToDestination() const {
@@ -357,7 +302,7 @@ void Navigation::setSettings(const NavBuildSettings& s) {
     dirty_ = true;
 }
 
-bool Navigation::hasMesh() const { return dt_->crowd != nullptr; }
+bool Navigation::hasMesh() const { return dt_->hasCrowd(); }
 
 void Navigation::addSurface(NavSurface& s) {
     auto at = std::lower_bound(surfaces_.begin(), surfaces_.end(), &s,
@@ -387,7 +332,7 @@ void Navigation::addAgent(NavAgent& a) {
 
 void Navigation::removeAgent(NavAgent& a) {
     if (!a.nav_) return;
-    if (a.slot_ >= 0 && dt_->crowd) dt_->crowd->removeAgent(a.slot_);
+    if (a.slot_ >= 0 && dt_->hasCrowd()) dt_->be->removeAgent(a.slot_);
     a.slot_ = -1;
     a.nav_ = nullptr;
     a.velocity_ = {};
@@ -396,15 +341,13 @@ void Navigation::removeAgent(NavAgent& a) {
 
 void Navigation::placeAgent(NavAgent& a) {
     a.slot_ = -1;
-    if (!dt_->crowd || a.isDestroyed()) return;
+    if (!dt_->hasCrowd() || a.isDestroyed()) return;
     Vec3 pos = a.transform().position() - Vec3{0, a.baseOffset, 0};
-    dtPolyRef ref;
+    PolyRef ref;
     Vec3 onMesh;
     float reach = kTeleportDistance + settings_.agentRadius;
     if (!dt_->nearest(pos, {reach, settings_.agentHeight + 1, reach}, ref, onMesh)) return;  // tried again next step
-    dtCrowdAgentParams p = agentParams(a);
-    float at[3] = {onMesh.x, onMesh.y, onMesh.z};
-    int slot = dt_->crowd->addAgent(at, &p);
+    int slot = dt_->be->addAgent(onMesh, agentParams(a));
     if (slot < 0) {
         log::warn("object {}: navigation agent left off the mesh, more than {} agents; raise "
                   "NavBuildSettings::maxAgents",
@@ -430,14 +373,13 @@ void Navigation::placeAgent(NavAgent& a) {
 
 void Navigation::requestDestination(NavAgent& a) {
     a.requestPending_ = false;
-    dtPolyRef ref;
+    PolyRef ref;
     Vec3 p;
     if (!dt_->nearest(a.destination_, {0.5f, settings_.agentHeight, 0.5f}, ref, p)) return;
     // A point on a piece of mesh the agent cannot walk to: the nearest point of its own piece instead.
-    int mine = dt_->islandOf(dt_->crowd->getAgent(a.slot_)->corridor.getFirstPoly());
+    int mine = dt_->islandOf(dt_->be->agentPoly(a.slot_));
     if (mine >= 0 && dt_->islandOf(ref) != mine && dt_->nearestOnIsland(a.target_, mine, ref, p)) a.destination_ = p;
-    float at[3] = {p.x, p.y, p.z};
-    dt_->crowd->requestMoveTarget(a.slot_, ref, at);
+    dt_->be->requestMoveTarget(a.slot_, ref, p);
     a.arrived_ = false;
 }
 
@@ -474,7 +416,7 @@ Navigation::Rebuild Navigation::needsRebuild() {
     if (!forced && !floorsChanged && changedCuts_.empty()) return Rebuild::None;
     builtFloors_.swap(floors);
     builtCuts_.swap(candidateCuts_);
-    if (forced || floorsChanged || !dt_->crowd) return Rebuild::All;
+    if (forced || floorsChanged || !dt_->hasCrowd()) return Rebuild::All;
     return Rebuild::Tiles;
 }
 
@@ -484,113 +426,50 @@ void Navigation::rebuildNow() {
     build();
 }
 
-int Navigation::tileCount() const { return dt_->crowd ? dt_->tilesX * dt_->tilesZ : 0; }
+int Navigation::tileCount() const { return dt_->hasCrowd() ? dt_->tilesX * dt_->tilesZ : 0; }
 
 bool Navigation::Detour::buildTile(int tx, int tz, const NavBuildSettings& st, const std::vector<Collider*>& solids) {
-    if (dtTileRef old = mesh->getTileRefAt(tx, tz, 0)) mesh->removeTile(old, nullptr, nullptr);
-    rcConfig c = cfg;
+    nav::TileConfig c = cfg;
     const float tw = static_cast<float>(c.tileSize) * c.cs, border = static_cast<float>(c.borderSize) * c.cs;
     c.bmin[0] = origin.x + static_cast<float>(tx) * tw - border;
     c.bmin[2] = origin.z + static_cast<float>(tz) * tw - border;
     c.bmax[0] = origin.x + static_cast<float>(tx + 1) * tw + border;
     c.bmax[2] = origin.z + static_cast<float>(tz + 1) * tw + border;
 
-    BuildContext ctx;
-    rcHeightfield* hf = rcAllocHeightfield();
-    rcCompactHeightfield* chf = rcAllocCompactHeightfield();
-    rcContourSet* cset = rcAllocContourSet();
-    rcPolyMesh* pmesh = rcAllocPolyMesh();
-    rcPolyMeshDetail* dmesh = rcAllocPolyMeshDetail();
-    auto cleanup = [&] {
-        rcFreeHeightField(hf);
-        rcFreeCompactHeightfield(chf);
-        rcFreeContourSet(cset);
-        rcFreePolyMesh(pmesh);
-        rcFreePolyMeshDetail(dmesh);
-    };
-    auto fail = [&](const char* stage) {
-        log::warn("navigation: building the walkable mesh failed at {}; agents stand still", stage);
-        cleanup();
-        return false;
-    };
-    if (!hf || !chf || !cset || !pmesh || !dmesh) return fail("allocation");
-    if (!rcCreateHeightfield(&ctx, *hf, c.width, c.height, c.bmin, c.bmax, c.cs, c.ch)) return fail("the height field");
-    int nverts = static_cast<int>(verts.size() / 3), ntris = static_cast<int>(tris.size() / 3);
-    if (!rcRasterizeTriangles(&ctx, verts.data(), nverts, tris.data(), areas.data(), ntris, *hf, c.walkableClimb))
-        return fail("rasterising the floors");
-    rcFilterLowHangingWalkableObstacles(&ctx, c.walkableClimb, *hf);
-    rcFilterLedgeSpans(&ctx, c.walkableHeight, c.walkableClimb, *hf);
-    rcFilterWalkableLowHeightSpans(&ctx, c.walkableHeight, *hf);
-    if (!rcBuildCompactHeightfield(&ctx, c.walkableHeight, c.walkableClimb, *hf, *chf))
-        return fail("the compact height field");
-
     // Obstacles are cut out of the floor rather than rasterised, so their tops never become walkable; the cut is
     // grown by half a cell so thin walls cannot fall between cell centres. Erosion then keeps the radius off them.
-    float fp[32 * 3];
+    std::vector<nav::Cut> cuts;
     for (Collider* col : solids) {
         WorldShape s = col->worldShape();
         Aabb b = s.bounds();
         if (!std::isfinite(b.min.x + b.min.y + b.min.z + b.max.x + b.max.y + b.max.z)) continue;
         if (b.max.x < c.bmin[0] || b.min.x > c.bmax[0] || b.max.z < c.bmin[2] || b.min.z > c.bmax[2])
             continue;  // off this tile
-        int n = footprint(s, c.cs * 0.5f, fp);
-        if (n < 3) continue;
-        for (int i = 0; i < n; ++i) {  // a huge obstacle: only the part over the floors matters
-            fp[i * 3] = std::clamp(fp[i * 3], origin.x - 1, gridHi.x + 1);
-            fp[i * 3 + 2] = std::clamp(fp[i * 3 + 2], origin.z - 1, gridHi.z + 1);
+        nav::Cut k;
+        footprint(s, c.cs * 0.5f, k.verts);
+        if (k.verts.size() < 9) continue;
+        for (size_t i = 0; i < k.verts.size(); i += 3) {  // a huge obstacle: only the part over the floors matters
+            k.verts[i] = std::clamp(k.verts[i], origin.x - 1, gridHi.x + 1);
+            k.verts[i + 2] = std::clamp(k.verts[i + 2], origin.z - 1, gridHi.z + 1);
         }
         // A floor cell is blocked when the obstacle rises above it by more than the climb and starts below head
         // height.
-        rcMarkConvexPolyArea(&ctx, fp, n, b.min.y - st.agentHeight, b.max.y - st.maxClimb, RC_NULL_AREA, *chf);
+        k.hmin = b.min.y - st.agentHeight;
+        k.hmax = b.max.y - st.maxClimb;
+        cuts.push_back(std::move(k));
     }
-    if (!rcErodeWalkableArea(&ctx, c.walkableRadius, *chf)) return fail("keeping the radius off the walls");
-    // Layer regions, not watershed ones: no distance field, a third of the tile's time, and on flat floors cut by
-    // boxes the polygons are as good.
-    if (!rcBuildLayerRegions(&ctx, *chf, c.borderSize, c.minRegionArea)) return fail("the regions");
-    if (!rcBuildContours(&ctx, *chf, c.maxSimplificationError, c.maxEdgeLen, *cset)) return fail("the contours");
-    if (!rcBuildPolyMesh(&ctx, *cset, c.maxVertsPerPoly, *pmesh)) return fail("the polygons");
-    if (!rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, c.detailSampleDist, c.detailSampleMaxError, *dmesh))
-        return fail("the detail mesh");
-    if (pmesh->npolys == 0) {  // nothing walkable here
-        cleanup();
-        return true;
+    const char* stage = "";
+    switch (be->buildTile(tx, tz, c, cuts, stage)) {
+        case nav::TileOutcome::Built:
+        case nav::TileOutcome::Empty: return true;
+        case nav::TileOutcome::Failed:
+            log::warn("navigation: building the walkable mesh failed at {}; agents stand still", stage);
+            return false;
+        case nav::TileOutcome::NotLoaded:
+            log::warn("navigation: a tile of the walkable mesh could not be loaded");
+            break;
     }
-    for (int i = 0; i < pmesh->npolys; ++i) pmesh->flags[i] = kWalkFlag;
-
-    dtNavMeshCreateParams params{};
-    params.verts = pmesh->verts;
-    params.vertCount = pmesh->nverts;
-    params.polys = pmesh->polys;
-    params.polyAreas = pmesh->areas;
-    params.polyFlags = pmesh->flags;
-    params.polyCount = pmesh->npolys;
-    params.nvp = pmesh->nvp;
-    params.detailMeshes = dmesh->meshes;
-    params.detailVerts = dmesh->verts;
-    params.detailVertsCount = dmesh->nverts;
-    params.detailTris = dmesh->tris;
-    params.detailTriCount = dmesh->ntris;
-    params.walkableHeight = st.agentHeight;
-    params.walkableRadius = st.agentRadius;
-    params.walkableClimb = st.maxClimb;
-    params.tileX = tx;
-    params.tileY = tz;
-    params.tileLayer = 0;
-    rcVcopy(params.bmin, pmesh->bmin);  // the tile's own bounds: the contours drop the border
-    rcVcopy(params.bmax, pmesh->bmax);
-    params.cs = c.cs;
-    params.ch = c.ch;
-    params.buildBvTree = true;
-    unsigned char* data = nullptr;
-    int size = 0;
-    if (!dtCreateNavMeshData(&params, &data, &size)) return fail("the navigation data");
-    cleanup();
-    if (dtStatusFailed(mesh->addTile(data, size, DT_TILE_FREE_DATA, 0, nullptr))) {
-        dtFree(data);
-        log::warn("navigation: a tile of the walkable mesh could not be loaded");
-        return false;
-    }
-    return true;
+    return false;
 }
 
 void Navigation::build() {
@@ -601,10 +480,8 @@ void Navigation::build() {
     pendingCount_ = 0;
 
     // Floors, as walkable triangles wound counter-clockwise seen from above.
-    std::vector<float>& verts = dt_->verts;
-    std::vector<int>& tris = dt_->tris;
-    verts.clear();
-    tris.clear();
+    std::vector<float> verts;
+    std::vector<int> tris;
     Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
     for (NavSurface* s : surfaces_) {
         if (s->isDestroyed()) continue;
@@ -648,8 +525,8 @@ void Navigation::build() {
     }
     ++buildCount_;
 
-    rcConfig& cfg = dt_->cfg;
-    cfg = rcConfig{};
+    nav::TileConfig& cfg = dt_->cfg;
+    cfg = nav::TileConfig{};
     cfg.cs = std::max(0.02f, st.cellSize);
     cfg.ch = std::max(0.01f, st.cellHeight);
     cfg.walkableSlopeAngle = std::clamp(st.maxSlope, 0.0f, 89.0f);
@@ -676,27 +553,18 @@ void Navigation::build() {
     dt_->tilesX = std::max(1, static_cast<int>(std::ceil((dt_->gridHi.x - dt_->origin.x) / tw)));
     dt_->tilesZ = std::max(1, static_cast<int>(std::ceil((dt_->gridHi.z - dt_->origin.z) / tw)));
 
-    BuildContext ctx;
-    int ntris = static_cast<int>(tris.size() / 3);
-    dt_->areas.assign(ntris, 0);
-    rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts.data(), static_cast<int>(verts.size() / 3), tris.data(),
-                            ntris, dt_->areas.data());
+    cfg.agentHeight = st.agentHeight;
+    cfg.agentRadius = st.agentRadius;
+    cfg.maxClimb = st.maxClimb;
 
-    dtNavMeshParams np{};
-    np.orig[0] = dt_->origin.x;
-    np.orig[1] = dt_->origin.y;
-    np.orig[2] = dt_->origin.z;
-    np.tileWidth = np.tileHeight = tw;
     int tileBits = 1;
     while ((1 << tileBits) < dt_->tilesX * dt_->tilesZ) ++tileBits;
-    np.maxTiles = 1 << tileBits;
-    np.maxPolys = 1 << (22 - tileBits);
-    dt_->mesh = dtAllocNavMesh();
-    if (!dt_->mesh || dtStatusFailed(dt_->mesh->init(&np))) {
+    if (!dt_->be->initMesh(dt_->origin, tw, 1 << tileBits, 1 << (22 - tileBits))) {
         dt_->release();
         log::warn("navigation: the walkable mesh could not be set up; agents stand still");
         return;
     }
+    dt_->be->setFloors(verts, tris, cfg.walkableSlopeAngle);
     std::vector<Collider*> solids;
     carvingSolids(solids);
     for (int tz = 0; tz < dt_->tilesZ; ++tz)
@@ -707,29 +575,19 @@ void Navigation::build() {
             }
             ++tilesLastBuilt_;
         }
-    bool any = false;
-    for (int i = 0; i < dt_->mesh->getMaxTiles() && !any; ++i) {
-        const dtMeshTile* t = static_cast<const dtNavMesh*>(dt_->mesh)->getTile(i);
-        any = t && t->header && t->header->polyCount > 0;
-    }
-    if (!any) {
+    if (!dt_->be->anyPolygons()) {
         log::warn("navigation: nothing is walkable (floors too small or fully covered); agents stand still");
         dt_->release();
         return;
     }
-    dt_->query = dtAllocNavMeshQuery();
-    dt_->crowd = dtAllocCrowd();
-    if (!dt_->query || dtStatusFailed(dt_->query->init(dt_->mesh, 2048)) || !dt_->crowd ||
-        !dt_->crowd->init(std::max(1, st.maxAgents), kMaxAgentRadius, dt_->mesh)) {
+    nav::AvoidanceParams avoidance[nav::kAvoidanceKinds];
+    for (int i = 0; i < nav::kAvoidanceKinds; ++i) avoidance[i] = avoidanceParams(i);
+    if (!dt_->be->initCrowd(2048, std::max(1, st.maxAgents), kMaxAgentRadius, avoidance)) {
         dt_->release();
         log::warn("navigation: the crowd could not be set up; agents stand still");
         return;
     }
     dt_->findIslands();
-    for (int i = 0; i < DT_CROWD_MAX_OBSTAVOIDANCE_PARAMS; ++i) {
-        dtObstacleAvoidanceParams p = avoidanceParams(i);
-        dt_->crowd->setObstacleAvoidanceParams(i, &p);
-    }
     dt_->bmin = lo;
     dt_->bmax = hi;
     pendingTiles_.assign(static_cast<size_t>(dt_->tilesX * dt_->tilesZ), 0);
@@ -794,31 +652,25 @@ void Navigation::buildPendingTiles() {
 }
 
 void Navigation::keepAgentsAfterTiles() {
-    dtCrowd& crowd = *dt_->crowd;
+    nav::Backend& be = *dt_->be;
     float reach = kTeleportDistance + settings_.agentRadius;
     for (NavAgent* a : agents_) {
         if (a->slot_ < 0 || a->isDestroyed()) continue;
-        dtCrowdAgent* ag = crowd.getEditableAgent(a->slot_);
-        if (!dt_->mesh->isValidPolyRef(ag->corridor.getFirstPoly())) {
+        if (!be.isValidPolyRef(be.agentPoly(a->slot_))) {
             // Its ground was rebuilt: it carries on from the new polygon under it, at its pace.
-            dtPolyRef ref;
+            PolyRef ref;
             Vec3 p;
-            if (!dt_->nearest({ag->npos[0], ag->npos[1], ag->npos[2]}, {reach, settings_.agentHeight + 1, reach}, ref,
-                              p)) {
-                crowd.removeAgent(a->slot_);
+            if (!dt_->nearest(be.agent(a->slot_).pos, {reach, settings_.agentHeight + 1, reach}, ref, p)) {
+                be.removeAgent(a->slot_);
                 a->velocity_ = {};
                 placeAgent(*a);  // tried again every step until it finds ground
                 continue;
             }
-            float at[3] = {p.x, p.y, p.z};
-            ag->corridor.reset(ref, at);
-            dtVcopy(ag->npos, at);
-            ag->boundary.reset();
-            ag->state = DT_CROWDAGENT_STATE_WALKING;
+            be.resetAgentAt(a->slot_, ref, p);
         }
         if (a->hasDestination_) {
             // Its destination is placed again (an obstacle may stand on it now) and its path planned anew.
-            dtPolyRef ref;
+            PolyRef ref;
             Vec3 d;
             if (dt_->nearest(a->target_, dt_->covering(a->target_), ref, d)) a->destination_ = d;
             a->requestPending_ = true;
@@ -829,36 +681,32 @@ void Navigation::keepAgentsAfterTiles() {
 
 void Navigation::syncAgent(NavAgent& a, float dt) {
     (void)dt;
-    dtCrowd& crowd = *dt_->crowd;
+    nav::Backend& be = *dt_->be;
     // Moved by other code since we placed it: slide along the mesh, or place it anew after a long move.
     Vec3 now = a.transform().position();
     if (a.warpPending_ || (now - a.lastPlaced_).sqrLength() > 1e-8f) {
-        dtCrowdAgent* ag = crowd.getEditableAgent(a.slot_);
         Vec3 want = now - Vec3{0, a.baseOffset, 0};
-        Vec3 at{ag->npos[0], ag->npos[1], ag->npos[2]};
-        if (a.warpPending_ || horizontalDistance(want, at) > kTeleportDistance) {
-            crowd.removeAgent(a.slot_);
+        if (a.warpPending_ || horizontalDistance(want, be.agent(a.slot_).pos) > kTeleportDistance) {
+            be.removeAgent(a.slot_);
             placeAgent(a);
             if (a.slot_ < 0) return;
         } else {
-            float w[3] = {want.x, want.y, want.z};
-            ag->corridor.movePosition(w, dt_->query, &dt_->filter);
-            dtVcopy(ag->npos, ag->corridor.getPos());
+            be.slideAgent(a.slot_, want);
             a.lastPlaced_ = now;
         }
     }
     // Braking: with a stop distance the agent slows so as to stand at that distance, not beyond it.
     float speed = a.speed;
     if (a.hasDestination_ && !a.arrived_ && a.stoppingDistance > 0) {
-        float left = remainingPath(*crowd.getAgent(a.slot_)) - a.stoppingDistance;
+        float left = remainingPath(be.agent(a.slot_)) - a.stoppingDistance;
         speed = std::min(speed, std::sqrt(2 * std::max(0.0f, a.acceleration) * std::max(0.0f, left)) + 0.05f);
     }
     // Parameters changed by the game (speed every step, priority at start).
     if (speed != a.sentSpeed_ || a.acceleration != a.sentAcceleration_ || a.radius != a.sentRadius_ ||
         a.height != a.sentHeight_ || a.avoidancePriority != a.sentPriority_) {
-        dtCrowdAgentParams p = agentParams(a);
+        nav::AgentParams p = agentParams(a);
         p.maxSpeed = std::max(0.0f, speed);
-        crowd.updateAgentParameters(a.slot_, &p);
+        be.updateAgent(a.slot_, p);
         a.sentSpeed_ = speed;
         a.sentAcceleration_ = a.acceleration;
         a.sentRadius_ = a.radius;
@@ -868,11 +716,11 @@ void Navigation::syncAgent(NavAgent& a, float dt) {
     if (!a.hasDestination_) return;
     if (a.requestPending_) requestDestination(a);
     // Stopping: within the stop distance the agent gives up its target and slows to a stand.
-    const dtCrowdAgent* ag = crowd.getAgent(a.slot_);
-    float d = horizontalDistance({ag->npos[0], ag->npos[1], ag->npos[2]}, a.destination_);
+    const nav::AgentView ag = be.agent(a.slot_);
+    float d = horizontalDistance(ag.pos, a.destination_);
     float stop = std::max(a.stoppingDistance, 0.05f);
-    if (!a.arrived_ && d <= stop + 0.02f && remainingPath(*ag) <= stop + 0.02f) {
-        crowd.resetMoveTarget(a.slot_);
+    if (!a.arrived_ && d <= stop + 0.02f && remainingPath(ag) <= stop + 0.02f) {
+        be.resetMoveTarget(a.slot_);
         a.arrived_ = true;
     } else if (a.arrived_ && d > stop + kArriveSlack) {
         requestDestination(a);
@@ -880,10 +728,10 @@ void Navigation::syncAgent(NavAgent& a, float dt) {
 }
 
 void Navigation::writeBack(NavAgent& a, float dt) {
-    const dtCrowdAgent* ag = dt_->crowd->getAgent(a.slot_);
-    a.velocity_ = {ag->vel[0], ag->vel[1], ag->vel[2]};
+    const nav::AgentView ag = dt_->be->agent(a.slot_);
+    a.velocity_ = ag.vel;
     Transform& t = a.transform();
-    t.setPosition({ag->npos[0], ag->npos[1] + a.baseOffset, ag->npos[2]});
+    t.setPosition({ag.pos.x, ag.pos.y + a.baseOffset, ag.pos.z});
     a.lastPlaced_ = t.position();
     if (a.updateRotation) {
         Vec3 flat{a.velocity_.x, 0, a.velocity_.z};
@@ -899,27 +747,27 @@ void Navigation::stepBodies(float dt) {
         case Rebuild::Tiles: markChangedTiles(); break;
         case Rebuild::All: build(); break;
     }
-    if (pendingCount_ > 0 && dt_->crowd) buildPendingTiles();
-    if (!dt_->crowd) return;
+    if (pendingCount_ > 0 && dt_->hasCrowd()) buildPendingTiles();
+    if (!dt_->hasCrowd()) return;
     // 2. Agents follow outside moves and take up new parameters and destinations; marked ones leave the crowd.
     for (NavAgent* a : agents_) {
         if (a->isDestroyed()) {
-            if (a->slot_ >= 0) dt_->crowd->removeAgent(a->slot_), a->slot_ = -1, a->velocity_ = {};
+            if (a->slot_ >= 0) dt_->be->removeAgent(a->slot_), a->slot_ = -1, a->velocity_ = {};
             continue;
         }
         if (a->slot_ < 0) placeAgent(*a);
         if (a->slot_ >= 0) syncAgent(*a, dt);
     }
     // 3. The crowd plans, steers, avoids and moves.
-    dt_->crowd->update(dt, nullptr);
+    dt_->be->update(dt);
     // 4. Objects stand where their agents are.
     for (NavAgent* a : agents_)
         if (a->slot_ >= 0 && !a->isDestroyed()) writeBack(*a, dt);
 }
 
 bool Navigation::samplePosition(Vec3 p, float maxDistance, Vec3& out) const {
-    if (!dt_->query || !(maxDistance >= 0)) return false;
-    dtPolyRef ref;
+    if (!dt_->hasCrowd() || !(maxDistance >= 0)) return false;
+    PolyRef ref;
     Vec3 q;
     if (!dt_->nearest(p, {maxDistance, settings_.agentHeight + maxDistance, maxDistance}, ref, q)) return false;
     // Detour may answer with a point outside the search box. In double: a far point's squared distance overflows.
@@ -930,25 +778,16 @@ bool Navigation::samplePosition(Vec3 p, float maxDistance, Vec3& out) const {
 
 bool Navigation::findPath(Vec3 from, Vec3 to, std::vector<Vec3>& corners) const {
     corners.clear();
-    if (!dt_->query) return false;
-    dtPolyRef startRef, endRef;
+    if (!dt_->hasCrowd()) return false;
+    PolyRef startRef, endRef;
     Vec3 s, e;
     if (!dt_->nearest(from, dt_->covering(from), startRef, s) || !dt_->nearest(to, dt_->covering(to), endRef, e))
         return false;
-    dtPolyRef path[kMaxPathPolys];
-    int npath = 0;
-    float sp[3] = {s.x, s.y, s.z}, ep[3] = {e.x, e.y, e.z};
-    if (dtStatusFailed(dt_->query->findPath(startRef, endRef, sp, ep, &dt_->filter, path, &npath, kMaxPathPolys)) ||
-        npath == 0)
-        return false;
+    std::vector<PolyRef> path;
+    if (!dt_->be->findPath(startRef, endRef, s, e, path, kMaxPathPolys)) return false;
     // A partial path ends at its last polygon's point nearest the goal.
-    if (path[npath - 1] != endRef) dt_->query->closestPointOnPoly(path[npath - 1], ep, ep, nullptr);
-    float straight[kMaxCorners * 3];
-    int n = 0;
-    if (dtStatusFailed(dt_->query->findStraightPath(sp, ep, path, npath, straight, nullptr, nullptr, &n, kMaxCorners)))
-        return false;
-    for (int i = 0; i < n; ++i) corners.push_back({straight[i * 3], straight[i * 3 + 1], straight[i * 3 + 2]});
-    return true;
+    if (path.back() != endRef) dt_->be->closestPointOnPoly(path.back(), e, e);
+    return dt_->be->findStraightPath(s, e, path, corners, kMaxCorners);
 }
 
 }  // namespace dw

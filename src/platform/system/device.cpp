@@ -1,7 +1,11 @@
 #include "platform/system/device.hpp"
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#else
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -9,7 +13,17 @@
 
 #include "platform/system/log.hpp"
 
+#if defined(__EMSCRIPTEN__)
+// A new tab without a way back to the game's page (so window.open returns null even when it opened); 0 where there
+// is no window (node).
+EM_JS(int, deskwork_open_window, (const char* url), {
+    if (typeof window == 'undefined' || !window.open) return 0;
+    window.open(UTF8ToString(url), '_blank', 'noopener,noreferrer');
+    return 1;
+});
+#else
 extern char** environ;
+#endif
 
 namespace dw {
 namespace {
@@ -87,6 +101,13 @@ bool Device::openUrl(std::string_view url) {
 
 bool openUrlWithSystem(const std::string& url) {
     if (!Device::isAllowedUrl(url)) return false;
+#if defined(__EMSCRIPTEN__)
+    if (!deskwork_open_window(url.c_str())) {
+        log::warn("cannot open link {}: the browser has no window to open it in", url);
+        return false;
+    }
+    return true;
+#else
     // The link is one argument of xdg-open, never a shell command line.
     std::string program = "xdg-open";
     char* argv[] = {program.data(), const_cast<char*>(url.c_str()), nullptr};
@@ -99,6 +120,7 @@ bool openUrlWithSystem(const std::string& url) {
     int status = 0;
     waitpid(pid, &status, WNOHANG);
     return true;
+#endif
 }
 
 }  // namespace dw

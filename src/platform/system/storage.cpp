@@ -229,6 +229,7 @@ bool Storage::commit(const std::vector<Change>& changes) {
     if (faultHook && faultHook("before-record-removed")) return false;
     ::unlink(recordPath.c_str());
     syncDir(dir_);
+    if (changed) changed();
     return true;
 }
 
@@ -320,6 +321,7 @@ bool Storage::write(const std::string& path, std::string_view text) {
         return false;
     }
     syncDir(dir);
+    if (changed) changed();
     return true;
 }
 
@@ -328,6 +330,7 @@ bool Storage::remove(const std::string& path) {
     bool removed = fs::remove(path, ec);
     if (ec) log::error("cannot delete {}: {}", path, ec.message());
     if (removed) syncDir(parentDir(path));
+    if (removed && changed) changed();
     return removed && !ec;
 }
 
@@ -345,6 +348,7 @@ bool Storage::moveAside(const std::string& from, const std::string& to) {
         return false;
     }
     syncDir(parentDir(to));
+    if (changed) changed();
     return true;
 }
 

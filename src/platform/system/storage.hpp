@@ -64,6 +64,10 @@ public:
     // record was written (nothing changed) or after (the next open of the storage finishes it).
     bool commit(const std::vector<Change>& changes);
 
+    // Called after a write, commit, removal or move has finished on disk. The web host copies the data directory
+    // to the browser's IndexedDB then, which is where it outlives the page.
+    std::function<void()> changed;
+
     // Test hook: called at the named stages of a write ("temp-written", "before-rename") and of a commit
     // ("temps-written", "record-written", "before-rename" once per change, "before-record-removed"); returning true
     // aborts there, as a crash would.

@@ -242,12 +242,37 @@ std::optional<std::string_view> CfgDecoder::GetTag() {
     }
     _expectingGetData = true;
     _tagStart = _position;
-    currentTag = ToNextSplitter();
+    size_t at = findSplitter(_data, _position);
+    if (at == std::string_view::npos) ToNextSplitter();  // throws the framing error
+    currentTag = _data.substr(_position, at - _position);
+    _position = at + 1;
     ++currentTagIndex;
     return currentTag;
 }
 
 std::string_view CfgDecoder::GetData() {
+    // Inside data known to be well-formed, a well-framed entry is read here; anything else (and every failure, for
+    // its message) goes the general way below, which reads the same entry from the same position again.
+    if (_expectingGetData && _wellFormed) {
+        const char* t = _data.data();
+        size_t n = _data.size(), i = _position, units = 0;
+        for (; i < n && static_cast<unsigned char>(t[i] - '0') < 10 && units <= n; ++i)
+            units = units * 10 + static_cast<size_t>(t[i] - '0');
+        if (i > _position && i < n && t[i] == '|' && units < n - i) {
+            size_t start = i + 1, bytes = units;
+            if (_ascii || utf16::advanceWellFormed(_data.substr(start), units, bytes) == utf16::Advance::ok) {
+                size_t end = start + bytes;
+                if (end < n && t[end] == '|') {
+                    _expectingGetData = false;
+                    _position = end + 1;
+                    std::string_view data(t + start, bytes);
+                    _lastData = _lastWellFormed = data;
+                    _lastAscii = _ascii || bytes == units;
+                    return data;
+                }
+            }
+        }
+    }
     if (!_expectingGetData) dw::log::error("Was expecting Get Tag");
     _expectingGetData = false;
     using cfg_scan::Knowledge;

@@ -137,6 +137,25 @@ public:
         return target;
     }
 
+    // The entry just read, with what the decoder learnt of its data; Recall makes it the entry just read again, so
+    // a nested decoder made for it knows as much (and an error inside names it) as when it was read. Readers that collect the entries
+    // of a list before making its elements (to allocate the list once) use them.
+    struct EntryKnowledge {
+        std::string_view tag;
+        std::string_view data;
+        bool wellFormed = false;
+        bool ascii = false;
+    };
+    EntryKnowledge LastEntry() const {
+        return {currentTag, _lastData, _lastWellFormed.data() == _lastData.data(), _lastAscii};
+    }
+    void Recall(const EntryKnowledge& e) {
+        currentTag = e.tag;
+        _lastData = e.data;
+        _lastWellFormed = e.wellFormed ? e.data : std::string_view();
+        _lastAscii = e.ascii;
+    }
+
     // Throws CfgFormatError located at the start of the current entry: for readers that find the structure of an
     // entry wrong (a bad "len", a repeated dictionary key).
     [[noreturn]] void FormatError(std::string expected) const { fail(std::move(expected), _tagStart); }

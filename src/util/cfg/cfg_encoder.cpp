@@ -1,9 +1,12 @@
 #include "util/cfg/cfg_encoder.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "platform/core/object.hpp"
 #include "platform/system/log.hpp"
@@ -28,12 +31,53 @@ std::string_view intText(I value, char (&buf)[24]) {
 
 // Text buffers of finished builders, reused by new ones: every nested value is written by a short-lived builder,
 // and reusing their buffers saves most allocations. Never destroyed, so builders in static objects stay safe.
-std::vector<std::string>& bufferPool() {
-    static auto* pool = new std::vector<std::string>();
+struct PooledBuffer {
+    char* text;
+    size_t capacity;
+};
+std::vector<PooledBuffer>& bufferPool() {
+    static auto* pool = new std::vector<PooledBuffer>();
     return *pool;
 }
 constexpr size_t kPooledBuffers = 32;
 constexpr size_t kPooledCapacity = 64 * 1024;
+
+// Copies a short piece without a call (tags and length tokens are a few bytes); longer ones go to memcpy.
+inline char* put(char* to, std::string_view s) {
+    size_t n = s.size();
+    const char* from = s.data();
+    if (n > 16) {
+        std::memcpy(to, from, n);
+    } else if (n >= 8) {
+        uint64_t a, b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + n - 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, from, 4);
+        std::memcpy(&b, from + n - 4, 4);
+        std::memcpy(to, &a, 4);
+        std::memcpy(to + n - 4, &b, 4);
+    } else if (n > 0) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    }
+    return to + n;
+}
+
+// UTF-16 length of a tag, and whether it holds "|" (short ASCII tags are the rule).
+inline size_t tagUnits(std::string_view tag, bool& splitter) {
+    bool ascii = true;
+    splitter = false;
+    for (char c : tag) {
+        splitter |= c == CfgEncoder::Splitter;
+        ascii &= static_cast<unsigned char>(c) < 0x80;
+    }
+    return ascii ? tag.size() : utf16::length(tag);
+}
 
 [[noreturn]] void throwTooDeep() {
     throw CfgFormatError("nesting of at most " + std::to_string(kCfgMaxDepth) +
@@ -58,43 +102,63 @@ CfgEncoder cfg_detail::EncodeNested(const ICfg& obj) {
 CfgEncoder::CfgEncoder() {
     auto& pool = bufferPool();
     if (!pool.empty()) {
-        _builder = std::move(pool.back());
+        _alloc = pool.back().text;
+        _end = _alloc + pool.back().capacity;
+        _text = _alloc + kHeadroom;
         pool.pop_back();
-        _builder.clear();
     }
 }
 
 CfgEncoder::~CfgEncoder() {
     releaseLock();
+    if (!_alloc) return;
     auto& pool = bufferPool();
-    size_t capacity = _builder.capacity();
-    if (capacity > sizeof(std::string) && capacity <= kPooledCapacity && pool.size() < kPooledBuffers)
-        pool.push_back(std::move(_builder));
+    auto capacity = static_cast<size_t>(_end - _alloc);
+    if (capacity <= kPooledCapacity && pool.size() < kPooledBuffers) pool.push_back({_alloc, capacity});
+    else std::free(_alloc);
 }
 
-CfgEncoder::CfgEncoder(CfgEncoder&& o) noexcept
-    : _builder(std::move(o._builder)), _toUnlock(o._toUnlock), _units(o._units), _depth(o._depth) {
-    if (_toUnlock) _toUnlock->_lockedBy = this;
-    o._toUnlock = nullptr;
-    o._builder.clear();
+void CfgEncoder::takeText(CfgEncoder& o) noexcept {
+    _alloc = o._alloc;
+    _end = o._end;
+    _text = o._text;
+    _size = o._size;
+    _units = o._units;
+    _depth = o._depth;
+    o._alloc = o._end = o._text = nullptr;
+    o._size = 0;
     o._units = 0;
     o._depth = 1;
+}
+
+CfgEncoder::CfgEncoder(CfgEncoder&& o) noexcept : _toUnlock(o._toUnlock) {
+    takeText(o);
+    if (_toUnlock) _toUnlock->_lockedBy = this;
+    o._toUnlock = nullptr;
 }
 
 CfgEncoder& CfgEncoder::operator=(CfgEncoder&& o) noexcept {
     if (this != &o) {
         releaseLock();
-        _builder = std::move(o._builder);
+        std::free(_alloc);
+        takeText(o);
         _toUnlock = o._toUnlock;
         if (_toUnlock) _toUnlock->_lockedBy = this;
-        _units = o._units;
-        _depth = o._depth;
         o._toUnlock = nullptr;
-        o._builder.clear();
-        o._units = 0;
-        o._depth = 1;
     }
     return *this;
+}
+
+char* CfgEncoder::grow(size_t bytes) {
+    size_t offset = _alloc ? static_cast<size_t>(_text - _alloc) : kHeadroom;
+    if (bytes > std::numeric_limits<size_t>::max() / 2 - _size - offset) throw std::bad_alloc();
+    size_t capacity = std::max({offset + _size + bytes, static_cast<size_t>(_end - _alloc) * 2, size_t{256}});
+    auto* text = static_cast<char*>(std::realloc(_alloc, capacity));
+    if (!text) throw std::bad_alloc();
+    _alloc = text;
+    _end = text + capacity;
+    _text = text + offset;
+    return _text + _size;
 }
 
 void CfgEncoder::releaseLock() {
@@ -105,21 +169,31 @@ void CfgEncoder::releaseLock() {
     _toUnlock = nullptr;
 }
 
-void CfgEncoder::appendEntry(std::string_view tag, std::string_view data, size_t dataUnits, int dataDepth) {
-    if (std::memchr(tag.data(), Splitter, tag.size()))
+size_t CfgEncoder::checkEntry(std::string_view tag, int dataDepth) {
+    bool splitter;
+    size_t tagLength = tagUnits(tag, splitter);
+    if (splitter)
         throw CfgFormatError("a tag without '|' (the tag \"" + std::string(tag) +
                              "\" could not be read back; use a fixed tag without '|')");
     if (dataDepth + 1 > kCfgMaxDepth) throwTooDeep();
+    return tagLength;
+}
+
+void CfgEncoder::appendEntry(std::string_view tag, std::string_view data, size_t dataUnits, int dataDepth) {
+    size_t tagLength = checkEntry(tag, dataDepth);
     if (dataDepth + 1 > _depth) _depth = dataDepth + 1;
     char buf[24];
     std::string_view len = intText(dataUnits, buf);
-    _builder.append(tag);
-    _builder.push_back(Splitter);
-    _builder.append(len);
-    _builder.push_back(Splitter);
-    _builder.append(data);
-    _builder.push_back(Splitter);
-    _units += utf16::length(tag) + len.size() + dataUnits + 3;
+    size_t bytes = tag.size() + len.size() + data.size() + 3;
+    char* p = tail(bytes);
+    p = put(p, tag);
+    *p++ = Splitter;
+    p = put(p, len);
+    *p++ = Splitter;
+    p = put(p, data);
+    *p = Splitter;
+    _size += bytes;
+    _units += tagLength + len.size() + dataUnits + 3;
 }
 
 // --- core ---
@@ -135,7 +209,33 @@ CfgEncoder& CfgEncoder::Add_String(std::string_view tag, const char* data) {
 
 CfgEncoder& CfgEncoder::Add(std::string_view tag, CfgEncoder nested) {
     nested.releaseLock();
-    appendEntry(tag, nested._builder, nested._units, nested._depth);
+    char buf[24];
+    std::string_view len = intText(nested._units, buf);
+    size_t prefix = tag.size() + len.size() + 2;
+    if (_size == 0 && nested._alloc && prefix <= static_cast<size_t>(nested._text - nested._alloc)) {
+        // The first entry of this builder: its text goes around the nested one in place instead of being copied
+        // (a document of one big entry, such as a list under one tag, is common).
+        size_t tagLength = checkEntry(tag, nested._depth);
+        *nested.tail(1) = Splitter;
+        char* p = nested._text - prefix;
+        p = put(p, tag);
+        *p++ = Splitter;
+        p = put(p, len);
+        *p = Splitter;
+        size_t units = tagLength + len.size() + nested._units + 3;
+        size_t bytes = prefix + nested._size + 1;
+        int depth = std::max(_depth, nested._depth + 1);
+        std::swap(_alloc, nested._alloc);
+        std::swap(_end, nested._end);
+        _text = nested._text - prefix;
+        nested._text = nested._alloc ? nested._alloc + kHeadroom : nullptr;
+        nested._size = 0;
+        _size = bytes;
+        _units = units;
+        _depth = depth;
+        return *this;
+    }
+    appendEntry(tag, nested.View(), nested._units, nested._depth);
     return *this;
 }
 
@@ -146,13 +246,13 @@ CfgEncoder& CfgEncoder::Add(std::string_view tag, std::optional<CfgEncoder> nest
 
 std::string CfgEncoder::ToString() & {
     releaseLock();
-    return _builder;
+    return std::string(View());
 }
 
 std::string CfgEncoder::ToString() && {
     releaseLock();
-    std::string text = std::move(_builder);
-    _builder.clear();
+    std::string text(View());
+    _size = 0;
     _units = 0;
     return text;
 }

@@ -145,7 +145,7 @@ public:
     std::string ToString() &&;
     // Locks `tags` until the text is taken or the builder is dropped.
     CfgEncoder& Lock(UnrecognizedTagsList& tags);
-    std::string_view View() const { return _builder; }
+    std::string_view View() const { return {_text, _size}; }
     // Length of the text in UTF-16 code units.
     size_t Units() const { return _units; }
     // Nesting depth of the text: 1 for a document of plain entries.
@@ -332,8 +332,23 @@ private:
         appendEntry(tag, asciiData, asciiData.size(), 0);
     }
     void releaseLock();
+    // Room for `bytes` more at the end of the text; returns where they go.
+    char* tail(size_t bytes) {
+        return static_cast<size_t>(_end - _text) - _size >= bytes ? _text + _size : grow(bytes);
+    }
+    char* grow(size_t bytes);
+    // The tag's UTF-16 length; throws for what could not be read back (a "|" in the tag, too deep a nesting).
+    static size_t checkEntry(std::string_view tag, int dataDepth);
+    void takeText(CfgEncoder& o) noexcept;
 
-    std::string _builder;
+    // The text: plain bytes (malloc'd, reused through a pool), so an entry costs one capacity check and a few
+    // stores instead of six appends. It starts a little way into its buffer, so that a builder whose first entry
+    // is a nested document can write the entry's tag and length in front of that document instead of copying it.
+    static constexpr size_t kHeadroom = 24;
+    char* _alloc = nullptr;  // the buffer
+    char* _end = nullptr;    // and its end
+    char* _text = nullptr;   // the text, within it
+    size_t _size = 0;
     UnrecognizedTagsList* _toUnlock = nullptr;
     size_t _units = 0;
     int _depth = 1;

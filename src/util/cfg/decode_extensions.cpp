@@ -210,12 +210,11 @@ void DecodeInto(std::string_view data, dw::LayoutRect& rect) {
 namespace {
 template <class V, class Parse>
 void decodeValues(std::string_view data, std::vector<V>& out, Parse parse) {
-    std::vector<V> result;
     CfgDecoder d(data);
-    for (std::string_view tag : d) {
-        (void)tag;
-        result.push_back(parse(d.GetData()));
-    }
+    detail::ListEntries entries(d);
+    std::vector<V> result;
+    result.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) result.push_back(parse(entries.recall(d, i)));
     out = std::move(result);
 }
 }  // namespace

@@ -251,15 +251,49 @@ void Decode_List(std::string_view data, std::vector<std::unique_ptr<T>>& out) {
     out = std::move(result);
 }
 
+namespace detail {
+// The entries of a list document, read before its elements are made so that the list is allocated once at its final
+// size (elements moved as a vector grows cost far more than these views). Short lists stay on the stack.
+class ListEntries {
+public:
+    explicit ListEntries(CfgDecoder& d) {
+        for (std::string_view tag : d) {
+            (void)tag;
+            d.GetData();
+            add(d.LastEntry());
+        }
+    }
+    size_t size() const { return size_; }
+    // Makes entry `i` the decoder's entry just read again (for what nested decoders learn of it); returns its data.
+    std::string_view recall(CfgDecoder& d, size_t i) const {
+        const CfgDecoder::EntryKnowledge& e = i < kInline ? inline_[i] : spill_[i - kInline];
+        d.Recall(e);
+        return e.data;
+    }
+
+private:
+    static constexpr size_t kInline = 8;
+    void add(const CfgDecoder::EntryKnowledge& e) {
+        if (size_ < kInline) inline_[size_] = e;
+        else spill_.push_back(e);
+        ++size_;
+    }
+    CfgDecoder::EntryKnowledge inline_[kInline];
+    std::vector<CfgDecoder::EntryKnowledge> spill_;
+    size_t size_ = 0;
+};
+}  // namespace detail
+
 template <class T>
 requires std::derived_from<T, ICfg> && std::default_initializable<T>
 void Decode_List(std::string_view data, std::vector<T>& out) {
-    std::vector<T> result;
     CfgDecoder d(data);
-    for (std::string_view tag : d) {
-        (void)tag;
-        T& v = result.emplace_back();
-        static_cast<ICfg&>(v).Decode(d.GetData());
+    detail::ListEntries entries(d);
+    std::vector<T> result;
+    result.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        std::string_view element = entries.recall(d, i);
+        static_cast<ICfg&>(result.emplace_back()).Decode(element);
     }
     out = std::move(result);
 }

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/math/float_text.hpp"
+
 namespace util::number_text {
 namespace {
 
@@ -54,7 +56,7 @@ constexpr double kPow10[52] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1
                                1e39, 1e40, 1e41, 1e42, 1e43, 1e44, 1e45, 1e46, 1e47, 1e48, 1e49, 1e50, 1e51};
 
 size_t exactGeneral7(float value, char* buf) {
-    auto res = std::to_chars(buf, buf + 32, value, std::chars_format::general, 7);
+    auto res = dw::float_text::toChars(buf, buf + 32, value, std::chars_format::general, 7);
     size_t n = static_cast<size_t>(res.ptr - buf);
     for (size_t i = 0; i < n; ++i)
         if (buf[i] == 'e') {
@@ -142,6 +144,64 @@ size_t fastGeneral7(float value, char* buf) {
     return static_cast<size_t>(out - buf);
 }
 
+constexpr float kPow10f[11] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+constexpr double kNegPow10[11] = {1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8, 1e-9, 1e-10};
+
+// The number texts the writer makes ("-12.5", "0.0001", "1.5E-05"): at most 2^24 as digits and a decimal exponent
+// within 10 either way, read to the float the general reader gives. The digits are an exact float; a positive power
+// of ten is one too, so one multiplication rounds correctly. A negative one is multiplied in double precision, whose
+// error (about two units of the double's last place) decides the float only when the product lies that close to a
+// midpoint between two floats; those few are divided exactly instead. False for anything else (signs, spaces, long
+// digit runs, special values), which the general reader takes.
+bool fastFloat(std::string_view s, float& out) {
+    const char *p = s.data(), *end = p + s.size();
+    bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    uint64_t m = 0;
+    int digits = 0;
+    const char* dot = nullptr;
+    const char* first = p;
+    // One loop over the digits on both sides of the point: the lengths vary from number to number.
+    for (; p < end; ++p) {
+        auto d = static_cast<unsigned>(*p - '0');
+        if (d < 10) {
+            m = m * 10 + d;
+            ++digits;
+        } else if (*p == '.' && !dot) {
+            dot = p;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0 || dot == first || dot == p - 1) return false;  // "1." and ".5" go to the general reader
+    int exponent = dot ? -static_cast<int>(p - dot - 1) : 0;
+    if (p < end && (*p == 'E' || *p == 'e')) {
+        ++p;
+        bool down = p < end && *p == '-';
+        if (p < end && (*p == '-' || *p == '+')) ++p;
+        const char* e = p;
+        int x = 0;
+        while (p < end && *p >= '0' && *p <= '9' && p - e < 3) x = x * 10 + (*p++ - '0');
+        if (p == e) return false;
+        exponent += down ? -x : x;
+    }
+    if (p != end || digits > 18 || m > (uint64_t{1} << 24) || exponent < -10 || exponent > 10) return false;
+    float v;
+    if (exponent >= 0) {
+        v = static_cast<float>(m) * kPow10f[exponent];
+    } else {
+        double d = static_cast<double>(m) * kNegPow10[-exponent];
+        uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        // The 29 bits a float drops: 2^28 is the midpoint.
+        uint64_t dropped = bits & ((uint64_t{1} << 29) - 1);
+        if (dropped + 8 - (uint64_t{1} << 28) <= 16) v = static_cast<float>(m) / kPow10f[-exponent];
+        else v = static_cast<float>(d);
+    }
+    out = negative ? -v : v;
+    return true;
+}
+
 }  // namespace
 
 size_t formatFloat(float value, char* buf) {
@@ -191,6 +251,16 @@ float roundDecimals(float value, int decimals) {
 }
 
 std::optional<int32_t> parseInt(std::string_view text) {
+    // Plain decimal text of up to 9 digits, as the writer makes it, needs no range check.
+    if (!text.empty() && text.size() <= 10) {
+        size_t i = text[0] == '-' ? 1 : 0;
+        if (i < text.size() && text.size() - i <= 9) {
+            int32_t v = 0;
+            size_t j = i;
+            for (; j < text.size() && text[j] >= '0' && text[j] <= '9'; ++j) v = v * 10 + (text[j] - '0');
+            if (j == text.size()) return i ? -v : v;
+        }
+    }
     bool negative;
     if (!splitSign(text, negative)) return std::nullopt;
     auto m = digits(text);
@@ -214,6 +284,7 @@ std::optional<uint32_t> parseUInt(std::string_view text) {
 }
 
 std::optional<float> parseFloat(std::string_view text) {
+    if (float v; fastFloat(text, v)) return v;
     bool negative;
     if (!splitSign(text, negative)) return std::nullopt;
     float v;
@@ -224,7 +295,7 @@ std::optional<float> parseFloat(std::string_view text) {
     } else {
         char c = text.front();
         if (!((c >= '0' && c <= '9') || c == '.')) return std::nullopt;  // keeps "inf" and hex forms out
-        auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::general);
+        auto [p, ec] = dw::float_text::fromChars(text.data(), text.data() + text.size(), v);
         if (ec != std::errc() || p != text.data() + text.size()) return std::nullopt;
     }
     return negative ? -v : v;

@@ -80,9 +80,135 @@ inline size_t asciiPrefix(const unsigned char* p) {
     else return static_cast<size_t>(std::countl_zero(high)) / 8;
 }
 
+// UTF-8 validation as a table-driven automaton: each state is a bit offset into the byte's row, and the row holds
+// the next state for every state, so one step is a load and a shift with no branch. The error state is 0 and stays.
+enum State : uint32_t {
+    kError = 0,
+    kAccept = 6,
+    kTail1 = 12,
+    kTail2 = 18,
+    kTail3 = 24,
+    kAfterE0 = 30,
+    kAfterED = 36,
+    kAfterF0 = 42,
+    kAfterF4 = 48
+};
+
+constexpr std::array<uint64_t, 256> makeRows() {
+    std::array<uint64_t, 256> rows{};
+    for (int c = 0; c < 256; ++c) {
+        auto next = [&](uint32_t from, uint32_t to) { rows[c] |= static_cast<uint64_t>(to) << from; };
+        if (c < 0x80) next(kAccept, kAccept);
+        else if (c >= 0xC2 && c <= 0xDF) next(kAccept, kTail1);
+        else if (c == 0xE0) next(kAccept, kAfterE0);
+        else if (c == 0xED) next(kAccept, kAfterED);
+        else if (c >= 0xE1 && c <= 0xEF) next(kAccept, kTail2);
+        else if (c == 0xF0) next(kAccept, kAfterF0);
+        else if (c >= 0xF1 && c <= 0xF3) next(kAccept, kTail3);
+        else if (c == 0xF4) next(kAccept, kAfterF4);
+        if (c >= 0x80 && c <= 0xBF) {
+            next(kTail1, kAccept);
+            next(kTail2, kTail1);
+            next(kTail3, kTail2);
+            if (c >= 0xA0) next(kAfterE0, kTail1);
+            if (c <= 0x9F) next(kAfterED, kTail1);
+            if (c >= 0x90) next(kAfterF0, kTail2);
+            if (c <= 0x8F) next(kAfterF4, kTail2);
+        }
+    }
+    return rows;
+}
+constexpr std::array<uint64_t, 256> kRows = makeRows();
+
+// The state stays in the low 6 bits; the bits above are left over from the row and ignored, so a step is one shift
+// (whose count the processor takes modulo 64) on the chain from byte to byte.
+inline uint64_t step(uint64_t state, unsigned char c) { return kRows[c] >> (state & 63); }
+
+// Sum of the bytes of a word whose bytes are at most 31 each.
+inline size_t byteSum(uint64_t w) { return static_cast<size_t>((w * 0x0101010101010101ull) >> 56); }
+
+// Whether the last few bytes [p, end) are ASCII, read as a word or two; the text before p belongs to the same view
+// (so reading back from `end` stays inside it). Texts shorter than 4 bytes go byte by byte.
+inline bool asciiTail(const unsigned char* p, const unsigned char* end, const unsigned char* begin) {
+    size_t n = static_cast<size_t>(end - p);
+    if (end - begin >= 8) {
+        uint64_t w = load8(end - 8);
+        if constexpr (std::endian::native == std::endian::little) w >>= 8 * (8 - n);
+        else w <<= 8 * (8 - n);
+        return (w & kHighBits) == 0;
+    }
+    if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, end - 4, 4);
+        return ((a | b) & 0x80808080u) == 0;
+    }
+    for (; p < end; ++p)
+        if (*p >= 0x80) return false;
+    return true;
+}
+
+// Whether the whole of `text` is well-formed UTF-8 (so it also starts and ends on character boundaries).
+bool wellFormed(const unsigned char* p, const unsigned char* end) {
+    const unsigned char* begin = p;
+    uint64_t state = kAccept;
+    while (end - p >= 8) {
+        uint64_t w = load8(p);
+        if ((w & kHighBits) == 0 && (state & 63) == kAccept) {
+            p += 8;
+            continue;
+        }
+        for (int i = 0; i < 8; ++i) state = step(state, p[i]);
+        p += 8;
+    }
+    if (p < end && (state & 63) == kAccept && asciiTail(p, end, begin)) return true;
+    for (; p < end; ++p) state = step(state, *p);
+    return (state & 63) == kAccept;
+}
+
+// The UTF-16 length of well-formed text in one pass of whole words; false (and nothing counted) when the text is
+// not well-formed, for the exact walk to count.
+bool lengthWellFormed(const unsigned char* p, const unsigned char* end, size_t& units) {
+    const unsigned char* begin = p;
+    uint64_t state = kAccept;
+    size_t total = 0;
+    while (end - p >= 8) {
+        uint64_t w = load8(p);
+        p += 8;
+        if ((w & kHighBits) == 0 && (state & 63) == kAccept) {
+            total += 8;
+            continue;
+        }
+        for (int i = -8; i < 0; ++i) state = step(state, p[i]);
+        total += byteSum(unitsPerByte(w));
+    }
+    if (p < end && (state & 63) == kAccept && asciiTail(p, end, begin)) {
+        units = total + static_cast<size_t>(end - p);
+        return true;
+    }
+    for (; p < end; ++p) {
+        state = step(state, *p);
+        total += static_cast<size_t>(!cont(*p)) + static_cast<size_t>(*p >= 0xF0);
+    }
+    if ((state & 63) != kAccept) return false;
+    units = total;
+    return true;
+}
+
+// The byte-by-byte count, which also gives every malformed byte its one unit.
+size_t lengthExact(std::string_view text);
+
 }  // namespace
 
 size_t length(std::string_view text) {
+    auto p = reinterpret_cast<const unsigned char*>(text.data());
+    size_t units;
+    if (lengthWellFormed(p, p + text.size(), units)) return units;
+    return lengthExact(text);
+}
+
+namespace {
+size_t lengthExact(std::string_view text) {
     auto p = reinterpret_cast<const unsigned char*>(text.data());
     auto end = p + text.size();
     size_t total = 0;
@@ -107,6 +233,7 @@ size_t length(std::string_view text) {
     }
     return total;
 }
+}  // namespace
 
 Advance advance(std::string_view text, size_t units, size_t& bytes) {
     bool clean = true;
@@ -116,6 +243,15 @@ Advance advance(std::string_view text, size_t units, size_t& bytes) {
 Advance advance(std::string_view text, size_t units, size_t& bytes, bool& clean) {
     clean = true;
     auto begin = reinterpret_cast<const unsigned char*>(text.data());
+    // Walked as well-formed text and checked afterwards; only text that is not well-formed takes the exact walk.
+    if (text.size() >= 8 && asciiPrefix(begin) >= units) {
+        bytes = units;
+        return Advance::ok;
+    }
+    if (size_t b; advanceWellFormed(text, units, b) == Advance::ok && wellFormed(begin, begin + b)) {
+        bytes = b;
+        return Advance::ok;
+    }
     auto p = begin, end = begin + text.size();
     if (units > text.size()) {  // every unit takes at least one byte
         bytes = text.size();
@@ -178,6 +314,23 @@ Advance advanceWellFormed(std::string_view text, size_t units, size_t& bytes) {
         if (u > units) break;
         units -= u;
         p += 8;
+    }
+    // The last character within the next word: the running sum of units per byte, and the first byte where it
+    // reaches what is left.
+    if constexpr (std::endian::native == std::endian::little) {
+        if (units > 0 && units <= 16 && end - p >= 8) {
+            uint64_t running = unitsPerByte(load8(p)) * 0x0101010101010101ull;
+            uint64_t reached = ((running | kHighBits) - units * 0x0101010101010101ull) & kHighBits;
+            if (reached) {
+                size_t k = static_cast<size_t>(std::countr_zero(reached)) / 8;
+                if (((running >> (8 * k)) & 0xFF) > units) {
+                    bytes = static_cast<size_t>(p - begin) + k;
+                    return Advance::splitPair;
+                }
+                p += k + 1;
+                units = 0;
+            }
+        }
     }
     // The last few bytes one by one, by the same count; then the rest of the last character.
     while (units > 0) {

@@ -27,20 +27,20 @@ void CountlessInt::Set(int ind, int val) {
         TakeFruit(ind, old);
         return;
     }
-    if (uint64_t* leaf = FindFruit(ind)) {
-        *leaf = MakeFruit(val);
+    if (Entry e = FindEntry(ind)) {
+        SetPayload(e, val);
         return;
     }
-    AddFruit(MakeBottom(ind), ind & 7, val);
+    AddEntry(ind, val, MakeFruit(val));
 }
 
 void CountlessInt::Add(int ind, int val) {
     CheckIndex(ind);
-    if (uint64_t* leaf = FindFruit(ind)) {
-        *leaf = MakeFruit(static_cast<int32_t>(static_cast<uint32_t>(FruitValue(*leaf)) + static_cast<uint32_t>(val)));
+    if (Entry e = FindEntry(ind)) {
+        SetPayload(e, static_cast<int32_t>(static_cast<uint32_t>(e.Payload()) + static_cast<uint32_t>(val)));
         return;
     }
-    AddFruit(MakeBottom(ind), ind & 7, val);
+    AddEntry(ind, val, MakeFruit(val));
 }
 
 CountlessEnumeration<CountlessInt, int, true> CountlessInt::GetEnumerator() {
@@ -113,18 +113,18 @@ void CountlessBool::Set(int ind, bool val) {
     CheckIndex(ind);
     int entry = ind >> 5;
     uint32_t bit = 1u << (ind & 31);
-    if (uint64_t* leaf = FindFruit(entry)) {
-        uint32_t mask = static_cast<uint32_t>(FruitValue(*leaf));
+    if (Entry e = FindEntry(entry)) {
+        uint32_t mask = static_cast<uint32_t>(e.Payload());
         mask = val ? mask | bit : mask & ~bit;
         if (mask) {
-            *leaf = MakeFruit(static_cast<int32_t>(mask));
+            SetPayload(e, static_cast<int32_t>(mask));
         } else {
             int32_t old;
             TakeFruit(entry, old);
         }
         return;
     }
-    if (val) AddFruit(MakeBottom(entry), entry & 7, static_cast<int32_t>(bit));
+    if (val) AddEntry(entry, static_cast<int32_t>(bit), MakeFruit(static_cast<int32_t>(bit)));
 }
 
 bool CountlessBool::Toggle(int ind) {

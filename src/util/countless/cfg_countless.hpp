@@ -54,8 +54,8 @@ public:
 
     // 0 when nothing is stored (or `ind` is negative).
     int Get(int ind) const {
-        const uint64_t* leaf = FindFruit(ind);
-        return leaf ? FruitValue(*leaf) : 0;
+        Entry e = FindEntry(ind);
+        return e ? e.Payload() : 0;
     }
     int GetIfExists(int ind) const { return Get(ind); }
     int operator[](int ind) const { return Get(ind); }
@@ -88,8 +88,8 @@ public:
     // false when not set (or `ind` is negative). Index i is bit i mod 32 of the entry at i / 32.
     bool Get(int ind) const {
         if (ind < 0) return false;
-        const uint64_t* leaf = FindFruit(ind >> 5);
-        return leaf && (static_cast<uint32_t>(FruitValue(*leaf)) >> (ind & 31) & 1u);
+        Entry e = FindEntry(ind >> 5);
+        return e && (static_cast<uint32_t>(e.Payload()) >> (ind & 31) & 1u);
     }
     bool GetIfExists(int ind) const { return Get(ind); }
     bool operator[](int ind) const { return Get(ind); }

@@ -82,8 +82,9 @@ CountlessBase::~CountlessBase() { Release(); }
 
 CountlessBase::CountlessBase(CountlessBase&& o) noexcept
     : firstFree(o.firstFree), lastFreeIndex(o.lastFreeIndex), depth(o.depth), max(o.max), count(o.count),
-      br(std::exchange(o.br, nullptr)) {
+      br(std::exchange(o.br, nullptr)), _bottoms(std::move(o._bottoms)) {
     o.DropFinger();
+    o._bottoms.clear();
     o.depth = 0;
     o.max = BranchSize;
     o.count = 0;
@@ -95,6 +96,8 @@ CountlessBase& CountlessBase::operator=(CountlessBase&& o) noexcept {
     if (this == &o) return *this;
     Release();
     o.DropFinger();
+    _bottoms = std::move(o._bottoms);
+    o._bottoms.clear();
     firstFree = std::exchange(o.firstFree, 0);
     lastFreeIndex = std::exchange(o.lastFreeIndex, 0);
     depth = std::exchange(o.depth, 0);
@@ -105,7 +108,7 @@ CountlessBase& CountlessBase::operator=(CountlessBase&& o) noexcept {
 }
 
 void CountlessBase::Release() noexcept {
-    DropFinger();
+    ForgetBottoms();
     if (!br) return;
     DiscardCascade(br, depth);
     poolBranch(br);
@@ -177,10 +180,10 @@ void CountlessBase::DiscardFruit(VariableBranch* b, int no) {
 }
 
 void CountlessBase::DiscardCascade(VariableBranch* b, int dp) {
-    DropFinger();
+    ForgetBottoms();
     for (int s = 0; s < BranchSize; ++s) {
         if (!b->br[s]) continue;
-        if (dp > 0) {
+        if (dp > 0 && !IsLone(b->br[s])) {
             DiscardCascade(Child(b->br[s]), dp - 1);
             DiscardBranch(b, s);
         } else {
@@ -190,82 +193,188 @@ void CountlessBase::DiscardCascade(VariableBranch* b, int dp) {
 }
 
 void CountlessBase::TryReduceDepth() {
-    DropFinger();
-    while (depth > 0 && br->value == 1 && br->br[0]) {
-        VariableBranch* old = br;
-        br = Child(old->br[0]);
-        old->br[0] = 0;
-        poolBranch(old);
+    while (depth > 0) {
+        uint64_t first = br->br[0];
+        if (br->value == 0) {
+            // An empty root stands for any height: the lowest.
+        } else if (br->value == 1 && first && IsLone(first)) {
+            // The root's only entry goes one level down, in the same root.
+            br->br[0] = 0;
+            int k = LoneIndex(first);
+            int below = depth - 1;
+            br->br[(k >> (3 * below)) & 7] = below > 0 ? first : LeafWord(LonePayload(first));
+        } else if (br->value == 1 && first) {
+            VariableBranch* old = br;
+            br = Child(first);
+            old->br[0] = 0;
+            poolBranch(old);
+        } else {
+            break;
+        }
+        DropFinger();
         depth -= 1;
         max /= BranchSize;
     }
 }
 
 void CountlessBase::Clear() {
-    DropFinger();
+    ForgetBottoms();
     if (br) DiscardCascade(br, depth);
+}
+
+// --- the table of bottom branches ---
+
+void CountlessBase::NoteBottom(uint32_t base, VariableBranch* b, bool mayGrow) const {
+    _finger = b;
+    _fingerBase = base;
+    if (base < _bottoms.size()) {
+        _bottoms[base] = b;
+        return;
+    }
+    // Only for a tree dense as a whole (which a few low sparse indexes are not), at most 2 bytes an entry.
+    if (!mayGrow || count < max / 64 || base >= static_cast<uint32_t>(count) / 4 + 1) return;
+    try {
+        _bottoms.resize(base + 1);
+        _bottoms[base] = b;
+    } catch (...) {}  // a lookup aid: without it the tree is whole
+}
+
+void CountlessBase::ForgetBottom(uint32_t base) const {
+    DropFinger();
+    if (base < _bottoms.size()) _bottoms[base] = nullptr;
+}
+
+void CountlessBase::ForgetBottoms() const {
+    DropFinger();
+    _bottoms.clear();
 }
 
 // --- descents ---
 
-VariableBranch* CountlessBase::MakeBottom(int ind) {
-    CheckIndex(ind);
-    if (VariableBranch* known = FindBottom(ind)) return known;
-    if (!br) br = GetNewBranch();
-    while (ind >= max) {
+CountlessBase::Entry CountlessBase::FindEntryFar(int ind) const {
+    if (ind < 0 || ind >= max || !br) return {};
+    uint32_t u = static_cast<uint32_t>(ind);
+    VariableBranch* b;
+    if ((u >> 3) < _bottoms.size() && (b = _bottoms[u >> 3])) {
+        _finger = b;
+        _fingerBase = u >> 3;
+    } else {
+        b = br;
+        for (int lvl = depth; lvl > 0; --lvl) {
+            uint64_t& s = b->br[(u >> (3 * lvl)) & 7];
+            if (!s) return {};
+            if (IsLone(s)) return LoneIndex(s) == ind ? Entry{&s, true} : Entry{};
+            b = Child(s);
+        }
+        NoteBottom(u >> 3, b, false);
+    }
+    uint64_t* w = &b->br[u & 7];
+    return {*w ? w : nullptr, false};
+}
+
+void CountlessBase::Grow() {
+    if (br->value == 0) {
+        // Nothing to keep below a new root: the empty root serves one level up (it no longer is a bottom branch).
+        ForgetBottom(0);
+    } else {
         VariableBranch* root = GetNewBranch();
         root->br[0] = SlotOf(br);
         root->value = 1;
         br = root;
-        depth += 1;
-        max *= BranchSize;
     }
+    depth += 1;
+    max *= BranchSize;
+}
+
+void CountlessBase::AddEntry(int ind, int32_t payload, uint64_t leaf) {
+    CheckIndex(ind);
+    if (!br) br = GetNewBranch();
+    while (ind >= max) Grow();
+    uint32_t u = static_cast<uint32_t>(ind);
     VariableBranch* b = br;
-    for (int shift = 3 * depth; shift > 0; shift -= 3) {
-        uint64_t& s = b->br[(ind >> shift) & 7];
+    for (int lvl = depth; lvl > 0; --lvl) {
+        uint64_t& s = b->br[(u >> (3 * lvl)) & 7];
         if (!s) {
-            s = SlotOf(GetNewBranch());
+            s = MakeLone(ind, payload);
             b->value += 1;
+            GetNewFruit();
+            return;
+        }
+        if (IsLone(s)) {
+            // Another index needs this slot: its lone entry moves down into a new branch (and again, below, while
+            // the two share digits).
+            int other = LoneIndex(s);
+            VariableBranch* nb = GetNewBranch();
+            int below = lvl - 1;
+            nb->br[(static_cast<uint32_t>(other) >> (3 * below)) & 7] = below > 0 ? s : LeafWord(LonePayload(s));
+            nb->value = 1;
+            s = SlotOf(nb);
         }
         b = Child(s);
     }
-    _finger = b;
-    _fingerBase = ind >> 3;
-    return b;
-}
-
-void CountlessBase::AddFruitSlot(VariableBranch* b, int no, uint64_t slot) {
-    GetNewFruit();
-    b->br[no] = slot;
+    b->br[u & 7] = leaf;
     b->value += 1;
+    GetNewFruit();
+    NoteBottom(u >> 3, b, true);
 }
 
 bool CountlessBase::TakeFruit(int ind, int32_t& payload) {
     if (ind < 0 || ind >= max || !br) return false;
+    uint32_t u = static_cast<uint32_t>(ind);
     VariableBranch* b = br;
-    for (int level = depth - 1, shift = 3 * depth; level >= 0; --level, shift -= 3) {
-        int slot = (ind >> shift) & 7;
-        path[static_cast<size_t>(level)] = b;
-        pathInd[static_cast<size_t>(level)] = slot;
-        if (!b->br[slot]) return false;
-        b = Child(b->br[slot]);
+    int lvl = depth;
+    for (; lvl > 0; --lvl) {
+        int slot = (u >> (3 * lvl)) & 7;
+        path[static_cast<size_t>(lvl - 1)] = b;
+        pathInd[static_cast<size_t>(lvl - 1)] = slot;
+        uint64_t s = b->br[slot];
+        if (!s) return false;
+        if (IsLone(s)) {
+            if (LoneIndex(s) != ind) return false;
+            break;
+        }
+        b = Child(s);
     }
-    int no = ind & 7;
-    if (!b->br[no]) return false;
-    payload = FruitValue(b->br[no]);
-    DiscardFruit(b, no);
-    // Pruning: empty branches go back to the pool, bottom up; the root is never discarded.
-    if (b->value == 0) DropFinger();
-    VariableBranch* current = b;
-    for (int level = 0; level < depth; ++level) {
-        if (current->value > 0) return true;
-        DiscardBranch(path[static_cast<size_t>(level)], pathInd[static_cast<size_t>(level)]);
-        current = path[static_cast<size_t>(level)];
+    if (lvl > 0) {
+        payload = LonePayload(b->br[pathInd[static_cast<size_t>(lvl - 1)]]);
+        DiscardFruit(b, pathInd[static_cast<size_t>(lvl - 1)]);
+    } else {
+        int no = static_cast<int>(u & 7);
+        if (!b->br[no]) return false;
+        payload = FruitValue(b->br[no]);
+        DiscardFruit(b, no);
     }
+    Tidy(b, lvl, u);
     TryReduceDepth();
     return true;
 }
 
+void CountlessBase::Tidy(VariableBranch* cur, int lvl, uint32_t u) {
+    // The root is never discarded.
+    for (; lvl < depth; ++lvl) {
+        VariableBranch* parent = path[static_cast<size_t>(lvl)];
+        int at = pathInd[static_cast<size_t>(lvl)];
+        if (cur->value == 0) {
+            if (lvl == 0) ForgetBottom(u >> 3);
+            DiscardBranch(parent, at);
+        } else if (cur->value == 1) {
+            int k = 0;
+            while (!cur->br[k]) ++k;
+            uint64_t w = cur->br[k];
+            if (lvl > 0 && !IsLone(w)) return;  // a child branch stays where it is
+            uint64_t lone =
+                lvl == 0 ? MakeLone(static_cast<int>((u & ~7u) | static_cast<uint32_t>(k)), FruitValue(w)) : w;
+            if (lvl == 0) ForgetBottom(u >> 3);
+            cur->br[k] = 0;
+            cur->value = 0;
+            parent->br[at] = lone;  // in place of the branch: the parent's count stays
+            poolBranch(cur);
+        } else {
+            return;
+        }
+        cur = parent;
+    }
+}
 // --- traversal ---
 
 void CountlessBase::GetAllOrdered(std::vector<int>& inds, std::vector<int>& vals) const {
@@ -281,8 +390,16 @@ void CountlessBase::GetAllCascadeInt(std::vector<int>& inds, std::vector<int>& v
                                      int64_t start, int64_t range) const {
     if (dp > 0) {
         int64_t sub = range / BranchSize;
-        for (int s = 0; s < BranchSize; ++s)
-            if (b->br[s]) GetAllCascadeInt(inds, vals, Child(b->br[s]), dp - 1, start + s * sub, sub);
+        for (int s = 0; s < BranchSize; ++s) {
+            uint64_t w = b->br[s];
+            if (!w) continue;
+            if (IsLone(w)) {
+                inds.push_back(LoneIndex(w));
+                vals.push_back(LonePayload(w));
+            } else {
+                GetAllCascadeInt(inds, vals, Child(w), dp - 1, start + s * sub, sub);
+            }
+        }
         return;
     }
     if (range != BranchSize) dw::log::error("Error in range: {}", range);

@@ -7,12 +7,17 @@
 // one, when an index at or beyond `max` receives a value, and shrinks again when a removal leaves the root with
 // only slot 0 occupied.
 //
-// Leaf entries ("fruits") live inline in the slots of their bottom branch: each carries a 32-bit payload (a storage
-// slot, the integer itself, or a mask of 32 flags, by variant). Discarded branches go to a process-wide pool and are
-// reused by any tree; the pool of leaf entries keeps only their number, since an inline entry has no storage of its
-// own. Branches come from blocks that go back to the heap when no tree holds any branch any more, and at
-// ResetPools() when none of theirs is in use. The pools are made on first use and never destroyed, so trees in
-// static objects can hand their branches back at exit. Everything is single-threaded (the frame loop's thread).
+// Leaf entries ("fruits") live inline in the slots of the branches: each carries a 32-bit payload (a storage slot,
+// the integer itself, or a mask of 32 flags, by variant). An entry alone in its part of the tree sits in the highest
+// empty slot on its way down as a "lone entry" that also holds its index, so a sparse index costs one slot instead of
+// a chain of branches down to the bottom; a lone entry moves down into a new branch when another index needs its
+// slot, and a branch left with a single entry and no child branch gives it back to its parent's slot. Discarded
+// branches go to a process-wide pool and are reused by any tree; the pool of leaf entries keeps only their number,
+// since an inline entry has no storage of its own. Branches come from blocks that go back to the heap when no tree
+// holds any branch any more, and at ResetPools() when none of theirs is in use. The pools are made on first use and
+// never destroyed, so trees in static objects can hand their branches back at exit. Dense trees also keep a flat
+// table of their bottom branches, so a lookup there is two loads instead of one per level. Everything is
+// single-threaded (the frame loop's thread).
 #pragma once
 
 #include <array>
@@ -22,10 +27,10 @@
 
 namespace util {
 
-// A node of the tree: a branch of 8 slots, each empty (0), a child branch (upper levels) or a leaf entry (bottom
-// level, see CountlessBase::MakeFruit).
+// A node of the tree: a branch of 8 slots, each empty (0), a child branch or a lone entry (upper levels) or a leaf
+// entry (bottom level); see the slot words in CountlessBase.
 struct VariableBranch {
-    int value = 0;       // slots that are not empty
+    int value = 0;       // slots that are not empty (children and entries)
     uint32_t block = 0;  // the pool block it was made in (in what would be padding)
     uint64_t br[8] = {};
 };
@@ -93,50 +98,54 @@ public:
     static void CheckIndex(int ind);
 
 protected:
+    // Slot words. A bottom branch's slot is 0 or a leaf word, whose low half is the payload and which is never 0.
+    // An upper branch's slot is 0, a child branch (an aligned pointer: bit 0 clear) or a lone entry: bit 0 set,
+    // bits 1 .. 31 its index, the upper half its payload.
     static constexpr uint64_t kFruitTag = uint64_t(1) << 32;
     static uint64_t MakeFruit(int32_t payload) { return kFruitTag | static_cast<uint32_t>(payload); }
     static int32_t FruitValue(uint64_t slot) { return static_cast<int32_t>(static_cast<uint32_t>(slot)); }
+    static bool IsLone(uint64_t slot) { return slot & 1; }
+    static uint64_t MakeLone(int ind, int32_t payload) {
+        return uint64_t(static_cast<uint32_t>(payload)) << 32 | uint64_t(static_cast<uint32_t>(ind)) << 1 | 1;
+    }
+    static int LoneIndex(uint64_t slot) { return static_cast<int>(static_cast<uint32_t>(slot) >> 1); }
+    static int32_t LonePayload(uint64_t slot) { return static_cast<int32_t>(static_cast<uint32_t>(slot >> 32)); }
     static VariableBranch* Child(uint64_t slot) {
         return reinterpret_cast<VariableBranch*>(static_cast<uintptr_t>(slot));
     }
     static uint64_t SlotOf(VariableBranch* b) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(b)); }
 
-    // The leaf slot of `ind` when it holds an entry, else null. Any `ind`.
-    const uint64_t* FindFruit(int ind) const {
-        if (ind < 0) return nullptr;
-        const VariableBranch* b = FindBottom(ind);
-        if (!b) return nullptr;
-        const uint64_t* leaf = &b->br[ind & 7];
-        return *leaf ? leaf : nullptr;
+    // Where the entry of an index lives: a bottom leaf or a lone entry higher up.
+    struct Entry {
+        uint64_t* word = nullptr;
+        bool lone = false;
+        explicit operator bool() const { return word != nullptr; }
+        int32_t Payload() const { return lone ? LonePayload(*word) : FruitValue(*word); }
+    };
+    // Replaces the payload (for a bottom leaf, the whole word becomes MakeFruit(payload)).
+    static void SetPayload(Entry e, int32_t payload) {
+        *e.word =
+            e.lone ? (uint64_t(static_cast<uint32_t>(payload)) << 32 | (*e.word & 0xffffffffu)) : MakeFruit(payload);
     }
-    // The bottom branch of `ind` (0 or more), or null.
-    VariableBranch* FindBottom(int ind) const {
-        if ((ind >> 3) == _fingerBase) return _finger;
-        if (ind >= max || !br) return nullptr;
-        VariableBranch* b = br;
-        for (int shift = 3 * depth; shift > 0; shift -= 3) {
-            uint64_t s = b->br[(ind >> shift) & 7];
-            if (!s) return nullptr;
-            b = Child(s);
-        }
-        _finger = b;
-        _fingerBase = ind >> 3;
-        return b;
+
+    // The entry at `ind`, if any. Any `ind`.
+    Entry FindEntry(int ind) const {
+        uint32_t u = static_cast<uint32_t>(ind);
+        const VariableBranch* b = nullptr;
+        if ((u >> 3) == _fingerBase) b = _finger;
+        else if ((u >> 3) < _bottoms.size()) b = _bottoms[u >> 3];
+        if (!b) return FindEntryFar(ind);
+        uint64_t* w = const_cast<uint64_t*>(&b->br[u & 7]);
+        return {*w ? w : nullptr, false};
     }
-    // Forgets the remembered bottom branch; called whenever branches leave the tree or change places.
-    void DropFinger() const {
-        _finger = nullptr;
-        _fingerBase = -1;
-    }
-    uint64_t* FindFruit(int ind) {
-        return const_cast<uint64_t*>(static_cast<const CountlessBase*>(this)->FindFruit(ind));
-    }
-    // The bottom branch of `ind` (0 or more), growing the tree and making the branches on the way as needed.
-    VariableBranch* MakeBottom(int ind);
-    // Puts a new leaf entry with `payload` into the empty slot `no` of the bottom branch `b`.
-    void AddFruit(VariableBranch* b, int no, int32_t payload) { AddFruitSlot(b, no, MakeFruit(payload)); }
-    // The same with the whole slot given: its low 32 bits are the payload, and it must not be 0.
-    void AddFruitSlot(VariableBranch* b, int no, uint64_t slot);
+    // The same past the remembered bottom branch.
+    Entry FindEntryFar(int ind) const;
+    // The bottom leaf word of an entry with `payload` moved down from a lone entry (a variant whose leaf words carry
+    // more than the payload says so).
+    virtual uint64_t LeafWord(int32_t payload) const { return MakeFruit(payload); }
+    // Stores a new entry at `ind`, which holds none: `payload` if it becomes a lone entry, `leaf` if it lands in a
+    // bottom branch. Grows the tree as needed; std::out_of_range for a negative index.
+    void AddEntry(int ind, int32_t payload, uint64_t leaf);
     // Removes the entry at `ind` (with pruning) and gives its payload; false when there is none.
     bool TakeFruit(int ind, int32_t& payload);
 
@@ -149,12 +158,27 @@ protected:
     std::array<int, MaxDepth> pathInd{};
     VariableBranch* br = nullptr;
 
-private:
-    // The bottom branch found last and the index / 8 it covers: neighbouring indexes, read in a row, skip the
-    // descent. Not part of the value (hence mutable); trees are used from one thread.
+    // The bottom branch found last and the index / 8 it covers (~0 when none): neighbouring indexes, read in a row,
+    // skip the descent. Not part of the value (hence mutable); trees are used from one thread.
     mutable VariableBranch* _finger = nullptr;
-    mutable int _fingerBase = -1;
+    mutable uint32_t _fingerBase = ~0u;
+    // Bottom branches by index / 8, for trees dense enough that the table costs at most a few bytes an entry (see
+    // NoteBottom); null where not known. Filled as bottom branches are made and found, emptied as they go.
+    mutable std::vector<VariableBranch*> _bottoms;
 
+    void DropFinger() const {
+        _finger = nullptr;
+        _fingerBase = ~0u;
+    }
+
+private:
+    void NoteBottom(uint32_t base, VariableBranch* b, bool mayGrow) const;
+    void ForgetBottom(uint32_t base) const;
+    void ForgetBottoms() const;
+    void Grow();
+    // After a removal below `cur` (a branch `lvl` levels above the bottom, on the way to `u`, with `path` filled):
+    // empty branches go back to the pool and a branch holding a single entry and no child gives it to its parent.
+    void Tidy(VariableBranch* cur, int lvl, uint32_t u);
     void GetAllCascadeInt(std::vector<int>& inds, std::vector<int>& vals, const VariableBranch* b, int dp,
                           int64_t start, int64_t range) const;
     void Release() noexcept;

@@ -2,8 +2,10 @@
 // UnNullableLists<E>): a leaf entry's payload is a slot of `objs`, freed slots are reused lowest first and `objs`
 // grows 8 slots at a time.
 //
-// Numbers of at most 32 bits are also kept in the upper half of their leaf entry, so reading one does not touch
-// `objs`; the entry's payload (the lower half) stays the storage slot.
+// Numbers of at most 32 bits are also kept in the upper half of their bottom leaf entry, so reading one does not
+// touch `objs`; the entry's payload (the lower half) stays the storage slot. A lone entry has room for the slot only,
+// so its value is read from `objs`. Trees of such numbers whose low indexes are at least half filled also keep those
+// values in a flat window (see NoteInWindow), so dense reads cost what a plain array's do.
 //
 // What a value type stores and hands out (CountlessValue<T>):
 //   numbers, vectors, strings, ...  the value itself; the default (0, all-zero, "", false; a quaternion's default
@@ -87,7 +89,9 @@ public:
     CountlessStore() = default;
     CountlessStore(CountlessStore&& o) noexcept
         : Base(std::move(o)), objs(std::move(o.objs)), _firstFreeObj(std::exchange(o._firstFreeObj, 0)),
-          _filled(std::move(o._filled)), _fullWords(std::move(o._fullWords)) {
+          _filled(std::move(o._filled)), _fullWords(std::move(o._fullWords)), _flat(std::move(o._flat)),
+          _flatN(std::exchange(o._flatN, 0)), _flatCount(std::exchange(o._flatCount, 0)) {
+        o._flat.clear();
         o.objs.clear();
         o._filled.clear();
         o._fullWords.clear();
@@ -102,6 +106,10 @@ public:
         o._filled.clear();
         _fullWords = std::move(o._fullWords);
         o._fullWords.clear();
+        _flat = std::move(o._flat);
+        o._flat.clear();
+        _flatN = std::exchange(o._flatN, 0);
+        _flatCount = std::exchange(o._flatCount, 0);
         return *this;
     }
 
@@ -112,6 +120,9 @@ public:
         objs.clear();
         _filled.clear();
         _fullWords.clear();
+        _flat.clear();
+        _flatN = 0;
+        _flatCount = 0;
         _firstFreeObj = 0;
     }
 
@@ -145,17 +156,39 @@ protected:
         return uint64_t(bits) << 32 | static_cast<uint32_t>(slot);
     }
 
+    static T FromBits(uint64_t leaf) { return FromBits32(static_cast<uint32_t>(leaf >> 32)); }
+    static T FromBits32(uint32_t bits) {
+        T v;
+        std::memcpy(&v, &bits, sizeof(T));
+        return v;
+    }
+    static uint32_t BitsOf(const T& v) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &v, sizeof(T));
+        return bits;
+    }
+
     Out GetStored(int ind) const {
-        const uint64_t* leaf = this->FindFruit(ind);
-        if (!leaf) return Value::Get(Value::Default());
         if constexpr (kInline) {
-            uint32_t bits = static_cast<uint32_t>(*leaf >> 32);
-            T v;
-            std::memcpy(&v, &bits, sizeof(T));
-            return v;
+            uint32_t u = static_cast<uint32_t>(ind);  // a negative index is beyond any window
+            if (u < _flatN) return FromBits32(_flat[u]);
+            // An empty slot's upper half is 0: the default, with no test.
+            if ((u >> 3) == this->_fingerBase) return FromBits(this->_finger->br[u & 7]);
+            typename CountlessBase::Entry e = this->FindEntryFar(ind);
+            if (!e) return Value::Default();
+            if (e.lone) return objs[static_cast<size_t>(e.Payload())];
+            return FromBits(*e.word);
         } else {
-            return Value::Get(objs[static_cast<size_t>(CountlessBase::FruitValue(*leaf))]);
+            typename CountlessBase::Entry e = this->FindEntry(ind);
+            if (!e) return Value::Get(Value::Default());
+            return Value::Get(objs[static_cast<size_t>(e.Payload())]);
         }
+    }
+
+    // A lone entry moved down to the bottom carries its number there too.
+    uint64_t LeafWord(int32_t payload) const override {
+        if constexpr (kInline) return InlineLeaf(objs[static_cast<size_t>(payload)], payload);
+        else return CountlessBase::MakeFruit(payload);
     }
 
     // Storing the default removes the entry.
@@ -167,11 +200,12 @@ protected:
         }
         if (const IGotIndex* item = gotIndexOf(obj); item && item->IndexForPEGI() != ind)
             dw::log::warn("setting {} with ind {} at {}", ClassName(typeid(*item)), item->IndexForPEGI(), ind);
-        VariableBranch* b = this->MakeBottom(ind);
-        uint64_t& leaf = b->br[ind & 7];
-        if (leaf) {
-            int used = CountlessBase::FruitValue(leaf);
-            if constexpr (kInline) leaf = InlineLeaf(obj, used);
+        if (typename CountlessBase::Entry e = this->FindEntry(ind)) {
+            int used = e.Payload();
+            if constexpr (kInline) {
+                if (!e.lone) *e.word = InlineLeaf(obj, used);
+                if (static_cast<uint32_t>(ind) < _flatN) _flat[static_cast<size_t>(ind)] = BitsOf(obj);
+            }
             [[maybe_unused]] T old = std::exchange(objs[static_cast<size_t>(used)], std::move(obj));
             return;  // `old` goes after the new value is in place
         }
@@ -180,17 +214,52 @@ protected:
             slot = objs.size();
             Expand();
         }
-        if constexpr (kInline) this->AddFruitSlot(b, ind & 7, InlineLeaf(obj, static_cast<int>(slot)));
-        else this->AddFruit(b, ind & 7, static_cast<int32_t>(slot));
+        uint64_t leaf;
+        if constexpr (kInline) leaf = InlineLeaf(obj, static_cast<int>(slot));
+        else leaf = CountlessBase::MakeFruit(static_cast<int32_t>(slot));
+        this->AddEntry(ind, static_cast<int32_t>(slot), leaf);
+        if constexpr (kInline) NoteInWindow(static_cast<uint32_t>(ind), BitsOf(obj));
         objs[slot] = std::move(obj);
         MarkSlot(slot, true);
         _firstFreeObj = static_cast<int>(slot);
+    }
+
+    // The window: trees of small numbers whose low indexes are at least half filled also keep those values in a
+    // flat array, [0, _flatN), so reading there is one load, whatever the order. It widens only at its end (by at
+    // most kWindowStep indexes at a time, so a refused widening costs little) and only while at least half of it
+    // is filled; it shrinks only with Clear.
+    static constexpr uint32_t kWindowStep = 64;
+    void NoteInWindow(uint32_t u, uint32_t bits) {
+        if (u < _flatN) {
+            _flat[u] = bits;
+            _flatCount += 1;
+            return;
+        }
+        if (u >= _flatN + kWindowStep) return;
+        uint32_t found = 1;
+        for (uint32_t i = _flatN; i < u; ++i)
+            if (this->FindEntry(static_cast<int>(i))) found += 1;
+        if (2 * (uint64_t(_flatCount) + found) < uint64_t(u) + 1) return;
+        try {
+            _flat.resize(size_t(u) + 1);
+        } catch (...) {
+            return;  // a lookup aid: the tree is whole without it
+        }
+        for (uint32_t i = _flatN; i < u; ++i) _flat[i] = BitsOf(GetStored(static_cast<int>(i)));
+        _flat[u] = bits;
+        _flatN = u + 1;
+        _flatCount += found;
     }
 
     void RemoveStored(int ind) {
         int32_t slot;
         if (!this->TakeFruit(ind, slot)) return;
         [[maybe_unused]] T old = std::exchange(objs[static_cast<size_t>(slot)], Value::Default());
+        if constexpr (kInline)
+            if (static_cast<uint32_t>(ind) < _flatN) {
+                _flat[static_cast<size_t>(ind)] = 0;
+                _flatCount -= 1;
+            }
         MarkSlot(static_cast<size_t>(slot), false);
         if (slot < _firstFreeObj) _firstFreeObj = slot;
         // `old` is destroyed here, with the tree consistent: an owned object's destructor may use the tree.
@@ -237,6 +306,9 @@ protected:
     int _firstFreeObj = 0;
     std::vector<uint64_t> _filled;     // one bit per slot of `objs`: set while the slot holds a value
     std::vector<uint64_t> _fullWords;  // one bit per word of `_filled`: set while all its 64 slots hold values
+    std::vector<uint32_t> _flat;       // the window's values' bits (numbers only)
+    uint32_t _flatN = 0;               // its length
+    uint32_t _flatCount = 0;           // entries inside it
 };
 
 }  // namespace util

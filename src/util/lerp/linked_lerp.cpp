@@ -26,8 +26,6 @@ bool movingMode(LerpSpeedMode mode) {
 
 // --- BaseAnyValue ---
 
-bool BaseAnyValue::Playing() { return dw::timeSource().isPlaying(); }
-
 bool BaseAnyValue::UsingLinkedThreshold() const { return lerpMode == LerpSpeedMode::SpeedThreshold && Playing(); }
 
 bool BaseAnyValue::Enabled() const { return movingMode(lerpMode); }
@@ -87,7 +85,7 @@ bool BaseVector2Lerp::PortionAt(dw::Vec2 current, float& linkedPortion) {
     if (easeInOut) {
         // Speeds up to the full limit while far, slows to a tenth of it near the end.
         float goal = dist > speedLimit * 0.5f ? 1.0f : 0.1f;
-        _easePortion += (goal - _easePortion) * dw::clamp01(2 * dw::timeSource().deltaTime());
+        _easePortion += (goal - _easePortion) * dw::clamp01(2 * MbMath::FrameClock::DeltaTime());
         speed = speedLimit * _easePortion;
     }
     return MbMath::SpeedToMinPortion(speed, dist, linkedPortion);
@@ -404,6 +402,24 @@ bool GraphicColor::Portion(float& linkedPortion) {
                                      linkedPortion);
 }
 
+void GraphicColor::Portion(LerpData& ld) {
+    if (lerpMode != LerpSpeedMode::SpeedThreshold) {
+        BaseAnyValue::Portion(ld);
+        return;
+    }
+    if (!Playing()) return;
+    const dw::Graphic* g = graphic.get();
+    if (MbMath::SpeedToMinPortion(speedLimit, MbMath::DistanceRgba(g ? g->color : targetValue, targetValue),
+                                  ld.linkedPortion))
+        ld.dominantParameter = Name();
+}
+
+void GraphicColor::Lerp(LerpData& ld, bool canTeleport) {
+    if (!BaseAnyValue::Enabled()) return;
+    GraphicColor::LerpInternal(LerpPortion(ld, canTeleport));
+    defaultSet = true;
+}
+
 bool GraphicColor::LerpInternal(float linkedPortion) {
     if (!Enabled()) return false;
     dw::Graphic* g = graphic.get();
@@ -478,6 +494,21 @@ MaterialFloat::MaterialFloat(std::string parameterName, float startValue, float 
 
 bool MaterialFloat::Portion(float& linkedPortion) {
     return MbMath::SpeedToMinPortion(speedLimit, _property.lastValue - targetValue, linkedPortion);
+}
+
+void MaterialFloat::Portion(LerpData& ld) {
+    if (lerpMode != LerpSpeedMode::SpeedThreshold) {
+        BaseAnyValue::Portion(ld);
+        return;
+    }
+    if (Playing() && MbMath::SpeedToMinPortion(speedLimit, _property.lastValue - targetValue, ld.linkedPortion))
+        ld.dominantParameter = Name();
+}
+
+void MaterialFloat::Lerp(LerpData& ld, bool canTeleport) {
+    if (!BaseAnyValue::Enabled()) return;
+    if (MaterialFloat::LerpSubInternal(LerpPortion(ld, canTeleport))) MaterialFloat::Set(Material());
+    defaultSet = true;
 }
 
 bool MaterialFloat::LerpSubInternal(float portion) {

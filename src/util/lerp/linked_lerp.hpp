@@ -33,6 +33,7 @@
 #include "platform/ui/widgets.hpp"
 #include "util/cfg/cfg.hpp"
 #include "util/lerp/iterable.hpp"
+#include "util/lerp/mb_math.hpp"
 #include "util/lerp/shader_property.hpp"
 
 namespace util {
@@ -123,7 +124,7 @@ protected:
     static void DecodeBase(std::string_view data, std::string_view tag, F&& decode) {
         DecodeExtensions::Decode_Base(data, DecodeDelegate(std::forward<F>(decode)), nullptr, tag);
     }
-    static bool Playing();
+    static bool Playing() { return MbMath::FrameClock::Playing(); }
 };
 
 // --- 2-vectors: layout rectangles ---
@@ -156,7 +157,7 @@ protected:
 
 class RectangleTransformAnchoredPositionValue : public BaseVector2Lerp {
 public:
-    dw::Ref<dw::LayoutRect> rectTransform;
+    dw::CachedRef<dw::LayoutRect> rectTransform;
 
     explicit RectangleTransformAnchoredPositionValue(dw::LayoutRect* rect = nullptr, float speed = 1)
         : rectTransform(rect) {
@@ -380,7 +381,7 @@ public:
 // A UI graphic's colour.
 class GraphicColor : public BaseColorValue {
 public:
-    dw::Ref<dw::Graphic> graphic;
+    dw::CachedRef<dw::Graphic> graphic;
 
     GraphicColor() = default;
     explicit GraphicColor(dw::Graphic* g) : graphic(g) {}
@@ -393,6 +394,9 @@ public:
     bool LerpInternal(float linkedPortion) override;
     using BaseColorValue::Portion;
     bool Portion(float& linkedPortion) override;
+    // As BaseAnyValue's, without the calls between.
+    void Portion(LerpData& ld) override;
+    void Lerp(LerpData& ld, bool canTeleport) override;
 };
 
 // --- transforms ---
@@ -401,7 +405,7 @@ public:
 // another part of the transform.
 class TransformLocalPosition : public BaseAnyValue {
 public:
-    dw::Ref<dw::Transform> transform;
+    dw::CachedRef<dw::Transform> transform;
     dw::Vec3 targetValue;
 
     explicit TransformLocalPosition(dw::Transform* t = nullptr, float speed = 1) : transform(t) { speedLimit = speed; }
@@ -455,8 +459,8 @@ protected:
 // otherwise); without either, the value is written as a global shader value of that name.
 class BaseShaderValue : public BaseAnyValue {
 public:
-    dw::Ref<dw::Material> material;
-    dw::Ref<dw::Renderer> rendy;
+    dw::CachedRef<dw::Material> material;
+    dw::CachedRef<dw::Renderer> rendy;
     // The display name; the constructors give the parameter name to the wrapper only.
     std::string name;
 
@@ -489,6 +493,9 @@ public:
 
     using BaseAnyValue::Portion;
     bool Portion(float& linkedPortion) override;
+    // As BaseAnyValue's, without the calls between.
+    void Portion(LerpData& ld) override;
+    void Lerp(LerpData& ld, bool canTeleport) override;
     bool LerpSubInternal(float portion) override;
     using BaseShaderValue::Set;
     void Set(dw::Material* material) override;
@@ -524,6 +531,13 @@ public:
 namespace LinkedLerpingExtensions {
 
 namespace detail {
+// The value's own frame calls: straight through a library value's class (no adjustment to the interface).
+template <class T>
+auto& lerping(T& v) {
+    if constexpr (std::is_base_of_v<LinkedLerp::BaseAnyValue, T>) return static_cast<LinkedLerp::BaseAnyValue&>(v);
+    else return static_cast<ILinkedLerping&>(v);
+}
+
 template <class E>
 auto* present(E& e) {
     auto* p = [&] {
@@ -538,10 +552,12 @@ auto* present(E& e) {
 }
 }  // namespace detail
 
+// The frame time is read once for the whole list.
 template <Iterable C>
 void Portion(C&& list, LerpData& ld) {
+    MbMath::FrameClock clock;
     for (auto& e : list)
-        if (auto* v = detail::present(e)) static_cast<ILinkedLerping&>(*v).Portion(ld);
+        if (auto* v = detail::present(e)) detail::lerping(*v).Portion(ld);
 }
 template <Iterable C>
 void Portion(C* list, LerpData& ld) {
@@ -550,8 +566,9 @@ void Portion(C* list, LerpData& ld) {
 
 template <Iterable C>
 void Lerp(C&& list, LerpData& ld, bool canTeleport) {
+    MbMath::FrameClock clock;
     for (auto& e : list)
-        if (auto* v = detail::present(e)) static_cast<ILinkedLerping&>(*v).Lerp(ld, canTeleport);
+        if (auto* v = detail::present(e)) detail::lerping(*v).Lerp(ld, canTeleport);
 }
 template <Iterable C>
 void Lerp(C* list, LerpData& ld, bool canTeleport) {

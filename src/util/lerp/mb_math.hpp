@@ -3,7 +3,7 @@
 // Each call covers at most (frame time x speed) of the remaining distance, measured in the value's own units
 // (units, degrees, colour steps), and never overshoots: the portion p = frame time x speed / |distance| is clamped
 // to 0..1, a zero distance gives p = 1 and a negative speed p = 0. The frame time is read from dw::timeSource() at
-// the moment of the call. Nothing here allocates.
+// the moment of the call (or once for a whole group of linked values, see FrameClock). Nothing here allocates.
 //
 // In-place forms take the value by pointer: C++ cannot tell `LerpBySpeed(float& from, ...)` from the
 // value-returning `LerpBySpeed(float from, ...)` at the call site. A null pointer is a caller's mistake (asserted).
@@ -23,12 +23,40 @@
 
 namespace util::MbMath {
 
+// The frame time and whether the application plays, as read at the moment; a FrameClock in scope holds them read
+// once for every value of a group (they cannot change while one frame's group is lerped).
+namespace detail {
+struct HeldClock {
+    float deltaTime = 0;
+    bool playing = true;
+    bool valid = false;
+};
+}  // namespace detail
+class FrameClock {
+public:
+    FrameClock() : previous_(held_) {
+        const dw::TimeSource& time = dw::timeSource();
+        held_ = {time.deltaTime(), time.isPlaying(), true};
+    }
+    ~FrameClock() { held_ = previous_; }
+    FrameClock(const FrameClock&) = delete;
+    FrameClock& operator=(const FrameClock&) = delete;
+
+    static float DeltaTime() { return held_.valid ? held_.deltaTime : dw::timeSource().deltaTime(); }
+    static bool Playing() { return held_.valid ? held_.playing : dw::timeSource().isPlaying(); }
+
+private:
+    using Held = detail::HeldClock;
+    static inline Held held_;
+    Held previous_;
+};
+
 // The fraction of `dist` that `speed` covers in this frame: 1 when `dist` is 0, else frame time x speed / |dist|
 // clamped to 0..1 (a NaN product, as from an infinite speed over a zero frame time, counts as no movement).
 // Inline, like the other helpers the per-frame lerping calls for every value.
 inline float SpeedToPortion(float speed, float dist) {
     if (dist == 0) return 1;
-    float p = dw::timeSource().deltaTime() * speed / std::fabs(dist);
+    float p = FrameClock::DeltaTime() * speed / std::fabs(dist);
     if (!(p >= 0)) return 0;  // negative, or NaN
     return p > 1 ? 1 : p;
 }
