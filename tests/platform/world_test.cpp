@@ -269,6 +269,101 @@ TEST(Destroy, DestroyingAComponentLeavesItsObject) {
     EXPECT_TRUE(o.components().empty());
 }
 
+// A few removals are done one by one and many in one sweep; both must give the hooks in creation order, keep
+// everything else running in its order, and unlink what went from the objects that stay.
+TEST(Destroy, SomeAmongManyGoInCreationOrderAndTheRestKeepRunning) {
+    for (int doomed : {1, 3, 25}) {
+        SCOPED_TRACE(doomed);
+        Log log;  // outlives the world, whose teardown still logs hooks
+        WorldFixture f;
+        World& w = *f.world;
+        Object& parent = w.createObject("parent");
+        std::vector<Object*> children;
+        std::vector<Recorder*> extras;  // a second component on each child, destroyed alone
+        for (int i = 0; i < 60; ++i) {
+            Object& c = w.createObject("c" + std::to_string(i), &parent.transform());
+            // Execution order against creation order, so the removal cannot lean on either list's order.
+            c.addComponent<Recorder>(&log, "c" + std::to_string(i), (i * 7) % 5).recordEveryFrame = false;
+            extras.push_back(&c.addComponent<Recorder>(&log, "x" + std::to_string(i), -(i % 3)));
+            children.push_back(&c);
+        }
+        f.frames(1);
+        log.clear();
+        // Marked out of creation order: the objects from the back, the lone components from the front.
+        for (int k = 0; k < doomed; ++k) w.destroy(*children[59 - k]);
+        for (int k = 0; k < doomed; ++k) w.destroy(*extras[k]);
+        f.frames(1);
+        Log hooks, expected;
+        for (const std::string& e : log)
+            if (e.find(":disable") != std::string::npos || e.find(":destroy") != std::string::npos) hooks.push_back(e);
+        for (const char* hook : {"disable", "destroy"})
+            for (int i = 0; i < 60; ++i) {
+                bool objectGoes = i >= 60 - doomed;
+                if (objectGoes) expected.push_back("c" + std::to_string(i) + ":" + hook);
+                if (objectGoes || i < doomed) expected.push_back("x" + std::to_string(i) + ":" + hook);
+            }
+        EXPECT_EQ(hooks, expected);
+
+        EXPECT_EQ(parent.transform().childCount(), static_cast<size_t>(60 - doomed));
+        EXPECT_EQ(w.objects().size(), static_cast<size_t>(61 - doomed));
+        for (int i = 0; i < doomed; ++i) EXPECT_EQ(children[i]->components().size(), 1u);
+        // The survivors' extra components still update, in execution order, then creation.
+        log.clear();
+        f.frames(1);
+        Log updates, want;
+        for (const std::string& e : log)
+            if (e.find(":update") != std::string::npos) updates.push_back(e);
+        for (int order : {-2, -1, 0})
+            for (int i = doomed; i < 60 - doomed; ++i)
+                if (-(i % 3) == order) want.push_back("x" + std::to_string(i) + ":update");
+        EXPECT_EQ(updates, want);
+    }
+}
+
+namespace {
+// Overrides no per-frame hook, so the passes soon stop calling it; its subclass overrides one and must keep it.
+class Quiet : public Component {
+    DW_COMPONENT(Quiet)
+};
+class LateOnly : public Quiet {
+    DW_COMPONENT(LateOnly)
+public:
+    LateOnly(Log* log, std::string label) : log_(log), label_(std::move(label)) {}
+
+protected:
+    void onLateUpdate() override { log_->push_back(label_ + ":late"); }
+
+private:
+    Log* log_;
+    std::string label_;
+};
+}  // namespace
+
+TEST(Activation, HooksAComponentDoesNotOverrideAreDroppedAndTheOthersKeepTheirOrder) {
+    Log log;
+    WorldFixture f;
+    World& w = *f.world;
+    auto& caller = w.createObject("caller").addComponent<UpdateCall>(&log);
+    Object& quiet = w.createObject("quiet");
+    quiet.addComponent<Quiet>();
+    auto& late = w.createObject("late").addComponent<LateOnly>(&log, "a");
+    w.createObject("rec").addComponent<Recorder>(&log, "r");
+    w.createObject("late2").addComponent<LateOnly>(&log, "b");
+    f.frames(3);
+    // Shown again, hidden and re-enabled mid-pass: whatever overrides a hook still gets it, once, in its place.
+    quiet.setActive(false);
+    caller.call = [&] {
+        quiet.setActive(true);
+        late.setEnabled(false);
+        late.setEnabled(true);
+    };
+    for (int frame = 0; frame < 3; ++frame) {
+        log.clear();
+        f.frames(1);
+        EXPECT_EQ(log, (Log{"r:fixed", "caller:update", "r:update", "a:late", "r:late", "b:late"})) << frame;
+    }
+}
+
 TEST(Scenes, LoadIsDeferredAndKeepsPersistentObjects) {
     Log log;  // outlives the world, whose teardown still logs hooks
     WorldFixture f;

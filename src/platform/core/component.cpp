@@ -21,6 +21,20 @@ Component::Component() : object_(detail::constructingOwner()) {
 
 Component::~Component() = default;
 
+// Reached only by components that do not override the hook: the pass drops them at the end of the frame.
+void Component::onFixedUpdate() {
+    skipHooks_ |= 1;
+    world().liveStale_ = true;
+}
+void Component::onUpdate() {
+    skipHooks_ |= 2;
+    world().liveStale_ = true;
+}
+void Component::onLateUpdate() {
+    skipHooks_ |= 4;
+    world().liveStale_ = true;
+}
+
 Transform& Component::transform() const { return object_->transform(); }
 World& Component::world() const { return object_->world(); }
 

@@ -101,9 +101,11 @@ protected:
     virtual void onEnable() {}
     virtual void onDisable() {}
     virtual void onStart() {}
-    virtual void onUpdate() {}
-    virtual void onFixedUpdate() {}
-    virtual void onLateUpdate() {}
+    // The per-step and per-frame hooks: the base ones note that the component has nothing to do there, so the
+    // passes stop calling it.
+    virtual void onUpdate();
+    virtual void onFixedUpdate();
+    virtual void onLateUpdate();
     virtual void onTriggerEnter(Collider&) {}
     virtual void onTriggerExit(Collider&) {}
     virtual void onApplicationPause(bool /*paused*/) {}
@@ -123,7 +125,8 @@ private:
     bool started_ = false;
     bool destroyed_ = false;     // marked for removal, itself or with its object (the world sets both)
     bool pendingStart_ = false;  // queued for the first-frame pass
-    bool inLive_ = false;        // listed among the components the passes walk
+    uint8_t inLive_ = 0;         // which pass lists hold it (a bit per pass)
+    uint8_t skipHooks_ = 0;      // passes whose hook it does not override (learnt on the first call)
 };
 
 namespace detail {

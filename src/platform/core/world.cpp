@@ -49,7 +49,11 @@ Object& World::createObject(std::string name, Transform* parent) {
         o.transform_.parent_ = parent;
         parent->children_.push_back(&o.transform_);
         o.activeInHierarchy_ = parent->object().activeInHierarchy();
-        if (parent->object().isDestroyed()) o.destroyed_ = true, anyMarked_ = true;
+        if (parent->object().isDestroyed()) {
+            o.destroyed_ = true;
+            anyMarked_ = true;
+            markedObjects_.push_back(&o);
+        }
     }
     return o;
 }
@@ -83,6 +87,7 @@ void World::registerComponent(Component& c) {
     if (c.object().isDestroyed()) {
         c.destroyed_ = true;
         anyMarked_ = true;
+        markedComponents_.push_back(&c);
         return;
     }
     if (c.object().activeInHierarchy()) activateComponent(c);
@@ -186,8 +191,11 @@ void World::markDestroyed(Object& o) {
     if (o.destroyed_) return;
     o.destroyed_ = true;
     anyMarked_ = true;
+    markedObjects_.push_back(&o);
     for (auto& c : o.components_) {
-        c->destroyed_ = true;  // so that passes and lookups read one flag, not the object's too
+        if (c->destroyed_) continue;  // marked on its own before
+        c->destroyed_ = true;         // so that passes and lookups read one flag, not the object's too
+        markedComponents_.push_back(c.get());
         stopRoutinesOf(*c);
     }
     for (Transform* ch : o.transform_.children_) markDestroyed(ch->object());
@@ -197,26 +205,53 @@ void World::markDestroyed(Component& c) {
     if (c.destroyed_) return;
     c.destroyed_ = true;
     anyMarked_ = true;
+    markedComponents_.push_back(&c);
     stopRoutinesOf(c);
 }
 
+namespace {
+// Above this many, one sweep of a list is cheaper than a search per removed entry.
+constexpr size_t kSweepAbove = 16;
+
+// Drops `gone` (marked destroyed) from `list`, which is sorted by `less`.
+template <class Less>
+void eraseSorted(std::vector<Component*>& list, const std::vector<Component*>& gone, Less less) {
+    if (gone.size() > kSweepAbove) {
+        list.erase(std::remove_if(list.begin(), list.end(), [](Component* c) { return c->isDestroyed(); }), list.end());
+        return;
+    }
+    for (Component* c : gone) {
+        auto at = std::lower_bound(list.begin(), list.end(), c, less);
+        if (at != list.end() && *at == c) list.erase(at);
+    }
+}
+
+void eraseDestroyed(std::vector<Component*>& list) {
+    if (list.empty()) return;
+    list.erase(std::remove_if(list.begin(), list.end(), [](Component* c) { return c->isDestroyed(); }), list.end());
+}
+}  // namespace
+
 void World::removeMarked() {
-    std::vector<Component*> dying;
     while (anyMarked_) {
         anyMarked_ = false;
-        dying.clear();
-        for (Component* c : components_)
-            if (c->isDestroyed()) dying.push_back(c);
-        for (Component* c : dying)
+        // Hooks run in creation order, as for a sweep of the world.
+        dying_.assign(markedComponents_.begin(), markedComponents_.end());
+        std::sort(dying_.begin(), dying_.end(), [](Component* a, Component* b) { return a->serial_ < b->serial_; });
+        for (size_t i = 0; i < dying_.size(); ++i) {
+            Component* c = dying_[i];
             if (c->enableCalled_) {
                 c->enableCalled_ = false;
                 c->onDisable();
             }
-        for (Component* c : dying)
+        }
+        for (size_t i = 0; i < dying_.size(); ++i) {
+            Component* c = dying_[i];
             if (c->created_) {
                 c->created_ = false;  // onDestroy runs once, even if a hook marks more objects
                 c->onDestroy();
             }
+        }
         if (anyMarked_) continue;  // hooks marked more: give those their hooks before anything is freed
 
         // Routines and delayed calls die with their component.
@@ -224,31 +259,65 @@ void World::removeMarked() {
             if (!t->finished && t->owner->isDestroyed()) killTask(*t);
         for (auto& dc : calls_)
             if (dc->owner->isDestroyed()) dc->done = true;
-        auto dead = [](Component* c) { return c->isDestroyed(); };
-        components_.erase(std::remove_if(components_.begin(), components_.end(), dead), components_.end());
-        pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), dead), pendingStart_.end());
-        pendingCreate_.erase(std::remove_if(pendingCreate_.begin(), pendingCreate_.end(), dead), pendingCreate_.end());
-        ordered_.erase(std::remove_if(ordered_.begin(), ordered_.end(), dead), ordered_.end());
-        live_.erase(std::remove_if(live_.begin(), live_.end(), dead), live_.end());
-        orderPending_.erase(std::remove_if(orderPending_.begin(), orderPending_.end(), dead), orderPending_.end());
+        auto bySerial = [](const Component* a, const Component* b) { return a->serial_ < b->serial_; };
+        eraseSorted(components_, dying_, bySerial);
+        eraseSorted(ordered_, dying_, orderLess);
+        for (int k = 0; k < kPasses; ++k) {
+            auto& live = live_[k];
+            uint8_t bit = static_cast<uint8_t>(1u << k);
+            size_t listed = 0;
+            for (Component* c : dying_) listed += (c->inLive_ & bit) ? 1 : 0;
+            if (listed == 0) continue;
+            if (listed > kSweepAbove) {
+                eraseDestroyed(live);
+                continue;
+            }
+            for (Component* c : dying_) {
+                if (!(c->inLive_ & bit)) continue;
+                auto at = std::lower_bound(live.begin(), live.end(), c, orderLess);
+                if (at != live.end() && *at == c) live.erase(at);
+            }
+        }
+        eraseDestroyed(pendingStart_);
+        eraseDestroyed(pendingCreate_);
+        eraseDestroyed(orderPending_);
 
         // Components removed from live objects.
-        for (auto& o : objects_) {
-            if (o->destroyed_) continue;
-            auto& cs = o->components_;
-            cs.erase(std::remove_if(cs.begin(), cs.end(), [](auto& c) { return c->destroyed_; }), cs.end());
+        for (Component* c : dying_) {
+            Object& o = c->object();
+            if (o.destroyed_) continue;
+            auto& cs = o.components_;
+            auto at = std::find_if(cs.begin(), cs.end(), [c](auto& p) { return p.get() == c; });
+            if (at != cs.end()) cs.erase(at);  // frees it
         }
+        dying_.clear();
+        markedComponents_.clear();
+
         // Marked objects leave their live parents, then are freed (which revokes their references).
-        for (auto& o : objects_) {
-            if (!o->destroyed_) continue;
+        for (Object* o : markedObjects_) {
             Transform* p = o->transform_.parent_;
             if (p && !p->object().destroyed_) {
                 auto& sib = p->children_;
                 sib.erase(std::remove(sib.begin(), sib.end(), &o->transform_), sib.end());
             }
         }
-        objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return o->destroyed_; }),
-                       objects_.end());
+        if (markedObjects_.size() > kSweepAbove) {
+            objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return o->destroyed_; }),
+                           objects_.end());
+        } else {
+            std::sort(markedObjects_.begin(), markedObjects_.end(),
+                      [](Object* a, Object* b) { return a->serial_ < b->serial_; });
+            for (Object* o : markedObjects_) {
+                auto at = std::lower_bound(objects_.begin(), objects_.end(), o->serial_,
+                                           [](const std::unique_ptr<Object>& x, uint64_t s) { return x->serial_ < s; });
+                if (at != objects_.end() && at->get() == o) {
+                    freeing_.push_back(std::move(*at));
+                    objects_.erase(at);
+                }
+            }
+        }
+        markedObjects_.clear();
+        freeing_.clear();  // in creation order, once the world's lists no longer hold them
     }
     auto finished = [](const std::unique_ptr<detail::RoutineTask>& t) { return t->finished && !t->running; };
     tasks_.erase(std::remove_if(tasks_.begin(), tasks_.end(), finished), tasks_.end());
@@ -340,13 +409,13 @@ void World::frame(float dtSeconds) {
     // 4. Physics steps: per-step hooks, then bodies move, then trigger reports.
     runFixedSteps();
     // 5. Per-frame hooks.
-    runPass(&Component::onUpdate);
+    runPass(1, &Component::onUpdate);
     // 6. Delayed calls that are due.
     runDelayedCalls();
     // 7. Timed routines that are due.
     runRoutines();
     // 8. After-frame hooks.
-    runPass(&Component::onLateUpdate);
+    runPass(2, &Component::onLateUpdate);
     // 9. Removals and the scene load wait until here, so no pass above lost an object under it.
     endOfFrame();
 }
@@ -395,7 +464,7 @@ void World::runFixedSteps() {
     while (time_.fixedAccumulatorMicros_ >= stepMicros) {
         time_.fixedAccumulatorMicros_ -= stepMicros;
         time_.inFixedStep_ = true;
-        runPass(&Component::onFixedUpdate);
+        runPass(0, &Component::onFixedUpdate);
         for (WorldSystem* s : systems_) s->stepBodies(time_.fixedDeltaTime_);
         for (WorldSystem* s : systems_) s->reportTriggers();
         time_.inFixedStep_ = false;
@@ -424,38 +493,46 @@ void World::forEachOrdered(F&& visit) {
     if (--passDepth_ == 0 && !orderPending_.empty()) mergePendingOrder();
 }
 
-void World::runPass(void (Component::*hook)()) {
+void World::runPass(int pass, void (Component::*hook)()) {
     // Components added during the pass are not walked: they start at the next first-frame pass at the earliest.
+    auto& live = live_[pass];
     size_t i = 0;
-    liveWalks_.push_back(&i);
-    for (; i < live_.size(); ++i) {
-        Component& c = *live_[i];
+    liveWalks_[pass].push_back(&i);
+    for (; i < live.size(); ++i) {
+        Component& c = *live[i];
         if (c.started_ && c.enableCalled_ && !c.destroyed_) (c.*hook)();
     }
-    liveWalks_.pop_back();
+    liveWalks_[pass].pop_back();
 }
 
 void World::noteLive(Component& c) {
-    if (c.inLive_) return;
-    c.inLive_ = true;
-    auto at = std::upper_bound(live_.begin(), live_.end(), &c, [](const Component* a, const Component* b) {
-        return a->order_ != b->order_ ? a->order_ < b->order_ : a->serial_ < b->serial_;
-    });
-    size_t place = static_cast<size_t>(at - live_.begin());
-    live_.insert(at, &c);
-    for (size_t* walk : liveWalks_)
-        if (place <= *walk) ++*walk;  // before the walk's place: it stays on the component it was at
+    for (int k = 0; k < kPasses; ++k) {
+        uint8_t bit = static_cast<uint8_t>(1u << k);
+        if ((c.inLive_ | c.skipHooks_) & bit) continue;
+        c.inLive_ |= bit;
+        auto& live = live_[k];
+        auto at = std::upper_bound(live.begin(), live.end(), &c, orderLess);
+        size_t place = static_cast<size_t>(at - live.begin());
+        live.insert(at, &c);
+        for (size_t* walk : liveWalks_[k])
+            if (place <= *walk) ++*walk;  // before the walk's place: it stays on the component it was at
+    }
 }
 
 void World::dropStaleLive() {
     if (!std::exchange(liveStale_, false)) return;
-    live_.erase(std::remove_if(live_.begin(), live_.end(),
-                               [](Component* c) {
-                                   bool keep = c->started_ && c->enableCalled_ && !c->destroyed_;
-                                   if (!keep) c->inLive_ = false;
-                                   return !keep;
-                               }),
-                live_.end());
+    for (int k = 0; k < kPasses; ++k) {
+        uint8_t bit = static_cast<uint8_t>(1u << k);
+        auto& live = live_[k];
+        live.erase(std::remove_if(live.begin(), live.end(),
+                                  [bit](Component* c) {
+                                      bool keep =
+                                          c->started_ && c->enableCalled_ && !c->destroyed_ && !(c->skipHooks_ & bit);
+                                      if (!keep) c->inLive_ &= static_cast<uint8_t>(~bit);
+                                      return !keep;
+                                  }),
+                   live.end());
+    }
 }
 
 void World::endOfFrame() {

@@ -220,7 +220,7 @@ private:
     void advanceClock(float dt);
     void runStartPass();
     void runFixedSteps();
-    void runPass(void (Component::*hook)());
+    void runPass(int pass, void (Component::*hook)());
     void runDelayedCalls();
     void runRoutines();
     void endOfFrame();
@@ -262,9 +262,12 @@ private:
     // The started, enabled components in the same order: what the per-step and per-frame passes walk, so that the
     // many components of hidden objects cost nothing. One enabled during a pass goes to its place at once (called in
     // that pass if its place is still ahead, as in ordered_); disabled ones are dropped at the end of the frame.
-    std::vector<Component*> live_;
-    std::vector<size_t*> liveWalks_;  // the index of every pass walking live_ now
-    bool liveStale_ = false;          // some listed component was disabled since the last clean-up
+    // One list per pass (fixed step, update, late update); a component leaves a pass's list once it is seen not to
+    // override that hook.
+    static constexpr int kPasses = 3;
+    std::vector<Component*> live_[kPasses];
+    std::vector<size_t*> liveWalks_[kPasses];  // the index of every walk of each list now
+    bool liveStale_ = false;                   // some listed component was disabled since the last clean-up
     std::vector<Component*> pendingStart_;
     std::vector<Component*> startBuffer_;
     std::vector<Component*> pendingCreate_;
@@ -272,6 +275,11 @@ private:
     bool discardHooks_ = false;
     uint64_t nextSerial_ = 1;
     bool anyMarked_ = false;
+    // What was marked since the last removal, so that removing a few objects costs only those, not the world.
+    std::vector<Object*> markedObjects_;
+    std::vector<Component*> markedComponents_;
+    std::vector<Component*> dying_;
+    std::vector<std::unique_ptr<Object>> freeing_;
 
     std::vector<std::unique_ptr<detail::RoutineTask>> tasks_;
     uint64_t nextRoutineId_ = 1;
