@@ -89,7 +89,7 @@ for b, x in (("speed", -300), ("capacity", 0), ("profits", 300)):
     ui_children.append({"id": f"{b}GO", "name": f"{b}GO", "active": False, "components": {"LayoutRect": rect((0.5,1),(0.5,1),(x,-320),(240,90)), "Image": {"sprite": f"boost_{b}"}},
                         "children": [label("timer", None, "00:30", (40,0), (150,70), 40, "#FFFFFFFF", id=f"{b}GOTimer")]})
 ui_children.append({"id": "tutorialTextGO", "name": "tutorialTextGO", "active": False,
-                    "components": {"LayoutRect": rect((0.5,1),(0.5,1),(0,-460),(900,180)), "Image": {"sprite": "speech", "color": "#FFFFFFE6"}},
+                    "components": {"LayoutRect": rect((0.5,1),(0.5,1),(0,-300),(900,180)), "Image": {"sprite": "speech", "color": "#FFFFFFE6"}},
                     "children": [label("tutorialText", None, "", (0,0), (860,160), 42, id="tutorialText")]})
 for lock in ("staffTutLock", "upgradeTutLock", "finalTutLock"):
     ui_children.append({"id": lock, "name": lock, "active": False, "components": {"LayoutRect": FULL, "Image": {"color": "#00000066"}}})
