@@ -5,7 +5,7 @@ target_compile_definitions(deskwork PRIVATE DESKWORK_WINDOWED=0)
 deskwork_node_program(deskwork)
 
 add_executable(deskwork_web main.cpp demo_scene.cpp content_location.cpp windowed/host.cpp windowed/gl_renderer.cpp)
-target_link_libraries(deskwork_web PRIVATE deskwork_game deskwork_frontend CLI11::CLI11 SDL2::SDL2-static
+target_link_libraries(deskwork_web PRIVATE deskwork_game deskwork_autoplay deskwork_frontend CLI11::CLI11 SDL2::SDL2-static
   deskwork::gles3 deskwork::stb)
 target_compile_definitions(deskwork_web PRIVATE DESKWORK_VERSION="${PROJECT_VERSION}" DESKWORK_WINDOWED=1
   DESKWORK_INSTALLED_CONTENT="" DESKWORK_CONTENT_DIR="/content" DESKWORK_BUILD_EXE_DIR="" DESKWORK_FONT_DIR="/fonts")
@@ -13,12 +13,35 @@ deskwork_warnings(deskwork_web)
 
 set(web_dir ${PROJECT_SOURCE_DIR}/web)
 set(font_dir /usr/share/fonts/truetype/dejavu)
-# The special font of Korean and Japanese (about 9 MB) stays out of the first load; the game falls back to the
-# default font for those languages in the browser.
+# The special font (about 9 MB) goes to the browser cut down to the characters of the game's texts (a few hundred
+# kilobytes, tools/web_font.py), in its place in the content folder. Without the full font (./dev font) those
+# texts fall back to the default font, as on the desktop.
+set(special_font ${PROJECT_SOURCE_DIR}/content/Fonts/JapaneseFont.ttf)
+set(web_font ${CMAKE_BINARY_DIR}/web-font/JapaneseFont.ttf)
+set(web_font_option "")
+if(EXISTS ${special_font})
+  file(GLOB text_tables ${PROJECT_SOURCE_DIR}/content/text/*.json)
+  # Debian's python has the font tools (python3-fonttools); a python earlier on PATH may not.
+  find_program(font_python python3 PATHS /usr/bin NO_DEFAULT_PATH)
+  if(NOT font_python)
+    set(font_python python3)
+  endif()
+  add_custom_command(OUTPUT ${web_font}
+    COMMAND ${font_python} ${PROJECT_SOURCE_DIR}/tools/web_font.py ${special_font} ${web_font}
+      --content ${PROJECT_SOURCE_DIR}/content
+    DEPENDS ${special_font} ${text_tables} ${PROJECT_SOURCE_DIR}/content/ui/language_window.json
+      ${PROJECT_SOURCE_DIR}/tools/web_font.py ${PROJECT_SOURCE_DIR}/tools/install_font.py
+    COMMENT "Cutting the special font down to the game's characters")
+  add_custom_target(deskwork_web_font DEPENDS ${web_font})
+  add_dependencies(deskwork_web deskwork_web_font)
+  set_property(TARGET deskwork_web APPEND PROPERTY LINK_DEPENDS ${web_font})
+  set(web_font_option "SHELL:--preload-file ${web_font}@/content/Fonts/JapaneseFont.ttf")
+endif()
 target_link_options(deskwork_web PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sENVIRONMENT=web -sEXIT_RUNTIME=0 -lidbfs.js
   "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/content@/content"
-  "SHELL:--exclude-file ${PROJECT_SOURCE_DIR}/content/Fonts/JapaneseFont.ttf"
+  "SHELL:--exclude-file ${special_font}"
+  ${web_font_option}
   "SHELL:--preload-file ${font_dir}/DejaVuSans.ttf@/fonts/DejaVuSans.ttf"
   "SHELL:--preload-file ${font_dir}/DejaVuSans-Bold.ttf@/fonts/DejaVuSans-Bold.ttf"
   "SHELL:--pre-js ${web_dir}/pre.js"
