@@ -25,6 +25,7 @@
 #include "world/controller.hpp"
 #include "world/objects_to_create.hpp"
 #include "world/place_to_use.hpp"
+#include "world/walk_command.hpp"
 
 namespace autoplay {
 
@@ -54,19 +55,6 @@ double floorDistance(dw::Vec3 a, dw::Vec3 b) {
 
 dw::Vec3 centre(const dw::Aabb& b) {
     return {(b.min.x + b.max.x) / 2, (b.min.y + b.max.y) / 2, (b.min.z + b.max.z) / 2};
-}
-
-// The stick position whose move, forward × vertical + right × horizontal, points along `direction`.
-bool stickToward(dw::Vec3 direction, dw::Vec3 forward, dw::Vec3 right, float& h, float& v) {
-    float det = right.x * forward.z - forward.x * right.z;
-    if (std::fabs(det) < 1e-6f) return false;
-    h = (direction.x * forward.z - forward.x * direction.z) / det;
-    v = (right.x * direction.z - direction.x * right.z) / det;
-    float len = std::sqrt(h * h + v * v);
-    if (len < 1e-6f) return false;
-    h /= len;
-    v /= len;
-    return true;
 }
 
 bool usable(const dw::Collider* c) { return c && c->isActiveAndEnabled(); }
@@ -805,7 +793,7 @@ void Bot::steer() {
     dw::Vec3 forward, right;
     c->CameraAxes(forward, right);
     float h = 0, v = 0;
-    if (!stickToward(dw::Vec3{goal.x - at.x, 0, goal.z - at.z}, forward, right, h, v)) return stop();
+    if (!game::stickToward(dw::Vec3{goal.x - at.x, 0, goal.z - at.z}, forward, right, h, v)) return stop();
     double reach = static_cast<double>(c->moveSpeed) * runner_.dt();
     float tilt = (path_.size() == 1 && reach > left) ? static_cast<float>(left / reach) : 1.0f;
     world_.input().setAxis("Horizontal", h * tilt);

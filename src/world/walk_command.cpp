@@ -26,21 +26,6 @@ double floorDistance(dw::Vec3 a, dw::Vec3 b) {
     return std::sqrt(dx * dx + dz * dz);
 }
 
-// The stick position (horizontal, vertical) whose move, forward × vertical + right × horizontal, points along
-// `direction` on the floor plane; unit length (full tilt). False when the camera's axes give no way to move there.
-bool stickToward(dw::Vec3 direction, dw::Vec3 forward, dw::Vec3 right, float& h, float& v) {
-    // Solve right.xz × h + forward.xz × v = direction.xz.
-    float det = right.x * forward.z - forward.x * right.z;
-    if (std::fabs(det) < 1e-6f) return false;
-    h = (direction.x * forward.z - forward.x * direction.z) / det;
-    v = (right.x * direction.z - direction.x * right.z) / det;
-    float len = std::sqrt(h * h + v * v);
-    if (len < 1e-6f) return false;
-    h /= len;
-    v /= len;
-    return true;
-}
-
 // The floor-plane rectangle (x and z) that holds every walkable surface of the scene; false when there is none.
 bool floorBounds(dw::World& world, float& minX, float& maxX, float& minZ, float& maxZ) {
     bool any = false;
@@ -69,6 +54,19 @@ void setStick(dw::World& world, float h, float v) {
 }
 
 }  // namespace
+
+bool stickToward(dw::Vec3 direction, dw::Vec3 forward, dw::Vec3 right, float& h, float& v) {
+    // Solve right.xz × h + forward.xz × v = direction.xz.
+    float det = right.x * forward.z - forward.x * right.z;
+    if (std::fabs(det) < 1e-6f) return false;
+    h = (direction.x * forward.z - forward.x * direction.z) / det;
+    v = (right.x * direction.z - direction.x * right.z) / det;
+    float len = std::sqrt(h * h + v * v);
+    if (len < 1e-6f) return false;
+    h /= len;
+    v /= len;
+    return true;
+}
 
 void addWalkCommand(dw::ScriptRunner& runner) {
     dw::ScriptRunner::Command cmd;

@@ -8,6 +8,8 @@
 // Walls are not steered round: a blocked walk ends by its time-out. One JSON line reports whether it arrived.
 #pragma once
 
+#include "platform/math/math.hpp"
+
 namespace dw {
 class ScriptRunner;
 }
@@ -15,5 +17,9 @@ class ScriptRunner;
 namespace game {
 
 void addWalkCommand(dw::ScriptRunner& runner);
+
+// The stick position (horizontal, vertical) whose move, forward × vertical + right × horizontal, points along
+// `direction` on the floor plane; unit length (full tilt). False when the camera's axes give no way to move there.
+bool stickToward(dw::Vec3 direction, dw::Vec3 forward, dw::Vec3 right, float& h, float& v);
 
 }  // namespace game
