@@ -2,15 +2,22 @@
 // or different version is not lost by an older reader.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "util/cfg/cfg_encoder.hpp"
 #include "util/cfg/cfg_interfaces.hpp"
 
 namespace util {
+
+// Where each tag of one kept list sits: open addressing over (32-bit tag hash, position + 1) pairs, in one array
+// whose size is a power of two. It stays empty while the list is short enough that scanning it is cheaper, and it
+// holds no strings, so a lookup that misses touches no element.
+struct KeptTagIndex {
+    std::vector<uint64_t> slots;
+};
 
 class UnrecognizedTagsList {
 public:
@@ -31,8 +38,8 @@ public:
         std::vector<UnrecognizedElement> elements;
         int _inspected = -1;
         bool IsLeaf() const { return elements.empty(); }
-        // Position in `elements` of the first child with each tag, so keeping N entries is linear, not quadratic.
-        std::unordered_map<std::string, size_t> _childByTag;
+        // Positions in `elements` by tag, so keeping N entries is linear, not quadratic.
+        KeptTagIndex _childByTag;
     };
 
     // Keeps one entry: an element with the same tag gets the new data, else a leaf is appended.
@@ -44,10 +51,17 @@ public:
     CfgEncoder Encode();
     void Clear() {
         _elements.clear();
-        _byTag.clear();
+        _byTag.slots.clear();
+        _unsettled.clear();
     }
-    int Count() const { return static_cast<int>(_elements.size()); }
-    const std::vector<UnrecognizedElement>& Elements() const { return _elements; }
+    int Count() const {
+        settle();
+        return static_cast<int>(_elements.size());
+    }
+    const std::vector<UnrecognizedElement>& Elements() const {
+        settle();
+        return _elements;
+    }
 
     // Being written by a builder that has not been turned into text yet.
     bool locked = false;
@@ -59,8 +73,15 @@ private:
     void detachBuilder();
     void takeLockFrom(UnrecognizedTagsList& o) noexcept;
 
-    std::vector<UnrecognizedElement> _elements;
-    std::unordered_map<std::string, size_t> _byTag;  // as UnrecognizedElement::_childByTag
+    // Folds the unsettled entries into the list: a repeated tag gives its data to the first element with that tag.
+    void settle() const;
+
+    // A long list takes new entries at its end at once and checks them against the index a batch at a time, having
+    // fetched each one's slot when it arrived, so that it does not wait on a cache miss per entry. Every read
+    // settles first, so the list reads the same as if each entry had been looked up on arrival.
+    mutable std::vector<UnrecognizedElement> _elements;
+    mutable KeptTagIndex _byTag;               // as UnrecognizedElement::_childByTag
+    mutable std::vector<uint32_t> _unsettled;  // tag hashes of the last elements of `_elements`, not yet checked
     // The builder holding the lock (set while `locked`); it points back here.
     CfgEncoder* _lockedBy = nullptr;
 };
