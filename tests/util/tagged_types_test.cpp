@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/math/random.hpp"
 #include "platform/system/log.hpp"
 #include "support/recorder.hpp"
 #include "util/cfg/cfg.hpp"
@@ -447,6 +448,84 @@ TEST(TaggedTypes, ManyKeptEntriesKeepTheirOrderAndARepeatedTagReplacesInPlace) {
     kept.Clear();
     kept.Add("u9", "5");
     EXPECT_EQ(kept.Count(), 1);
+}
+
+// A long list checks new entries against its index only a batch at a time. Whatever the mix of repeated tags,
+// section paths, copies, clears and reads in between, it must read exactly as a plain list where each entry finds
+// the first element with its tag on arrival.
+TEST(TaggedTypes, KeptEntriesReadAsAPlainFirstTagWinsListWhateverComesBetween) {
+    struct Node {
+        std::string tag, data;
+        std::vector<Node> children;
+    };
+    struct Model {
+        std::vector<Node> nodes;
+        static void add(std::vector<Node>& at, const std::vector<std::string>& path, size_t from,
+                        const std::string& data) {
+            Node* n = nullptr;
+            for (Node& c : at)
+                if (c.tag == path[from]) n = &c;
+            if (!n) n = &at.emplace_back(Node{path[from], "", {}});
+            if (from + 1 < path.size()) add(n->children, path, from + 1, data);
+            else n->data = data;
+        }
+    };
+    using Element = UnrecognizedTagsList::UnrecognizedElement;
+    auto same = [](auto& self, const std::vector<Element>& got, const std::vector<Node>& want) -> bool {
+        if (got.size() != want.size()) return false;
+        for (size_t i = 0; i < got.size(); ++i)
+            if (got[i].tag != want[i].tag || got[i].data != want[i].data ||
+                !self(self, got[i].elements, want[i].children))
+                return false;
+        return true;
+    };
+
+    struct Case {
+        uint64_t seed;
+        int distinctTags;  // few: mostly repeats; many: mostly new tags
+        int operations;
+    };
+    for (const Case& c : {Case{1, 3, 400}, Case{2, 40, 3000}, Case{3, 900, 6000}, Case{4, 100000, 5000}}) {
+        SCOPED_TRACE("seed " + std::to_string(c.seed));
+        dw::Random random(c.seed);
+        UnrecognizedTagsList list;
+        Model model;
+        for (int op = 0; op < c.operations; ++op) {
+            const int roll = random.range(0, 1000);
+            std::string tag = "t" + std::to_string(random.range(0, c.distinctTags));
+            std::string data = std::to_string(op);
+            if (roll < 850) {
+                list.Add(tag, data);
+                Model::add(model.nodes, {tag}, 0, data);
+            } else if (roll < 950) {
+                // A section, sometimes two deep, whose tag may also be a top-level leaf's.
+                std::vector<std::string> path{tag, "s" + std::to_string(random.range(0, 12))};
+                if (roll < 900) path.push_back("x" + std::to_string(random.range(0, 3)));
+                list.Add(path, data);
+                Model::add(model.nodes, path, 0, data);
+            } else if (roll < 985) {
+                ASSERT_EQ(list.Count(), static_cast<int>(model.nodes.size())) << "operation " << op;
+            } else if (roll < 998) {
+                // Taken with entries still unsettled, by construction or by assignment; the source goes on.
+                UnrecognizedTagsList constructed(list), assigned;
+                assigned.Add("old", "");
+                assigned = list;
+                ASSERT_TRUE(same(same, constructed.Elements(), model.nodes)) << "operation " << op;
+                ASSERT_TRUE(same(same, assigned.Elements(), model.nodes)) << "operation " << op;
+            } else {
+                list.Clear();
+                model.nodes.clear();
+            }
+        }
+        EXPECT_TRUE(same(same, list.Elements(), model.nodes));
+        EXPECT_EQ(list.Count(), static_cast<int>(model.nodes.size()));
+        list.Add("t0", "last");  // moved while unsettled
+        Model::add(model.nodes, {"t0"}, 0, "last");
+        UnrecognizedTagsList moved(std::move(list)), reassigned;
+        reassigned.Add("old", "");
+        reassigned = std::move(moved);
+        EXPECT_TRUE(same(same, reassigned.Elements(), model.nodes));
+    }
 }
 
 TEST(TaggedTypes, ChangingClassAndBackRestoresTheFirstConfigurationButCarriesSharedEntries) {
