@@ -467,16 +467,42 @@ void ScanTree(benchmark::State& state) {
 BENCHMARK(ScanCheck)->Name("scan/check")->Arg(1 << 10)->Arg(1 << 20)->Arg(100 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(ScanTree)->Name("scan/tree")->Arg(1 << 10)->Arg(1 << 20)->Arg(100 << 20)->Unit(benchmark::kMillisecond);
 
-// --- kept entries: N distinct unknown tags read into an object that keeps them ---
+// --- kept entries: distinct unknown tags read into objects that keep them ---
+// A run reads 10^5 tags in all, into 10^5 / N objects of N entries each, all alive until the run ends, so the
+// texts and the kept lists fill the same memory whatever N: the time per entry then shows how the cost of one
+// list grows with its length. "kept/one/N" reads one object of N entries again and again instead; there a small
+// object stays in warm caches and recycled heap while a large one takes fresh pages from the system every run.
 
 struct Keeper : AbstractKeepUnrecognizedCfg {
     using AbstractKeepUnrecognizedCfg::Decode;
 };
 
+constexpr int64_t kKeptTotal = 100000;
+
+// `total` entries u0, u1, ... split into documents of `perDocument`.
+std::vector<std::string> keptTexts(int64_t perDocument, int64_t total) {
+    std::vector<std::string> texts;
+    for (int64_t first = 0; first < total; first += perDocument) {
+        CfgEncoder e;
+        for (int64_t i = first; i < first + perDocument; ++i) e.Add("u" + std::to_string(i), static_cast<int32_t>(i));
+        texts.push_back(e.ToString());
+    }
+    return texts;
+}
+
 void KeptEntries(benchmark::State& state) {
-    CfgEncoder e;
-    for (int64_t i = 0; i < state.range(0); ++i) e.Add("u" + std::to_string(i), static_cast<int32_t>(i));
-    std::string text = e.ToString();
+    const std::vector<std::string> texts = keptTexts(state.range(0), kKeptTotal);
+    for (auto _ : state) {
+        std::vector<Keeper> keepers(texts.size());
+        for (size_t t = 0; t < texts.size(); ++t) keepers[t].Decode(texts[t]);
+        benchmark::DoNotOptimize(keepers.back().UnrecognizedStd()->Count());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kKeptTotal);
+}
+BENCHMARK(KeptEntries)->Name("kept")->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void KeptEntriesOneObject(benchmark::State& state) {
+    const std::string text = keptTexts(state.range(0), state.range(0)).front();
     for (auto _ : state) {
         Keeper k;
         k.Decode(text);
@@ -484,7 +510,7 @@ void KeptEntries(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
-BENCHMARK(KeptEntries)->Name("kept")->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(KeptEntriesOneObject)->Name("kept/one")->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The ratios read each benchmark's CPU time per document (the median when repeated).
 using RatioReporter = TimeKeeper;
@@ -508,11 +534,24 @@ int main(int argc, char** argv) {
                         ratio(base + "nlohmann", base + "cfg"), std::string(op) == "encode" ? ">= 1.5" : ">= 3",
                         ratio(base + "rapidjson", base + "cfg"));
         }
-    // Linear growth: the time per entry stays about the same from 10^3 to 10^5 kept entries.
-    double perEntry3 = reporter.times["kept/1000"] / 1e3, perEntry5 = reporter.times["kept/100000"] / 1e5;
-    if (perEntry3 > 0)
-        std::printf("  kept entries: time per entry at 10^5 / at 10^3 %.2fx (goal <= 2, linear)\n",
-                    perEntry5 / perEntry3);
+    // Linear growth: the time per entry stays about the same from 10^3 to 10^5 entries in one list.
+    auto growth = [&](const std::string& base, int n) {
+        double perEntry3 = reporter.time(base + "1000") / 1e3, perEntry = reporter.time(base + std::to_string(n)) / n;
+        return perEntry3 > 0 ? perEntry / perEntry3 : 0.0;
+    };
+    // The same memory read at every length: a run is 10^5 entries whatever the list's length.
+    auto growthInAll = [&](int n) {
+        double t3 = reporter.time("kept/1000");
+        return t3 > 0 ? reporter.time("kept/" + std::to_string(n)) / t3 : 0.0;
+    };
+    if (reporter.time("kept/1000") > 0)
+        std::printf("  kept entries: time per entry at 10^5 / at 10^3 %.2fx (goal <= 2, linear), at 10^4 / at 10^3 "
+                    "%.2fx\n",
+                    growthInAll(100000), growthInAll(10000));
+    if (reporter.time("kept/one/1000") > 0)
+        std::printf("  kept entries, one object read again and again: at 10^5 / at 10^3 %.2fx, at 10^4 / at 10^3 "
+                    "%.2fx\n",
+                    growth("kept/one/", 100000), growth("kept/one/", 10000));
     benchmark::Shutdown();
     return 0;
 }
