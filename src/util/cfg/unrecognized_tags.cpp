@@ -91,11 +91,19 @@ Element& findOrAppend(std::vector<Element>& elements, KeptTagIndex& index, std::
     return append(elements, tag);
 }
 
-void addPath(std::vector<Element>& elements, KeptTagIndex& byTag, const std::vector<std::string>& tags, size_t from,
-             std::string_view data) {
+void addPath(std::vector<Element>& elements, KeptTagIndex& byTag, std::vector<KeptTagIndex>& childIndexes,
+             const std::vector<std::string>& tags, size_t from, std::string_view data) {
     Element& target = findOrAppend(elements, byTag, tags[from]);
-    if (from + 1 < tags.size()) addPath(target.elements, target._childByTag, tags, from + 1, data);
-    else target.data.assign(data);
+    if (from + 1 == tags.size()) {
+        target.data.assign(data);
+        return;
+    }
+    if (!target._childIndex) {
+        childIndexes.emplace_back();
+        target._childIndex = static_cast<uint32_t>(childIndexes.size());
+    }
+    // Looked up again at every level: a deeper branch may add an index and move them all.
+    addPath(target.elements, childIndexes[target._childIndex - 1], childIndexes, tags, from + 1, data);
 }
 
 void encodeElements(CfgEncoder& out, const std::vector<Element>& elements) {
@@ -112,11 +120,12 @@ void encodeElements(CfgEncoder& out, const std::vector<Element>& elements) {
 }  // namespace
 
 UnrecognizedTagsList::UnrecognizedTagsList(const UnrecognizedTagsList& o)
-    : _inspected(o._inspected), _elements(o._elements), _byTag(o._byTag), _unsettled(o._unsettled) {}
+    : _inspected(o._inspected), _elements(o._elements), _byTag(o._byTag), _childIndexes(o._childIndexes),
+      _unsettled(o._unsettled) {}
 
 UnrecognizedTagsList::UnrecognizedTagsList(UnrecognizedTagsList&& o) noexcept
     : _inspected(o._inspected), _elements(std::move(o._elements)), _byTag(std::move(o._byTag)),
-      _unsettled(std::move(o._unsettled)) {
+      _childIndexes(std::move(o._childIndexes)), _unsettled(std::move(o._unsettled)) {
     o.Clear();
     takeLockFrom(o);
 }
@@ -125,6 +134,7 @@ UnrecognizedTagsList& UnrecognizedTagsList::operator=(const UnrecognizedTagsList
     if (this != &o) {
         _elements = o._elements;
         _byTag = o._byTag;
+        _childIndexes = o._childIndexes;
         _unsettled = o._unsettled;
         _inspected = o._inspected;
     }
@@ -136,6 +146,7 @@ UnrecognizedTagsList& UnrecognizedTagsList::operator=(UnrecognizedTagsList&& o) 
         detachBuilder();
         _elements = std::move(o._elements);
         _byTag = std::move(o._byTag);
+        _childIndexes = std::move(o._childIndexes);
         _unsettled = std::move(o._unsettled);
         o.Clear();
         _inspected = o._inspected;
@@ -194,7 +205,7 @@ void UnrecognizedTagsList::Add(const std::vector<std::string>& tags, std::string
     if (tags.empty()) return;
     if (tags.size() == 1) return Add(tags[0], data);
     settle();
-    addPath(_elements, _byTag, tags, 0, data);
+    addPath(_elements, _byTag, _childIndexes, tags, 0, data);
 }
 
 CfgEncoder UnrecognizedTagsList::Encode() {

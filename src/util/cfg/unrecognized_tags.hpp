@@ -38,8 +38,9 @@ public:
         std::vector<UnrecognizedElement> elements;
         int _inspected = -1;
         bool IsLeaf() const { return elements.empty(); }
-        // Positions in `elements` by tag, so keeping N entries is linear, not quadratic.
-        KeptTagIndex _childByTag;
+        // Which of the owning list's child indexes finds tags in `elements` (its position + 1; 0 for none). Kept
+        // in the list rather than here, since few elements are branches and a leaf stays small.
+        uint32_t _childIndex = 0;
     };
 
     // Keeps one entry: an element with the same tag gets the new data, else a leaf is appended.
@@ -52,6 +53,7 @@ public:
     void Clear() {
         _elements.clear();
         _byTag.slots.clear();
+        _childIndexes.clear();
         _unsettled.clear();
     }
     int Count() const {
@@ -80,7 +82,8 @@ private:
     // fetched each one's slot when it arrived, so that it does not wait on a cache miss per entry. Every read
     // settles first, so the list reads the same as if each entry had been looked up on arrival.
     mutable std::vector<UnrecognizedElement> _elements;
-    mutable KeptTagIndex _byTag;               // as UnrecognizedElement::_childByTag
+    mutable KeptTagIndex _byTag;               // positions in `_elements` by tag, so keeping N entries is linear
+    std::vector<KeptTagIndex> _childIndexes;   // the same for the branches' `elements`, at any depth
     mutable std::vector<uint32_t> _unsettled;  // tag hashes of the last elements of `_elements`, not yet checked
     // The builder holding the lock (set while `locked`); it points back here.
     CfgEncoder* _lockedBy = nullptr;
