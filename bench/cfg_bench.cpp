@@ -549,9 +549,10 @@ int main(int argc, char** argv) {
                     "%.2fx\n",
                     growthInAll(100000), growthInAll(10000));
     if (reporter.time("kept/one/1000") > 0)
-        std::printf("  kept entries, one object read again and again: at 10^5 / at 10^3 %.2fx, at 10^4 / at 10^3 "
-                    "%.2fx\n",
-                    growth("kept/one/", 100000), growth("kept/one/", 10000));
+        std::printf(
+            "  kept entries, one object read again and again: at 10^5 / at 10^3 %.2fx (goal <= 2), at 10^4 / at 10^3 "
+            "%.2fx\n",
+            growth("kept/one/", 100000), growth("kept/one/", 10000));
     benchmark::Shutdown();
     return 0;
 }
