@@ -22,6 +22,10 @@ constexpr int kMaxPathPolys = 256;
 constexpr int kMaxCorners = 64;
 constexpr int kTileCells = 32;    // a tile's side in cells: an unlock rebuilds a few of them
 constexpr int kTilesPerStep = 1;  // rebuilt at most in one step: a quarter of a millisecond or so
+// An agent's path is shortened by a raycast along it one step in this many (each agent on its own step): a path
+// straightens a few steps later, for a quarter of the raycasts.
+constexpr uint32_t kVisibilityEvery = 4;
+constexpr float kStillSpeed = 0.01f;  // an agent at speed 0 slower than this stands: it drops its path
 
 float horizontalDistance(Vec3 a, Vec3 b) { return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z)); }
 
@@ -56,7 +60,20 @@ nav::AgentParams agentParams(const NavAgent& a) {
     int bucket = avoidanceBucket(a.avoidancePriority);
     p.separationWeight = 1.0f + 2.0f * static_cast<float>(bucket) / (nav::kAvoidanceKinds - 1);
     p.avoidanceType = bucket;
+    p.updateFlags = nav::kAnticipateTurns | nav::kObstacleAvoidance | nav::kSeparation | nav::kOptimizeVisibility |
+                    nav::kOptimizeTopology;
     return p;
+}
+
+// What the crowd does for an agent this step. Sampling velocities to avoid others is the dearest part of an update
+// and only needed with another agent in reach: without one, walls are the path's business and the velocity it
+// wants is the one it gets. An agent that stands without a path needs neither; the others still walk round it.
+int updateFlags(const nav::AgentView& ag, bool walking, bool shortenPath) {
+    if (!walking) return nav::kSeparation;
+    int flags = nav::kAnticipateTurns | nav::kSeparation | nav::kOptimizeTopology;
+    if (ag.neighbours > 0) flags |= nav::kObstacleAvoidance;
+    if (shortenPath) flags |= nav::kOptimizeVisibility;
+    return flags;
 }
 
 // Walking distance left along the agent's path when its end is in sight, else the straight-line distance to its
@@ -235,6 +252,14 @@ struct Navigation::Detour {
         }
         return be->findNearestPoly(p, half, ref, out);
     }
+    // The mesh point nearest to p, wherever it is. A small box round p is searched first: a point it finds closer
+    // than the box's reach (less the climb, by which Detour favours a polygon right under p) is the answer, since
+    // nothing outside the box can be nearer; only otherwise is the whole mesh searched.
+    bool nearestAnywhere(Vec3 p, PolyRef& ref, Vec3& out) const {
+        constexpr float kNear = 2;
+        if (nearest(p, {kNear, kNear, kNear}, ref, out) && (out - p).length() + cfg.maxClimb < kNear) return true;
+        return nearest(p, covering(p), ref, out);
+    }
 };
 
 // --- components ---
@@ -262,7 +287,7 @@ bool NavAgent::setDestination(Vec3 target) {
     Vec3 onMesh = target;
     if (nav_->hasMesh()) {
         PolyRef ref;
-        if (!nav_->dt_->nearest(target, nav_->dt_->covering(target), ref, onMesh)) return false;
+        if (!nav_->dt_->nearestAnywhere(target, ref, onMesh)) return false;
     }
     target_ = target;
     destination_ = onMesh;
@@ -360,12 +385,14 @@ void Navigation::placeAgent(NavAgent& a) {
     a.sentRadius_ = a.radius;
     a.sentHeight_ = a.height;
     a.sentPriority_ = a.avoidancePriority;
+    a.sentFlags_ = -1;  // chosen at its first step
+    a.parked_ = false;
     a.lastPlaced_ = a.transform().position();
     a.warpPending_ = false;
     if (a.hasDestination_) {
         // Destinations are placed on the mesh again: a rebuild may have moved its nearest point.
         Vec3 d;
-        if (dt_->nearest(a.target_, dt_->covering(a.target_), ref, d)) a.destination_ = d;
+        if (dt_->nearestAnywhere(a.target_, ref, d)) a.destination_ = d;
         a.requestPending_ = true;
         a.arrived_ = false;
     }
@@ -672,7 +699,7 @@ void Navigation::keepAgentsAfterTiles() {
             // Its destination is placed again (an obstacle may stand on it now) and its path planned anew.
             PolyRef ref;
             Vec3 d;
-            if (dt_->nearest(a->target_, dt_->covering(a->target_), ref, d)) a->destination_ = d;
+            if (dt_->nearestAnywhere(a->target_, ref, d)) a->destination_ = d;
             a->requestPending_ = true;
             a->arrived_ = false;
         }
@@ -695,35 +722,54 @@ void Navigation::syncAgent(NavAgent& a, float dt) {
             a.lastPlaced_ = now;
         }
     }
+    nav::AgentView ag = be.agent(a.slot_);
+    const float stop = std::max(a.stoppingDistance, 0.05f);
+    // An arrived agent pushed away from its destination walks back.
+    if (a.hasDestination_ && a.arrived_ && horizontalDistance(ag.pos, a.destination_) > stop + kArriveSlack) {
+        a.arrived_ = false;
+        a.requestPending_ = true;
+    }
+    // Held at speed 0 and come to a stand: the agent drops its path, so the crowd no longer plans and steers it,
+    // and keeps its destination to plan again once it may walk.
+    if (a.parked_ && (a.speed > 0 || !a.hasDestination_ || a.arrived_)) a.parked_ = false;
+    if (a.hasDestination_ && !a.arrived_ && !a.parked_ && a.speed <= 0 &&
+        ag.vel.sqrLength() < kStillSpeed * kStillSpeed) {
+        be.resetMoveTarget(a.slot_);
+        a.parked_ = true;
+        a.requestPending_ = true;
+    }
+    const bool walking = a.hasDestination_ && !a.arrived_ && !a.parked_;
     // Braking: with a stop distance the agent slows so as to stand at that distance, not beyond it.
     float speed = a.speed;
-    if (a.hasDestination_ && !a.arrived_ && a.stoppingDistance > 0) {
-        float left = remainingPath(be.agent(a.slot_)) - a.stoppingDistance;
+    if (walking && a.stoppingDistance > 0) {
+        float left = remainingPath(ag) - a.stoppingDistance;
         speed = std::min(speed, std::sqrt(2 * std::max(0.0f, a.acceleration) * std::max(0.0f, left)) + 0.05f);
     }
-    // Parameters changed by the game (speed every step, priority at start).
+    int flags = updateFlags(ag, walking, (steps_ + static_cast<uint32_t>(a.slot_)) % kVisibilityEvery == 0);
+    // Parameters changed by the game (speed every step, priority at start) or by what the agent does this step.
     if (speed != a.sentSpeed_ || a.acceleration != a.sentAcceleration_ || a.radius != a.sentRadius_ ||
-        a.height != a.sentHeight_ || a.avoidancePriority != a.sentPriority_) {
+        a.height != a.sentHeight_ || a.avoidancePriority != a.sentPriority_ || flags != a.sentFlags_) {
         nav::AgentParams p = agentParams(a);
         p.maxSpeed = std::max(0.0f, speed);
+        p.updateFlags = flags;
         be.updateAgent(a.slot_, p);
         a.sentSpeed_ = speed;
         a.sentAcceleration_ = a.acceleration;
         a.sentRadius_ = a.radius;
         a.sentHeight_ = a.height;
         a.sentPriority_ = a.avoidancePriority;
+        a.sentFlags_ = flags;
     }
-    if (!a.hasDestination_) return;
-    if (a.requestPending_) requestDestination(a);
+    if (!walking) return;
+    if (a.requestPending_) {
+        requestDestination(a);
+        ag = be.agent(a.slot_);
+    }
     // Stopping: within the stop distance the agent gives up its target and slows to a stand.
-    const nav::AgentView ag = be.agent(a.slot_);
     float d = horizontalDistance(ag.pos, a.destination_);
-    float stop = std::max(a.stoppingDistance, 0.05f);
-    if (!a.arrived_ && d <= stop + 0.02f && remainingPath(ag) <= stop + 0.02f) {
+    if (d <= stop + 0.02f && remainingPath(ag) <= stop + 0.02f) {
         be.resetMoveTarget(a.slot_);
         a.arrived_ = true;
-    } else if (a.arrived_ && d > stop + kArriveSlack) {
-        requestDestination(a);
     }
 }
 
@@ -758,8 +804,12 @@ void Navigation::stepBodies(float dt) {
         if (a->slot_ < 0) placeAgent(*a);
         if (a->slot_ >= 0) syncAgent(*a, dt);
     }
-    // 3. The crowd plans, steers, avoids and moves.
+    // 3. The crowd plans, steers, avoids and moves (an empty crowd still walks all its slots: skipped).
+    bool anyInCrowd = false;
+    for (NavAgent* a : agents_) anyInCrowd |= a->slot_ >= 0 && !a->isDestroyed();
+    if (!anyInCrowd) return;
     dt_->be->update(dt);
+    ++steps_;
     // 4. Objects stand where their agents are.
     for (NavAgent* a : agents_)
         if (a->slot_ >= 0 && !a->isDestroyed()) writeBack(*a, dt);
@@ -781,8 +831,7 @@ bool Navigation::findPath(Vec3 from, Vec3 to, std::vector<Vec3>& corners) const 
     if (!dt_->hasCrowd()) return false;
     PolyRef startRef, endRef;
     Vec3 s, e;
-    if (!dt_->nearest(from, dt_->covering(from), startRef, s) || !dt_->nearest(to, dt_->covering(to), endRef, e))
-        return false;
+    if (!dt_->nearestAnywhere(from, startRef, s) || !dt_->nearestAnywhere(to, endRef, e)) return false;
     std::vector<PolyRef> path;
     if (!dt_->be->findPath(startRef, endRef, s, e, path, kMaxPathPolys)) return false;
     // A partial path ends at its last polygon's point nearest the goal.

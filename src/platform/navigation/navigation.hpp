@@ -22,7 +22,8 @@
 // places it anew. A destination off the mesh is replaced by the nearest point of the mesh; when that point lies on a
 // piece of mesh the agent cannot walk to (a closed room), by the nearest point of the agent's own piece. After a
 // rebuild every agent keeps its destination and walks on; one whose ground was rebuilt is placed again where it
-// stands.
+// stands. An agent held at speed 0 that has come to a stand drops its path (the others still walk round it) and
+// plans it again once its speed rises.
 #pragma once
 
 #include <cstdint>
@@ -119,10 +120,11 @@ private:
     Vec3 target_;       // as asked
     Vec3 destination_;  // on the mesh
     Vec3 velocity_;
-    Vec3 lastPlaced_;  // where this agent last put its object
+    Vec3 lastPlaced_;      // where this agent last put its object
+    bool parked_ = false;  // stands at speed 0 with its path dropped; planned again once it may walk
     // Parameters as last given to the crowd.
     float sentSpeed_ = -1, sentAcceleration_ = -1, sentRadius_ = -1, sentHeight_ = -1;
-    int sentPriority_ = -1;
+    int sentPriority_ = -1, sentFlags_ = -1;
 };
 
 struct NavBuildSettings {
@@ -211,6 +213,7 @@ private:
     int tilesLastBuilt_ = 0;
     std::vector<char> pendingTiles_;  // per tile: to be built again
     int pendingCount_ = 0;
+    uint32_t steps_ = 0;  // crowd updates so far: spreads the path shortening over the agents
 };
 
 }  // namespace dw
