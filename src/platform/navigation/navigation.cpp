@@ -43,9 +43,9 @@ nav::AvoidanceParams avoidanceParams(int bucket) {
     p.weightToi = 2.5f * (0.4f + 1.2f * k);
     p.horizTime = 2.5f;
     p.gridSize = 33;
-    p.adaptiveDivs = 7;
+    p.adaptiveDivs = 5;
     p.adaptiveRings = 2;
-    p.adaptiveDepth = 3;
+    p.adaptiveDepth = 2;
     return p;
 }
 
