@@ -55,7 +55,7 @@ nav::AgentParams agentParams(const NavAgent& a) {
     p.height = std::max(0.1f, a.height);
     p.maxAcceleration = std::max(0.0f, a.acceleration);
     p.maxSpeed = std::max(0.0f, a.speed);
-    p.collisionQueryRange = p.radius * 12;
+    p.collisionQueryRange = p.radius * 8;
     p.pathOptimizationRange = p.radius * 30;
     int bucket = avoidanceBucket(a.avoidancePriority);
     p.separationWeight = 1.0f + 2.0f * static_cast<float>(bucket) / (nav::kAvoidanceKinds - 1);
