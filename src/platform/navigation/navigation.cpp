@@ -22,9 +22,13 @@ constexpr int kMaxPathPolys = 256;
 constexpr int kMaxCorners = 64;
 constexpr int kTileCells = 32;    // a tile's side in cells: an unlock rebuilds a few of them
 constexpr int kTilesPerStep = 1;  // rebuilt at most in one step: a quarter of a millisecond or so
-// An agent's path is shortened by a raycast along it one step in this many (each agent on its own step): a path
-// straightens a few steps later, for a quarter of the raycasts.
-constexpr uint32_t kVisibilityEvery = 4;
+// The crowd moves its agents every this many steps, over the time of all of them; in the steps between, objects
+// are carried along their agents' velocities. Steering a body at 25 Hz is plenty, and the crowd's update is most of
+// a walking helper's cost.
+constexpr int kCrowdEvery = 2;
+// An agent's path is shortened by a raycast along it one crowd update in this many (each agent on its own update):
+// a path straightens a few steps later, for a fraction of the raycasts.
+constexpr uint32_t kVisibilityEvery = 2;
 constexpr float kStillSpeed = 0.01f;  // an agent at speed 0 slower than this stands: it drops its path
 
 float horizontalDistance(Vec3 a, Vec3 b) { return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z)); }
@@ -388,6 +392,7 @@ void Navigation::placeAgent(NavAgent& a) {
     a.sentFlags_ = -1;  // chosen at its first step
     a.parked_ = false;
     a.lastPlaced_ = a.transform().position();
+    a.ahead_ = {};
     a.warpPending_ = false;
     if (a.hasDestination_) {
         // Destinations are placed on the mesh again: a rebuild may have moved its nearest point.
@@ -712,7 +717,8 @@ void Navigation::syncAgent(NavAgent& a, float dt) {
     // Moved by other code since we placed it: slide along the mesh, or place it anew after a long move.
     Vec3 now = a.transform().position();
     if (a.warpPending_ || (now - a.lastPlaced_).sqrLength() > 1e-8f) {
-        Vec3 want = now - Vec3{0, a.baseOffset, 0};
+        // Less what it was carried ahead of its agent since the crowd last moved it.
+        Vec3 want = now - Vec3{0, a.baseOffset, 0} - a.ahead_;
         if (a.warpPending_ || horizontalDistance(want, be.agent(a.slot_).pos) > kTeleportDistance) {
             be.removeAgent(a.slot_);
             placeAgent(a);
@@ -779,11 +785,27 @@ void Navigation::writeBack(NavAgent& a, float dt) {
     Transform& t = a.transform();
     t.setPosition({ag.pos.x, ag.pos.y + a.baseOffset, ag.pos.z});
     a.lastPlaced_ = t.position();
-    if (a.updateRotation) {
-        Vec3 flat{a.velocity_.x, 0, a.velocity_.z};
-        if (flat.sqrLength() > 1e-4f)
-            t.setRotation(rotateTowards(t.rotation(), Quat::lookRotation(flat), std::max(0.0f, a.angularSpeed) * dt));
-    }
+    a.ahead_ = {};
+    turn(a, dt);
+}
+
+void Navigation::carryAlong(NavAgent& a, float dt) {
+    Transform& t = a.transform();
+    // Moved by other code: the next crowd update takes it from where it stands.
+    if (a.warpPending_ || (t.position() - a.lastPlaced_).sqrLength() > 1e-8f) return;
+    Vec3 step{a.velocity_.x * dt, 0, a.velocity_.z * dt};
+    t.setPosition(t.position() + step);
+    a.lastPlaced_ = t.position();
+    a.ahead_ += step;
+    turn(a, dt);
+}
+
+void Navigation::turn(NavAgent& a, float dt) {
+    if (!a.updateRotation) return;
+    Vec3 flat{a.velocity_.x, 0, a.velocity_.z};
+    Transform& t = a.transform();
+    if (flat.sqrLength() > 1e-4f)
+        t.setRotation(rotateTowards(t.rotation(), Quat::lookRotation(flat), std::max(0.0f, a.angularSpeed) * dt));
 }
 
 void Navigation::stepBodies(float dt) {
@@ -795,6 +817,8 @@ void Navigation::stepBodies(float dt) {
     }
     if (pendingCount_ > 0 && dt_->hasCrowd()) buildPendingTiles();
     if (!dt_->hasCrowd()) return;
+    crowdTime_ += dt;
+    const bool crowdStep = ++stepsSinceCrowd_ >= kCrowdEvery;
     // 2. Agents follow outside moves and take up new parameters and destinations; marked ones leave the crowd.
     for (NavAgent* a : agents_) {
         if (a->isDestroyed()) {
@@ -802,13 +826,21 @@ void Navigation::stepBodies(float dt) {
             continue;
         }
         if (a->slot_ < 0) placeAgent(*a);
-        if (a->slot_ >= 0) syncAgent(*a, dt);
+        if (a->slot_ >= 0 && crowdStep) syncAgent(*a, dt);
     }
+    if (!crowdStep) {
+        for (NavAgent* a : agents_)
+            if (a->slot_ >= 0 && !a->isDestroyed()) carryAlong(*a, dt);
+        return;
+    }
+    const float crowdDt = crowdTime_;
+    crowdTime_ = 0;
+    stepsSinceCrowd_ = 0;
     // 3. The crowd plans, steers, avoids and moves (an empty crowd still walks all its slots: skipped).
     bool anyInCrowd = false;
     for (NavAgent* a : agents_) anyInCrowd |= a->slot_ >= 0 && !a->isDestroyed();
     if (!anyInCrowd) return;
-    dt_->be->update(dt);
+    dt_->be->update(crowdDt);
     ++steps_;
     // 4. Objects stand where their agents are.
     for (NavAgent* a : agents_)
