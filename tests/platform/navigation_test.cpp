@@ -387,6 +387,28 @@ TEST(Navigation, AnAgentMovedByOtherCodeCarriesOnFromThere) {
     EXPECT_LT(flatDistance(a.transform().position(), {0, 0, 5}), 0.3f);
 }
 
+// The crowd steers every other step and objects are carried along in between: a short outside move on either kind
+// of step is kept (not undone by the carrying, nor counted twice), and the agent walks on from there.
+TEST(Navigation, AShortOutsideMoveIsKeptWhicheverStepItComesIn) {
+    for (int phase : {0, 1}) {
+        SCOPED_TRACE(phase);
+        NavFixture f;
+        NavAgent& a = f.agent("helper", {-6, 0, 0});
+        a.speed = 3;
+        f.frames(1);
+        a.setDestination({6, 0, 0});
+        f.frames(60 + phase);
+        Vec3 before = a.transform().position();
+        a.transform().setPosition(before + Vec3{0, 0, 0.6f});
+        f.frames(1);
+        Vec3 after = a.transform().position();
+        EXPECT_NEAR(after.z, 0.6f, 0.1f) << "the move is kept";
+        EXPECT_NEAR(after.x - before.x, 3 * 0.02f, 0.04f) << "one step's walk, no more";
+        EXPECT_LT(f.walk(a, 10), 5.0f);
+        EXPECT_LT(flatDistance(a.transform().position(), {6, 0, 0}), 0.3f);
+    }
+}
+
 TEST(Navigation, AFloorThatCannotBeBuiltIsWarnedAboutAndAgentsStandStill) {
     struct Case {
         const char* name;

@@ -790,12 +790,14 @@ void Navigation::writeBack(NavAgent& a, float dt) {
 }
 
 void Navigation::carryAlong(NavAgent& a, float dt) {
+    if (a.warpPending_) return;  // placed anew at the next crowd update
     Transform& t = a.transform();
-    // Moved by other code: the next crowd update takes it from where it stands.
-    if (a.warpPending_ || (t.position() - a.lastPlaced_).sqrLength() > 1e-8f) return;
+    // Moved by other code or not, it walks on from where it stands; after an outside move lastPlaced_ is left as it
+    // was, so the next crowd update still sees the move (less the carrying, which ahead_ keeps).
+    const bool moved = (t.position() - a.lastPlaced_).sqrLength() > 1e-8f;
     Vec3 step{a.velocity_.x * dt, 0, a.velocity_.z * dt};
     t.setPosition(t.position() + step);
-    a.lastPlaced_ = t.position();
+    if (!moved) a.lastPlaced_ = t.position();
     a.ahead_ += step;
     turn(a, dt);
 }
