@@ -207,7 +207,9 @@ void NPCController::BodyAndHeadRotation() {
         }
     } else {
         // 4. Walking: the head leads, the root follows slowly.
-        dw::Quat along = yawAlong(moveDirection);
+        // The velocity changes only when the crowd steers, not every frame: the turn's target follows it then.
+        if (moveDirection != alongDirection_) alongDirection_ = moveDirection, along_ = yawAlong(moveDirection);
+        const dw::Quat along = along_;
         if (head) head->setRotation(dw::turnToward(head->rotation(), along, kHeadTurnSpeed, dt));
         dw::Transform& root = Root();
         root.setRotation(dw::turnToward(root.rotation(), along, kBodyTurnSpeed, dt));

@@ -108,6 +108,9 @@ protected:
 private:
     // The optional settling move toward targetPosition, facing facingTargetPoint.
     void Settle(float dt);
+
+    dw::Vec3 alongDirection_;  // the walking direction `along_` was worked out for (zero: none yet)
+    dw::Quat along_;
 };
 DW_ENUM(NPCController::Behaviour, {"placeDocs", NPCController::Behaviour::placeDocs},
         {"pickDocs", NPCController::Behaviour::pickDocs}, {"cassier", NPCController::Behaviour::cassier},

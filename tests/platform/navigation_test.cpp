@@ -314,6 +314,52 @@ TEST(Navigation, SpeedAndStoppingDistanceDecideWhereAnAgentStands) {
     EXPECT_GT(a.transform().position().z, 3.0f) << "speed 0 stands still";
 }
 
+// A helper waiting at a station is held at speed 0 with its destination kept: it stands without a path, the others
+// still walk round it, and it walks on once its speed is back.
+TEST(Navigation, AnAgentHeldAtSpeedZeroIsWalkedRoundAndWalksOnWhenReleased) {
+    NavFixture f;
+    NavAgent& waiting = f.agent("waiting", {0, 0, 0}, 0.4f);
+    NavAgent& passer = f.agent("passer", {0, 0, -6}, 0.4f);
+    f.frames(1);
+    waiting.speed = 0;
+    ASSERT_TRUE(waiting.setDestination({-5, 0, -5}));
+    passer.setDestination({0, 0, 6});
+    float closest = 100, drift = 0;
+    for (int i = 0; i < 400; ++i) {
+        f.frames(1);
+        closest = std::min(closest, flatDistance(waiting.transform().position(), passer.transform().position()));
+        drift = std::max(drift, flatDistance(waiting.transform().position(), {0, 0, 0}));
+    }
+    EXPECT_LT(flatDistance(passer.transform().position(), {0, 0, 6}), 0.3f) << "the passer got by";
+    EXPECT_GE(closest, 0.9f * 2 * 0.4f);
+    EXPECT_LT(drift, 0.5f) << "at most nudged aside";
+    EXPECT_TRUE(waiting.hasDestination());
+    waiting.speed = 3.5f;
+    EXPECT_LT(f.walk(waiting, 10), 4.0f);
+    EXPECT_LT(flatDistance(waiting.transform().position(), {-5, 0, -5}), 0.3f);
+}
+
+// Nearest points are first looked for round the point itself, then over the whole mesh: either way the answer is
+// the one a search of the whole mesh gives, near a desk, above or below the floor, and off its edge.
+TEST(Navigation, TheNearestPointIsTheSameHoweverFarTheSearchReaches) {
+    NavFixture f;
+    f.box("desk", {5, 0.5f, 0}, {2, 1, 4});
+    NavAgent& a = f.agent("helper", {0, 0, 0});
+    f.frames(1);
+    const Vec3 points[] = {{1, 0, 1},     {4.6f, 0, 0},  {4.6f, 1.5f, 1}, {0, 1.8f, 0},    {0, -1.5f, 3},
+                           {10.5f, 0, 0}, {11.5f, 0, 2}, {-9, 3, -9},     {5, 0.2f, 2.1f}, {30, 0, 30}};
+    for (Vec3 p : points) {
+        SCOPED_TRACE(testing::Message() << p.x << ", " << p.y << ", " << p.z);
+        Vec3 whole;
+        ASSERT_TRUE(f.nav.samplePosition(p, 1000, whole));
+        std::vector<Vec3> corners;
+        ASSERT_TRUE(f.nav.findPath(p, p, corners));
+        EXPECT_LT(distance(corners.front(), whole), 1e-3f);
+        ASSERT_TRUE(a.setDestination(p));
+        EXPECT_LT(distance(a.destination(), whole), 1e-3f);
+    }
+}
+
 TEST(Navigation, AnAgentTurnsItsObjectOnlyWhenAskedTo) {
     for (bool turn : {true, false}) {
         SCOPED_TRACE(turn);
@@ -339,6 +385,28 @@ TEST(Navigation, AnAgentMovedByOtherCodeCarriesOnFromThere) {
     EXPECT_LT(flatDistance(a.transform().position(), {5, 0, 5}), 0.1f) << "placed where it was warped to";
     f.walk(a, 5);
     EXPECT_LT(flatDistance(a.transform().position(), {0, 0, 5}), 0.3f);
+}
+
+// The crowd steers every other step and objects are carried along in between: a short outside move on either kind
+// of step is kept (not undone by the carrying, nor counted twice), and the agent walks on from there.
+TEST(Navigation, AShortOutsideMoveIsKeptWhicheverStepItComesIn) {
+    for (int phase : {0, 1}) {
+        SCOPED_TRACE(phase);
+        NavFixture f;
+        NavAgent& a = f.agent("helper", {-6, 0, 0});
+        a.speed = 3;
+        f.frames(1);
+        a.setDestination({6, 0, 0});
+        f.frames(60 + phase);
+        Vec3 before = a.transform().position();
+        a.transform().setPosition(before + Vec3{0, 0, 0.6f});
+        f.frames(1);
+        Vec3 after = a.transform().position();
+        EXPECT_NEAR(after.z, 0.6f, 0.1f) << "the move is kept";
+        EXPECT_NEAR(after.x - before.x, 3 * 0.02f, 0.04f) << "one step's walk, no more";
+        EXPECT_LT(f.walk(a, 10), 5.0f);
+        EXPECT_LT(flatDistance(a.transform().position(), {6, 0, 0}), 0.3f);
+    }
 }
 
 TEST(Navigation, AFloorThatCannotBeBuiltIsWarnedAboutAndAgentsStandStill) {

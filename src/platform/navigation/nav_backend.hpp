@@ -38,10 +38,18 @@ struct Cut {
 
 enum class TileOutcome { Built, Empty, Failed, NotLoaded };
 
+// What the crowd does for an agent in its update: Detour's own flag bits, so both back ends pass them on as they are.
+constexpr int kAnticipateTurns = 1;
+constexpr int kObstacleAvoidance = 2;
+constexpr int kSeparation = 4;
+constexpr int kOptimizeVisibility = 8;  // a raycast along the path each update, shortening it where it can
+constexpr int kOptimizeTopology = 16;   // a short replan now and then
+
 struct AgentParams {
     float radius = 0, height = 0, maxAcceleration = 0, maxSpeed = 0;
     float collisionQueryRange = 0, pathOptimizationRange = 0, separationWeight = 0;
     int avoidanceType = 0;
+    int updateFlags = 0;  // the bits above
 };
 
 struct AvoidanceParams {
@@ -57,6 +65,7 @@ struct AgentView {
     int ncorners = 0;
     Vec3 corners[kAgentCorners];
     bool endInSight = false;  // the last corner is the end of its path
+    int neighbours = 0;       // other agents within its collision query range at that update
 };
 
 class Backend {

@@ -22,6 +22,14 @@ constexpr int kMaxPathPolys = 256;
 constexpr int kMaxCorners = 64;
 constexpr int kTileCells = 32;    // a tile's side in cells: an unlock rebuilds a few of them
 constexpr int kTilesPerStep = 1;  // rebuilt at most in one step: a quarter of a millisecond or so
+// The crowd moves its agents every this many steps, over the time of all of them; in the steps between, objects
+// are carried along their agents' velocities. Steering a body at 25 Hz is plenty, and the crowd's update is most of
+// a walking helper's cost.
+constexpr int kCrowdEvery = 2;
+// An agent's path is shortened by a raycast along it one crowd update in this many (each agent on its own update):
+// a path straightens a few steps later, for a fraction of the raycasts.
+constexpr uint32_t kVisibilityEvery = 2;
+constexpr float kStillSpeed = 0.01f;  // an agent at speed 0 slower than this stands: it drops its path
 
 float horizontalDistance(Vec3 a, Vec3 b) { return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z)); }
 
@@ -39,9 +47,9 @@ nav::AvoidanceParams avoidanceParams(int bucket) {
     p.weightToi = 2.5f * (0.4f + 1.2f * k);
     p.horizTime = 2.5f;
     p.gridSize = 33;
-    p.adaptiveDivs = 7;
+    p.adaptiveDivs = 5;
     p.adaptiveRings = 2;
-    p.adaptiveDepth = 3;
+    p.adaptiveDepth = 2;
     return p;
 }
 
@@ -51,12 +59,25 @@ nav::AgentParams agentParams(const NavAgent& a) {
     p.height = std::max(0.1f, a.height);
     p.maxAcceleration = std::max(0.0f, a.acceleration);
     p.maxSpeed = std::max(0.0f, a.speed);
-    p.collisionQueryRange = p.radius * 12;
+    p.collisionQueryRange = p.radius * 8;
     p.pathOptimizationRange = p.radius * 30;
     int bucket = avoidanceBucket(a.avoidancePriority);
     p.separationWeight = 1.0f + 2.0f * static_cast<float>(bucket) / (nav::kAvoidanceKinds - 1);
     p.avoidanceType = bucket;
+    p.updateFlags = nav::kAnticipateTurns | nav::kObstacleAvoidance | nav::kSeparation | nav::kOptimizeVisibility |
+                    nav::kOptimizeTopology;
     return p;
+}
+
+// What the crowd does for an agent this step. Sampling velocities to avoid others is the dearest part of an update
+// and only needed with another agent in reach: without one, walls are the path's business and the velocity it
+// wants is the one it gets. An agent that stands without a path needs neither; the others still walk round it.
+int updateFlags(const nav::AgentView& ag, bool walking, bool shortenPath) {
+    if (!walking) return nav::kSeparation;
+    int flags = nav::kAnticipateTurns | nav::kSeparation | nav::kOptimizeTopology;
+    if (ag.neighbours > 0) flags |= nav::kObstacleAvoidance;
+    if (shortenPath) flags |= nav::kOptimizeVisibility;
+    return flags;
 }
 
 // Walking distance left along the agent's path when its end is in sight, else the straight-line distance to its
@@ -235,6 +256,14 @@ struct Navigation::Detour {
         }
         return be->findNearestPoly(p, half, ref, out);
     }
+    // The mesh point nearest to p, wherever it is. A small box round p is searched first: a point it finds closer
+    // than the box's reach (less the climb, by which Detour favours a polygon right under p) is the answer, since
+    // nothing outside the box can be nearer; only otherwise is the whole mesh searched.
+    bool nearestAnywhere(Vec3 p, PolyRef& ref, Vec3& out) const {
+        constexpr float kNear = 2;
+        if (nearest(p, {kNear, kNear, kNear}, ref, out) && (out - p).length() + cfg.maxClimb < kNear) return true;
+        return nearest(p, covering(p), ref, out);
+    }
 };
 
 // --- components ---
@@ -262,7 +291,7 @@ bool NavAgent::setDestination(Vec3 target) {
     Vec3 onMesh = target;
     if (nav_->hasMesh()) {
         PolyRef ref;
-        if (!nav_->dt_->nearest(target, nav_->dt_->covering(target), ref, onMesh)) return false;
+        if (!nav_->dt_->nearestAnywhere(target, ref, onMesh)) return false;
     }
     target_ = target;
     destination_ = onMesh;
@@ -360,12 +389,15 @@ void Navigation::placeAgent(NavAgent& a) {
     a.sentRadius_ = a.radius;
     a.sentHeight_ = a.height;
     a.sentPriority_ = a.avoidancePriority;
+    a.sentFlags_ = -1;  // chosen at its first step
+    a.parked_ = false;
     a.lastPlaced_ = a.transform().position();
+    a.ahead_ = {};
     a.warpPending_ = false;
     if (a.hasDestination_) {
         // Destinations are placed on the mesh again: a rebuild may have moved its nearest point.
         Vec3 d;
-        if (dt_->nearest(a.target_, dt_->covering(a.target_), ref, d)) a.destination_ = d;
+        if (dt_->nearestAnywhere(a.target_, ref, d)) a.destination_ = d;
         a.requestPending_ = true;
         a.arrived_ = false;
     }
@@ -672,7 +704,7 @@ void Navigation::keepAgentsAfterTiles() {
             // Its destination is placed again (an obstacle may stand on it now) and its path planned anew.
             PolyRef ref;
             Vec3 d;
-            if (dt_->nearest(a->target_, dt_->covering(a->target_), ref, d)) a->destination_ = d;
+            if (dt_->nearestAnywhere(a->target_, ref, d)) a->destination_ = d;
             a->requestPending_ = true;
             a->arrived_ = false;
         }
@@ -685,7 +717,8 @@ void Navigation::syncAgent(NavAgent& a, float dt) {
     // Moved by other code since we placed it: slide along the mesh, or place it anew after a long move.
     Vec3 now = a.transform().position();
     if (a.warpPending_ || (now - a.lastPlaced_).sqrLength() > 1e-8f) {
-        Vec3 want = now - Vec3{0, a.baseOffset, 0};
+        // Less what it was carried ahead of its agent since the crowd last moved it.
+        Vec3 want = now - Vec3{0, a.baseOffset, 0} - a.ahead_;
         if (a.warpPending_ || horizontalDistance(want, be.agent(a.slot_).pos) > kTeleportDistance) {
             be.removeAgent(a.slot_);
             placeAgent(a);
@@ -695,35 +728,54 @@ void Navigation::syncAgent(NavAgent& a, float dt) {
             a.lastPlaced_ = now;
         }
     }
+    nav::AgentView ag = be.agent(a.slot_);
+    const float stop = std::max(a.stoppingDistance, 0.05f);
+    // An arrived agent pushed away from its destination walks back.
+    if (a.hasDestination_ && a.arrived_ && horizontalDistance(ag.pos, a.destination_) > stop + kArriveSlack) {
+        a.arrived_ = false;
+        a.requestPending_ = true;
+    }
+    // Held at speed 0 and come to a stand: the agent drops its path, so the crowd no longer plans and steers it,
+    // and keeps its destination to plan again once it may walk.
+    if (a.parked_ && (a.speed > 0 || !a.hasDestination_ || a.arrived_)) a.parked_ = false;
+    if (a.hasDestination_ && !a.arrived_ && !a.parked_ && a.speed <= 0 &&
+        ag.vel.sqrLength() < kStillSpeed * kStillSpeed) {
+        be.resetMoveTarget(a.slot_);
+        a.parked_ = true;
+        a.requestPending_ = true;
+    }
+    const bool walking = a.hasDestination_ && !a.arrived_ && !a.parked_;
     // Braking: with a stop distance the agent slows so as to stand at that distance, not beyond it.
     float speed = a.speed;
-    if (a.hasDestination_ && !a.arrived_ && a.stoppingDistance > 0) {
-        float left = remainingPath(be.agent(a.slot_)) - a.stoppingDistance;
+    if (walking && a.stoppingDistance > 0) {
+        float left = remainingPath(ag) - a.stoppingDistance;
         speed = std::min(speed, std::sqrt(2 * std::max(0.0f, a.acceleration) * std::max(0.0f, left)) + 0.05f);
     }
-    // Parameters changed by the game (speed every step, priority at start).
+    int flags = updateFlags(ag, walking, (steps_ + static_cast<uint32_t>(a.slot_)) % kVisibilityEvery == 0);
+    // Parameters changed by the game (speed every step, priority at start) or by what the agent does this step.
     if (speed != a.sentSpeed_ || a.acceleration != a.sentAcceleration_ || a.radius != a.sentRadius_ ||
-        a.height != a.sentHeight_ || a.avoidancePriority != a.sentPriority_) {
+        a.height != a.sentHeight_ || a.avoidancePriority != a.sentPriority_ || flags != a.sentFlags_) {
         nav::AgentParams p = agentParams(a);
         p.maxSpeed = std::max(0.0f, speed);
+        p.updateFlags = flags;
         be.updateAgent(a.slot_, p);
         a.sentSpeed_ = speed;
         a.sentAcceleration_ = a.acceleration;
         a.sentRadius_ = a.radius;
         a.sentHeight_ = a.height;
         a.sentPriority_ = a.avoidancePriority;
+        a.sentFlags_ = flags;
     }
-    if (!a.hasDestination_) return;
-    if (a.requestPending_) requestDestination(a);
+    if (!walking) return;
+    if (a.requestPending_) {
+        requestDestination(a);
+        ag = be.agent(a.slot_);
+    }
     // Stopping: within the stop distance the agent gives up its target and slows to a stand.
-    const nav::AgentView ag = be.agent(a.slot_);
     float d = horizontalDistance(ag.pos, a.destination_);
-    float stop = std::max(a.stoppingDistance, 0.05f);
-    if (!a.arrived_ && d <= stop + 0.02f && remainingPath(ag) <= stop + 0.02f) {
+    if (d <= stop + 0.02f && remainingPath(ag) <= stop + 0.02f) {
         be.resetMoveTarget(a.slot_);
         a.arrived_ = true;
-    } else if (a.arrived_ && d > stop + kArriveSlack) {
-        requestDestination(a);
     }
 }
 
@@ -733,11 +785,29 @@ void Navigation::writeBack(NavAgent& a, float dt) {
     Transform& t = a.transform();
     t.setPosition({ag.pos.x, ag.pos.y + a.baseOffset, ag.pos.z});
     a.lastPlaced_ = t.position();
-    if (a.updateRotation) {
-        Vec3 flat{a.velocity_.x, 0, a.velocity_.z};
-        if (flat.sqrLength() > 1e-4f)
-            t.setRotation(rotateTowards(t.rotation(), Quat::lookRotation(flat), std::max(0.0f, a.angularSpeed) * dt));
-    }
+    a.ahead_ = {};
+    turn(a, dt);
+}
+
+void Navigation::carryAlong(NavAgent& a, float dt) {
+    if (a.warpPending_) return;  // placed anew at the next crowd update
+    Transform& t = a.transform();
+    // Moved by other code or not, it walks on from where it stands; after an outside move lastPlaced_ is left as it
+    // was, so the next crowd update still sees the move (less the carrying, which ahead_ keeps).
+    const bool moved = (t.position() - a.lastPlaced_).sqrLength() > 1e-8f;
+    Vec3 step{a.velocity_.x * dt, 0, a.velocity_.z * dt};
+    t.setPosition(t.position() + step);
+    if (!moved) a.lastPlaced_ = t.position();
+    a.ahead_ += step;
+    turn(a, dt);
+}
+
+void Navigation::turn(NavAgent& a, float dt) {
+    if (!a.updateRotation) return;
+    Vec3 flat{a.velocity_.x, 0, a.velocity_.z};
+    Transform& t = a.transform();
+    if (flat.sqrLength() > 1e-4f)
+        t.setRotation(rotateTowards(t.rotation(), Quat::lookRotation(flat), std::max(0.0f, a.angularSpeed) * dt));
 }
 
 void Navigation::stepBodies(float dt) {
@@ -749,6 +819,8 @@ void Navigation::stepBodies(float dt) {
     }
     if (pendingCount_ > 0 && dt_->hasCrowd()) buildPendingTiles();
     if (!dt_->hasCrowd()) return;
+    crowdTime_ += dt;
+    const bool crowdStep = ++stepsSinceCrowd_ >= kCrowdEvery;
     // 2. Agents follow outside moves and take up new parameters and destinations; marked ones leave the crowd.
     for (NavAgent* a : agents_) {
         if (a->isDestroyed()) {
@@ -756,10 +828,22 @@ void Navigation::stepBodies(float dt) {
             continue;
         }
         if (a->slot_ < 0) placeAgent(*a);
-        if (a->slot_ >= 0) syncAgent(*a, dt);
+        if (a->slot_ >= 0 && crowdStep) syncAgent(*a, dt);
     }
-    // 3. The crowd plans, steers, avoids and moves.
-    dt_->be->update(dt);
+    if (!crowdStep) {
+        for (NavAgent* a : agents_)
+            if (a->slot_ >= 0 && !a->isDestroyed()) carryAlong(*a, dt);
+        return;
+    }
+    const float crowdDt = crowdTime_;
+    crowdTime_ = 0;
+    stepsSinceCrowd_ = 0;
+    // 3. The crowd plans, steers, avoids and moves (an empty crowd still walks all its slots: skipped).
+    bool anyInCrowd = false;
+    for (NavAgent* a : agents_) anyInCrowd |= a->slot_ >= 0 && !a->isDestroyed();
+    if (!anyInCrowd) return;
+    dt_->be->update(crowdDt);
+    ++steps_;
     // 4. Objects stand where their agents are.
     for (NavAgent* a : agents_)
         if (a->slot_ >= 0 && !a->isDestroyed()) writeBack(*a, dt);
@@ -781,8 +865,7 @@ bool Navigation::findPath(Vec3 from, Vec3 to, std::vector<Vec3>& corners) const 
     if (!dt_->hasCrowd()) return false;
     PolyRef startRef, endRef;
     Vec3 s, e;
-    if (!dt_->nearest(from, dt_->covering(from), startRef, s) || !dt_->nearest(to, dt_->covering(to), endRef, e))
-        return false;
+    if (!dt_->nearestAnywhere(from, startRef, s) || !dt_->nearestAnywhere(to, endRef, e)) return false;
     std::vector<PolyRef> path;
     if (!dt_->be->findPath(startRef, endRef, s, e, path, kMaxPathPolys)) return false;
     // A partial path ends at its last polygon's point nearest the goal.

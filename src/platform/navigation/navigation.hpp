@@ -17,12 +17,14 @@
 // Agents. Each physics step, before the physics world pushes bodies out and reports triggers, every agent steers
 // toward its destination along the mesh at up to `speed`, changing velocity by at most `acceleration` per second,
 // avoiding the other agents, and its object is placed where the agent now stands (the mesh height plus baseOffset)
-// and, with updateRotation, turned toward its horizontal velocity. An agent's object moved by other code (or pushed
+// and, with updateRotation, turned toward its horizontal velocity. The steering itself runs every second step, over
+// both; in the step between, each object moves on along its agent's velocity. An agent's object moved by other code (or pushed
 // out by physics) is followed: a short move slides the agent along the mesh, a long one (over 2 units) or warp()
 // places it anew. A destination off the mesh is replaced by the nearest point of the mesh; when that point lies on a
 // piece of mesh the agent cannot walk to (a closed room), by the nearest point of the agent's own piece. After a
 // rebuild every agent keeps its destination and walks on; one whose ground was rebuilt is placed again where it
-// stands.
+// stands. An agent held at speed 0 that has come to a stand drops its path (the others still walk round it) and
+// plans it again once its speed rises.
 #pragma once
 
 #include <cstdint>
@@ -119,10 +121,12 @@ private:
     Vec3 target_;       // as asked
     Vec3 destination_;  // on the mesh
     Vec3 velocity_;
-    Vec3 lastPlaced_;  // where this agent last put its object
+    Vec3 lastPlaced_;      // where this agent last put its object
+    Vec3 ahead_;           // how far its object was carried along its velocity since the crowd last moved it
+    bool parked_ = false;  // stands at speed 0 with its path dropped; planned again once it may walk
     // Parameters as last given to the crowd.
     float sentSpeed_ = -1, sentAcceleration_ = -1, sentRadius_ = -1, sentHeight_ = -1;
-    int sentPriority_ = -1;
+    int sentPriority_ = -1, sentFlags_ = -1;
 };
 
 struct NavBuildSettings {
@@ -194,6 +198,8 @@ private:
     void placeAgent(NavAgent& a);
     void syncAgent(NavAgent& a, float dt);
     void writeBack(NavAgent& a, float dt);
+    void carryAlong(NavAgent& a, float dt);
+    void turn(NavAgent& a, float dt);
 
     World& world_;
     NavBuildSettings settings_;
@@ -211,6 +217,9 @@ private:
     int tilesLastBuilt_ = 0;
     std::vector<char> pendingTiles_;  // per tile: to be built again
     int pendingCount_ = 0;
+    uint32_t steps_ = 0;  // crowd updates so far: spreads the path shortening over the agents
+    int stepsSinceCrowd_ = 0;
+    float crowdTime_ = 0;  // seconds of steps since the crowd last moved
 };
 
 }  // namespace dw

@@ -38,8 +38,10 @@ dtCrowdAgentParams toDetour(const AgentParams& a) {
     p.collisionQueryRange = a.collisionQueryRange;
     p.pathOptimizationRange = a.pathOptimizationRange;
     p.separationWeight = a.separationWeight;
-    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                    DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    static_assert(kAnticipateTurns == DT_CROWD_ANTICIPATE_TURNS && kObstacleAvoidance == DT_CROWD_OBSTACLE_AVOIDANCE &&
+                  kSeparation == DT_CROWD_SEPARATION && kOptimizeVisibility == DT_CROWD_OPTIMIZE_VIS &&
+                  kOptimizeTopology == DT_CROWD_OPTIMIZE_TOPO);
+    p.updateFlags = static_cast<unsigned char>(a.updateFlags);
     p.obstacleAvoidanceType = static_cast<unsigned char>(a.avoidanceType);
     p.queryFilterType = 0;
     return p;
@@ -216,6 +218,7 @@ public:
         for (int i = 0; i < v.ncorners; ++i)
             v.corners[i] = {ag.cornerVerts[i * 3], ag.cornerVerts[i * 3 + 1], ag.cornerVerts[i * 3 + 2]};
         v.endInSight = v.ncorners > 0 && (ag.cornerFlags[v.ncorners - 1] & DT_STRAIGHTPATH_END);
+        v.neighbours = ag.nneis;
         return v;
     }
     PolyRef agentPoly(int slot) const override { return crowd_->getAgent(slot)->corridor.getFirstPoly(); }

@@ -80,7 +80,7 @@ struct Floats3 {
     explicit Floats3(Vec3 p) : v{p.x, p.y, p.z} {}
 };
 
-void packParams(const AgentParams& p, float (&out)[8]) {
+void packParams(const AgentParams& p, float (&out)[9]) {
     out[0] = p.radius;
     out[1] = p.height;
     out[2] = p.maxAcceleration;
@@ -89,6 +89,7 @@ void packParams(const AgentParams& p, float (&out)[8]) {
     out[5] = p.pathOptimizationRange;
     out[6] = p.separationWeight;
     out[7] = static_cast<float>(p.avoidanceType);
+    out[8] = static_cast<float>(p.updateFlags);
 }
 
 class Web final : public Backend {
@@ -213,13 +214,13 @@ public:
 
     int addAgent(Vec3 at, const AgentParams& p) override {
         Floats3 a(at);
-        float packed[8];
+        float packed[9];
         packParams(p, packed);
         return js_add_agent(id_, a.v, packed);
     }
     void removeAgent(int slot) override { js_remove_agent(id_, slot); }
     void updateAgent(int slot, const AgentParams& p) override {
-        float packed[8];
+        float packed[9];
         packParams(p, packed);
         js_update_agent(id_, slot, packed);
     }
@@ -230,7 +231,7 @@ public:
     void resetMoveTarget(int slot) override { js_reset_move_target(id_, slot); }
     void update(float dt) override { js_update(id_, dt); }
     AgentView agent(int slot) const override {
-        float o[11 + kAgentCorners * 3] = {};
+        float o[12 + kAgentCorners * 3] = {};
         js_agent(id_, slot, o);
         AgentView v;
         v.pos = {o[0], o[1], o[2]};
@@ -239,6 +240,7 @@ public:
         v.ncorners = std::clamp(static_cast<int>(o[9]), 0, kAgentCorners);
         v.endInSight = o[10] != 0;
         for (int i = 0; i < v.ncorners; ++i) v.corners[i] = {o[11 + i * 3], o[12 + i * 3], o[13 + i * 3]};
+        v.neighbours = static_cast<int>(o[11 + kAgentCorners * 3]);
         return v;
     }
     PolyRef agentPoly(int slot) const override { return js_agent_poly(id_, slot); }

@@ -378,7 +378,7 @@ var deskworkNav = {
   },
 
   agentParams(ptr) {
-    const v = this.f32(ptr, 8), p = new this.R.dtCrowdAgentParams();
+    const v = this.f32(ptr, 9), p = new this.R.dtCrowdAgentParams();
     p.set_radius(v[0]);
     p.set_height(v[1]);
     p.set_maxAcceleration(v[2]);
@@ -387,8 +387,8 @@ var deskworkNav = {
     p.set_pathOptimizationRange(v[5]);
     p.set_separationWeight(v[6]);
     p.set_obstacleAvoidanceType(v[7]);
-    // Anticipate turns, avoid obstacles, keep apart, optimise visibility and topology.
-    p.set_updateFlags(1 | 2 | 4 | 8 | 16);
+    // Detour's update flags, as navigation.cpp chose them for this step.
+    p.set_updateFlags(v[8]);
     p.set_queryFilterType(0);
     return p;
   },
@@ -404,7 +404,8 @@ var deskworkNav = {
     this.R.destroy(p);
   },
 
-  // Position, velocity, target (nine numbers), corner count, whether the last is the path's end, four corners.
+  // Position, velocity, target (nine numbers), corner count, whether the last is the path's end, four corners, and
+  // the count of neighbours the last update found.
   agent(slot, outPtr) {
     const ag = this.crowd.getAgent(slot), o = outPtr >> 2;
     for (let i = 0; i < 3; ++i) {
@@ -416,6 +417,7 @@ var deskworkNav = {
     HEAPF32[o + 9] = n;
     HEAPF32[o + 10] = n > 0 && (ag.get_cornerFlags(n - 1) & this.R.DT_STRAIGHTPATH_END) ? 1 : 0;
     for (let i = 0; i < n * 3; ++i) HEAPF32[o + 11 + i] = ag.get_cornerVerts(i);
+    HEAPF32[o + 23] = ag.get_nneis();
   },
 
   // The first polygon of the agent's corridor. The bindings give no accessor for it: it is read from the
