@@ -40,6 +40,7 @@
 // again whenever a collider or a body is enabled or disabled.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -275,6 +276,7 @@ private:
         int group;  // collision group, 0 for none
         bool trigger;
         bool dynamic;  // solid and part of a non-kinematic body
+        bool direct;   // one of the three kinds itself: its shape is read without a virtual call
         uint64_t colliderSerial, objectSerial;
         Collider* collider;
         WorldShape shape;
@@ -309,8 +311,15 @@ private:
         std::vector<uint32_t> start;      // cell c holds entries[start[c] .. start[c + 1])
         std::vector<uint32_t> cursor;     // scratch of the placing loop
         std::vector<uint32_t> oversized;  // ids spanning too many cells: visited by every query
-        void clear(int cellShift);
-        void add(uint32_t id, const CellRange& r);
+        CellRange all{};                  // the span of everything added
+        double cellsPerMember = 4;        // its table has up to this many cells per entry (and kMinGridCells at least)
+        void clear(int cellShift, double perMember = 4);
+        void add(uint32_t id, const CellRange& r) {
+            members.push_back(id);
+            ranges.push_back(r);
+            all.x0 = std::min(all.x0, r.x0), all.x1 = std::max(all.x1, r.x1);
+            all.z0 = std::min(all.z0, r.z0), all.z1 = std::max(all.z1, r.z1);
+        }
         void finish();
         template <class F>
         void query(const CellRange& r, F&& visit) const;
@@ -329,16 +338,30 @@ private:
     void integrate(float dt);
     void pushOut();
     void refreshProxies();
+    void rebuildProxies();
+    bool readShapes(bool& staticChanged);
+    static bool sameShape(const WorldShape& a, const WorldShape& b);
     void makeStaticPairs();
     void buildMovingGrid(bool grouped);
     void refreshPushed();
     void refreshAttachments(Object& root);
     void refreshAttachment(Collider& c);
-    CellRange cellRange(const Aabb& b) const;
+    CellRange cellRange(const Aabb& b) const {
+        // Truncation with a correction, not std::floor: without SSE4.1 that is a library call, and this runs for
+        // every collider and query of every step. Clamped well inside the integers, so far places share edge cells.
+        auto index = [this](float v) {
+            double t = std::clamp(static_cast<double>(v) * fineInverse_, -1.0e12, 1.0e12);
+            auto i = static_cast<int64_t>(t);
+            return static_cast<double>(i) > t ? i - 1 : i;
+        };
+        return {index(b.min.x), index(b.max.x), index(b.min.z), index(b.max.z)};
+    }
     // Everything whose bounds meet `box`, once each; `group` is the asker's: with one group among the bodies, the
     // bodies of its own group are not even visited.
+    // `grouped`: the grid of the group's bodies is visited whatever the asker's group.
     template <class F>
-    void query(const Aabb& box, const CellRange& cells, int group, F&& visit);
+    void query(const Aabb& box, const CellRange& cells, int group, F&& visit, bool grouped = false);
+    void nextStamp();
     void deliver(Collider& volume, Collider& other, bool enter, uint64_t volumeSerial, uint64_t objectSerial);
     void forget(Collider& c);
     void forget(Rigidbody& b);
@@ -357,8 +380,9 @@ private:
     // colliders of bodies are known to move and go into a grid made each step, its cells finer the more it holds, so
     // that a crowd of flying items does not share a few large cells.
     std::vector<Proxy> proxies_;
-    std::vector<Aabb> boxes_;        // proxies' bounds, packed for the broad phase's tests
-    std::vector<uint32_t> statics_;  // static grid id -> proxy
+    std::vector<Aabb> boxes_;                               // proxies' bounds, packed for the broad phase's tests
+    std::vector<uint32_t> statics_;                         // static grid id -> proxy
+    std::vector<uint32_t> movingProxies_, groupedProxies_;  // proxies of bodies outside any group, and in one
     // What the static grid and the pairs among colliders without a body were made from: serial, trigger, shape.
     struct StaticKey {
         uint64_t serial;
@@ -378,6 +402,7 @@ private:
     float gridCell_ = 0;            // cellSize the grids are made for
     double fineInverse_ = 2;        // 1 / the finest cell
     bool proxiesFresh_ = false;     // proxies_ are this step's, as the push-out left them
+    bool layoutStale_ = true;       // the colliders, their bodies or their attachments changed since proxies_ were made
     std::vector<Rigidbody*> pushedBodies_;
     std::vector<Object*> walk_;
     std::vector<uint32_t> stamp_;
