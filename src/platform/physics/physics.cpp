@@ -138,7 +138,6 @@ Physics::Physics(World& world) : world_(world) {
     nextPairs_.reserve(1024);
     movingPairs_.reserve(1024);
     sortedPairs_.reserve(1024);
-    pairVolume_.reserve(1024);
     volumeStart_.reserve(513);
     staticPairs_.reserve(256);
     events_.reserve(256);
@@ -332,24 +331,14 @@ void Physics::integrate(float dt) {
     }
 }
 
-void Physics::Grid::clear(int cellShift, double perMember) {
+void Physics::Grid::clear(int cellShift, double perMember, bool looseCells) {
     baseShift = cellShift;
     cellsPerMember = perMember;
+    loose = looseCells;
     members.clear();
     ranges.clear();
     all = {std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min(),
            std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min()};
-}
-
-// The grid's cells a range spans, clipped to the grid; false when it misses the grid altogether.
-bool Physics::Grid::clip(const CellRange& r, int64_t& x0, int64_t& x1, int64_t& z0, int64_t& z1) const {
-    // Shifting floors, also below zero.
-    x0 = (r.x0 >> shift) - originX, x1 = (r.x1 >> shift) - originX;
-    z0 = (r.z0 >> shift) - originZ, z1 = (r.z1 >> shift) - originZ;
-    if (x1 < 0 || z1 < 0 || x0 >= width || z0 >= height) return false;
-    x0 = std::max<int64_t>(x0, 0), z0 = std::max<int64_t>(z0, 0);
-    x1 = std::min(x1, width - 1), z1 = std::min(z1, height - 1);
-    return true;
 }
 
 void Physics::Grid::finish() {
@@ -366,22 +355,28 @@ void Physics::Grid::finish() {
     }
     size_t cells = static_cast<size_t>(width * height);
     start.assign(cells + 1, 0);
+    if (loose) {
+        finishLoose(cells);
+        return;
+    }
     // Count, then place by prefix sums in member order, so that each cell lists its ids in the order they came.
     // The ranges become the grid's own cells (x1 < x0 for an oversized one), worked out once for both loops; the
     // grid spans every member, so nothing needs clipping. Most members lie in one cell: no loops for them.
+    uint32_t* count = start.data() + 1;
     for (CellRange& r : ranges) {
-        r.x0 = (r.x0 >> shift) - originX, r.x1 = (r.x1 >> shift) - originX;
-        r.z0 = (r.z0 >> shift) - originZ, r.z1 = (r.z1 >> shift) - originZ;
-        if (r.x0 == r.x1 && r.z0 == r.z1) {
-            ++start[static_cast<size_t>(r.z0 * width + r.x0) + 1];
+        int64_t x0 = (r.x0 >> shift) - originX, x1 = (r.x1 >> shift) - originX;
+        int64_t z0 = (r.z0 >> shift) - originZ, z1 = (r.z1 >> shift) - originZ;
+        r = {x0, x1, z0, z1};
+        if (x0 == x1 && z0 == z1) {
+            ++count[z0 * width + x0];
             continue;
         }
-        if ((r.x1 - r.x0 + 1) * (r.z1 - r.z0 + 1) > kMaxCellsPerProxy) {
-            r.x1 = r.x0 - 1;
+        if ((x1 - x0 + 1) * (z1 - z0 + 1) > kMaxCellsPerProxy) {
+            r.x1 = x0 - 1;
             continue;
         }
-        for (int64_t z = r.z0; z <= r.z1; ++z)
-            for (int64_t x = r.x0; x <= r.x1; ++x) ++start[static_cast<size_t>(z * width + x) + 1];
+        for (int64_t z = z0; z <= z1; ++z)
+            for (int64_t x = x0; x <= x1; ++x) ++count[z * width + x];
     }
     for (size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
     entries.resize(start[cells]);
@@ -401,10 +396,38 @@ void Physics::Grid::finish() {
     }
 }
 
+// Each member's centre cell goes into its range's x0 (x1 < x0 marks an oversized one).
+void Physics::Grid::finishLoose(size_t cells) {
+    margin = 0;
+    const int64_t reach = int64_t{1} << baseShift;
+    uint32_t* count = start.data() + 1;
+    for (CellRange& r : ranges) {
+        int64_t cx = (r.x0 + r.x1) >> 1, cz = (r.z0 + r.z1) >> 1;
+        int64_t m = std::max(std::max(cx - r.x0, r.x1 - cx), std::max(cz - r.z0, r.z1 - cz));
+        if (m > reach) {
+            r.x1 = r.x0 - 1;
+            continue;
+        }
+        margin = std::max(margin, m);
+        r.x0 = ((cz >> shift) - originZ) * width + ((cx >> shift) - originX);
+        r.x1 = r.x0;
+        ++count[r.x0];
+    }
+    for (size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
+    entries.resize(start[cells]);
+    cursor.assign(start.begin(), start.end() - 1);
+    for (size_t m = 0; m < members.size(); ++m) {
+        const CellRange& r = ranges[m];
+        if (r.x1 < r.x0) oversized.push_back(members[m]);
+        else entries[cursor[static_cast<size_t>(r.x0)]++] = members[m];
+    }
+}
+
 template <class F>
 void Physics::Grid::query(const CellRange& r, F&& visit) const {
     int64_t x0, x1, z0, z1;
-    if (width > 0 && clip(r, x0, x1, z0, z1))
+    if (width > 0 &&
+        clip(loose ? CellRange{r.x0 - margin, r.x1 + margin, r.z0 - margin, r.z1 + margin} : r, x0, x1, z0, z1))
         for (int64_t z = z0; z <= z1; ++z) {
             // A row's cells are neighbours in the table: one run of entries.
             uint32_t from = start[static_cast<size_t>(z * width + x0)];
@@ -420,6 +443,7 @@ void Physics::refreshProxies() {
     float cs = cellSize > 0.01f ? cellSize : 0.01f;
     fineInverse_ = 4.0 / static_cast<double>(cs);
     bool staticChanged = gridCell_ != cs;
+    if (staticChanged) layoutStale_ = true;  // every collider's cells change, the still ones' too
     if (!layoutStale_ && !readShapes(staticChanged)) layoutStale_ = true;
     if (layoutStale_) {
         rebuildProxies();
@@ -461,6 +485,19 @@ bool Physics::readShapes(bool& staticChanged) {
         Proxy& p = proxies_[i];
         const Collider* c = p.collider;
         if (c->isDestroyed()) return false;
+        p.trigger = c->isTrigger;
+        p.group = c->collisionGroup;
+        if (!p.body) {
+            // Walls, desks and stations mostly stand still: when nothing their shape is made from has changed, it
+            // is the one the static grid holds.
+            if (k >= staticKey_.size()) staticChanged = true;
+            bool same = p.direct && staticInputs_[k].same(*c, p.shape.kind);
+            if (same) {
+                staticChanged |= !staticChanged && staticKey_[k].trigger != p.trigger;
+                ++k;
+                continue;
+            }
+        }
         if (p.direct && p.shape.kind == ColliderShape::sphere) {
             // The commonest collider (every flying item): its bounds without the segment of the general case.
             sphereShape(static_cast<const SphereCollider&>(*c), p.shape);
@@ -473,14 +510,11 @@ bool Physics::readShapes(bool& staticChanged) {
             p.bounds = p.shape.bounds();
         }
         if (!finite(p.bounds)) return false;
-        p.trigger = c->isTrigger;
-        p.dynamic = !c->isTrigger && p.body && !p.body->isKinematic && !p.body->isDestroyed();
-        p.group = c->collisionGroup;
+        p.dynamic = !p.trigger && p.body && !p.body->isKinematic && !p.body->isDestroyed();
         p.cells = cellRange(p.bounds);
         boxes_[i] = p.bounds;
         if (!p.body) {
-            if (k >= staticKey_.size()) staticChanged = true;
-            else if (!staticChanged) {
+            if (!staticChanged) {
                 const StaticKey& key = staticKey_[k];
                 staticChanged =
                     key.serial != p.colliderSerial || key.trigger != p.trigger || !sameShape(key.shape, p.shape);
@@ -490,6 +524,36 @@ bool Physics::readShapes(bool& staticChanged) {
     }
     if (k != staticKey_.size()) staticChanged = true;
     return true;
+}
+
+// Whether the collider's own fields and its (parentless) transform are what they were at the last call; a
+// collider under a parent always counts as changed. Remembers them for the next call.
+bool Physics::StaticInput::same(const Collider& c, ColliderShape kind) {
+    const Transform& t = c.object().transform();
+    if (t.parent()) return valid = false;
+    float now[kCount];
+    Vec3 pos = t.localPosition(), scl = t.localScale(), ctr = c.center;
+    Quat rot = t.localRotation();
+    float a = 0, b = 0, d = 0;
+    if (kind == ColliderShape::box) {
+        Vec3 size = static_cast<const BoxCollider&>(c).size;
+        a = size.x, b = size.y, d = size.z;
+    } else if (kind == ColliderShape::sphere) {
+        a = static_cast<const SphereCollider&>(c).radius;
+    } else {
+        a = static_cast<const CapsuleCollider&>(c).radius;
+        b = static_cast<const CapsuleCollider&>(c).height;
+    }
+    const float values[kCount] = {pos.x, pos.y, pos.z, scl.x, scl.y, scl.z, ctr.x, ctr.y,
+                                  ctr.z, rot.x, rot.y, rot.z, rot.w, a,     b,     d};
+    bool unchanged = valid;
+    for (int k = 0; k < kCount; ++k) {
+        now[k] = values[k];
+        unchanged &= now[k] == inputs[k];  // a NaN never matches: such a collider is read every step
+    }
+    if (!unchanged) std::copy(now, now + kCount, inputs);
+    valid = true;
+    return unchanged;
 }
 
 void Physics::rebuildProxies() {
@@ -529,6 +593,7 @@ void Physics::rebuildProxies() {
         boxes_.push_back(p.bounds);
     }
     if (stamp_.size() < proxies_.size()) stamp_.resize(proxies_.size(), 0);
+    staticInputs_.assign(statics_.size(), StaticInput{});
 }
 
 bool Physics::pairLess(const Pair& a, const Pair& b) {
@@ -597,7 +662,7 @@ void Physics::buildMovingGrid(bool grouped) {
     // Looked up only by the few others, never by its own members: cells of about a station's size, in which most
     // items lie whole, are cheaper to fill than fine ones are to save lookups.
     if (groupedGridUsed_) groupedGrid_.clear(0);
-    else groupedGrid_.clear(2, 2);
+    else groupedGrid_.clear(2, 2, true);
     for (uint32_t i : groupedProxies_) groupedGrid_.add(i, proxies_[i].cells);
     groupedGrid_.finish();
 }
@@ -731,7 +796,6 @@ void Physics::reportTriggers() {
         bool groupLooks = groupedGridUsed_;
         auto looks = [&](const Proxy& p) { return p.body && (groupLooks || p.group == 0); };
         movingPairs_.clear();
-        pairVolume_.clear();
         // `a` (proxy i) found `b` (proxy j). The shapes are tested with the group's item first, as it asks when it
         // looks itself.
         auto meet = [&](uint32_t i, uint32_t j) {
@@ -747,37 +811,37 @@ void Physics::reportTriggers() {
             if (!(swapped ? collision::overlap(b.shape, a.shape) : collision::overlap(a.shape, b.shape))) return;
             if (a.trigger) {
                 movingPairs_.push_back(
-                    {a.collider, b.collider, b.object, a.colliderSerial, b.objectSerial, b.colliderSerial, false});
-                pairVolume_.push_back(i);
+                    {a.collider, b.collider, b.object, a.colliderSerial, b.objectSerial, b.colliderSerial, false, i});
             }
             if (b.trigger) {
                 movingPairs_.push_back(
-                    {b.collider, a.collider, a.object, b.colliderSerial, a.objectSerial, a.colliderSerial, false});
-                pairVolume_.push_back(j);
+                    {b.collider, a.collider, a.object, b.colliderSerial, a.objectSerial, a.colliderSerial, false, j});
             }
         };
-        for (uint32_t i = 0; i < proxies_.size(); ++i) {
-            if (!looks(proxies_[i])) continue;
+        auto lookFrom = [&](uint32_t i) {
             query(
                 proxies_[i].bounds, proxies_[i].cells, proxies_[i].group, [&](uint32_t j) { meet(i, j); }, !groupLooks);
+        };
+        if (groupLooks) {
+            for (uint32_t i = 0; i < proxies_.size(); ++i)
+                if (proxies_[i].body) lookFrom(i);
+        } else {
+            for (uint32_t i : movingProxies_) lookFrom(i);  // the bodies outside the group
         }
         if (!groupLooks && groupedGrid_.width > 0)
             for (uint32_t i : statics_) {
-                nextStamp();
-                const Aabb& box = boxes_[i];
+                const Aabb& box = boxes_[i];  // a loose grid visits each item once
                 groupedGrid_.query(proxies_[i].cells, [&](uint32_t j) {
-                    if (stamp_[j] == stampNow_) return;
-                    stamp_[j] = stampNow_;
                     if (boxes_[j].overlaps(box)) meet(i, j);
                 });
             }
         // Proxies are in volume creation order, so a counting sort on the volume's proxy groups the pairs in
         // order; each group is small and sorted on its own.
         volumeStart_.assign(proxies_.size() + 1, 0);
-        for (uint32_t v : pairVolume_) ++volumeStart_[v + 1];
+        for (const Pair& p : movingPairs_) ++volumeStart_[p.volumeProxy + 1];
         for (size_t v = 0; v < proxies_.size(); ++v) volumeStart_[v + 1] += volumeStart_[v];
         sortedPairs_.resize(movingPairs_.size());
-        for (size_t k = 0; k < movingPairs_.size(); ++k) sortedPairs_[volumeStart_[pairVolume_[k]]++] = movingPairs_[k];
+        for (const Pair& p : movingPairs_) sortedPairs_[volumeStart_[p.volumeProxy]++] = p;
         auto less = [](const Pair& a, const Pair& b) { return pairLess(a, b); };  // inlined, unlike a pointer
         for (size_t from = 0; from < sortedPairs_.size();) {
             size_t to = from + 1;

@@ -289,7 +289,8 @@ private:
         Collider* other;
         Object* otherObject;
         uint64_t volumeSerial, objectSerial, colliderSerial;
-        bool reported;  // the enter of its group has been delivered
+        bool reported;             // the enter of its group has been delivered
+        uint32_t volumeProxy = 0;  // while a step's pairs are sorted: the volume's proxy
     };
     struct Event {
         Collider* volume;
@@ -313,7 +314,12 @@ private:
         std::vector<uint32_t> oversized;  // ids spanning too many cells: visited by every query
         CellRange all{};                  // the span of everything added
         double cellsPerMember = 4;        // its table has up to this many cells per entry (and kMinGridCells at least)
-        void clear(int cellShift, double perMember = 4);
+        // Loose: each member sits in the one cell of its centre, and queries reach `margin` finest cells further,
+        // the most any member reaches past its centre; members reaching further than a cell are oversized. Each
+        // member is then visited once, in no particular order.
+        bool loose = false;
+        int64_t margin = 0;
+        void clear(int cellShift, double perMember = 4, bool looseCells = false);
         void add(uint32_t id, const CellRange& r) {
             members.push_back(id);
             ranges.push_back(r);
@@ -321,11 +327,21 @@ private:
             all.z0 = std::min(all.z0, r.z0), all.z1 = std::max(all.z1, r.z1);
         }
         void finish();
+        void finishLoose(size_t cells);
         template <class F>
         void query(const CellRange& r, F&& visit) const;
 
     private:
-        bool clip(const CellRange& r, int64_t& x0, int64_t& x1, int64_t& z0, int64_t& z1) const;
+        // The grid's cells a range spans, clipped to the grid; false when it misses the grid altogether.
+        bool clip(const CellRange& r, int64_t& x0, int64_t& x1, int64_t& z0, int64_t& z1) const {
+            // Shifting floors, also below zero.
+            x0 = (r.x0 >> shift) - originX, x1 = (r.x1 >> shift) - originX;
+            z0 = (r.z0 >> shift) - originZ, z1 = (r.z1 >> shift) - originZ;
+            if (x1 < 0 || z1 < 0 || x0 >= width || z0 >= height) return false;
+            x0 = std::max<int64_t>(x0, 0), z0 = std::max<int64_t>(z0, 0);
+            x1 = std::min(x1, width - 1), z1 = std::min(z1, height - 1);
+            return true;
+        }
     };
 
     void addCollider(Collider& c);
@@ -375,10 +391,11 @@ private:
     uint64_t staticGeneration_ = 1;
 
     // Step buffers, reused so that steady steps allocate nothing. Each collider's shape is read once per step
-    // (again only for bodies the push-out moved). The broad phase keeps colliders without a body (walls, desks,
-    // volumes) in a grid of their own, built again only when one of them comes, goes, moves or changes size;
-    // colliders of bodies are known to move and go into a grid made each step, its cells finer the more it holds, so
-    // that a crowd of flying items does not share a few large cells.
+    // (again only for bodies the push-out moved), and not at all for a parentless collider without a body whose
+    // fields and transform are unchanged. The broad phase keeps colliders without a body (walls, desks, volumes) in a
+    // grid of their own, built again only when one of them comes, goes, moves or changes size; colliders of bodies
+    // are known to move and go into grids made each step. Flying items (one group of volumes) sit in a loose grid
+    // of their own that only the others look into.
     std::vector<Proxy> proxies_;
     std::vector<Aabb> boxes_;                               // proxies' bounds, packed for the broad phase's tests
     std::vector<uint32_t> statics_;                         // static grid id -> proxy
@@ -390,10 +407,19 @@ private:
         WorldShape shape;
     };
     std::vector<StaticKey> staticKey_, staticNow_;
+    // What each collider without a body was last read from, by static grid id.
+    struct StaticInput {
+        static constexpr int kCount = 16;
+        bool valid = false;
+        // Local position, scale, the collider's centre, local rotation; box size, sphere radius, or capsule
+        // radius and height.
+        float inputs[kCount] = {};
+        bool same(const Collider& c, ColliderShape kind);
+    };
+    std::vector<StaticInput> staticInputs_;
     std::vector<Pair> staticPairs_;  // pairs among them, sorted; made again with the static grid
     bool staticPairsStale_ = true;
     std::vector<Pair> movingPairs_, sortedPairs_;  // this step's pairs with a collider of a body, as found and in order
-    std::vector<uint32_t> pairVolume_;             // the volume's proxy of each found pair
     std::vector<uint32_t> volumeStart_;
     Grid staticGrid_, movingGrid_;  // colliders without a body; colliders of bodies outside any group
     Grid groupedGrid_;              // colliders of bodies in a collision group (flying items)
