@@ -127,6 +127,9 @@ Physics::Physics(World& world) : world_(world) {
     proxies_.reserve(512);
     boxes_.reserve(512);
     statics_.reserve(256);
+    staticInputs_.reserve(256);
+    movingProxies_.reserve(128);
+    groupedProxies_.reserve(512);
     staticKey_.reserve(256);
     staticNow_.reserve(256);
     for (Grid* g : {&staticGrid_, &movingGrid_, &groupedGrid_}) {
