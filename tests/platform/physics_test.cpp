@@ -334,6 +334,66 @@ TEST(Triggers, CollidersOfOneGroupIgnoreEachOtherAndMeetEverythingElse) {
     }
 }
 
+TEST(Triggers, WhatTheVolumesHoldStaysExactStepAfterStepWhileEverythingMoves) {
+    // The step keeps its list of colliders between steps, skips re-reading still walls and volumes, and finds a
+    // group of volumes from the others' side: after every step of a busy scene, what each volume holds must be
+    // what testing every pair directly says, whether the items form one group of volumes or several groups.
+    for (int groups : {1, 2}) {
+        SCOPED_TRACE(groups == 1 ? "one group of volumes" : "two groups");
+        PhysicsFixture f;
+        Random& r = f.w.random();
+        std::vector<Rigidbody*> items;
+        auto spawn = [&](int i) {
+            Object& o = f.w.createObject("item" + std::to_string(i));
+            o.transform().setPosition({r.range(-4.0f, 4.0f), r.range(0.0f, 1.0f), r.range(-4.0f, 4.0f)});
+            auto& rb = o.addComponent<Rigidbody>();
+            rb.useGravity = false;
+            rb.velocity = {r.range(-6.0f, 6.0f), 0, r.range(-6.0f, 6.0f)};
+            auto& s = o.addComponent<SphereCollider>();
+            s.isTrigger = true;
+            s.radius = i == 0 ? 3.0f : r.range(0.05f, 0.3f);  // the first reaches past a cell of its grid
+            s.collisionGroup = 1 + i % groups;
+            items.push_back(&rb);
+        };
+        for (int i = 0; i < 120; ++i) spawn(i);
+        for (int i = 0; i < 6; ++i) f.volume("station" + std::to_string(i), {-3.0f + 1.2f * i, 0.5f, 0}, {1, 1, 1});
+        Object& turning = f.volume("turning", {0, 0.5f, 2}, {3, 1, 0.5f});
+        Object& growing = f.volume("growing", {0, 0.5f, -2.5f}, {1, 1, 1});
+        Object& carrier = f.w.createObject("carrier");  // a wall under a moving parent
+        f.w.createObject("wall", &carrier.transform()).addComponent<BoxCollider>().size = {0.2f, 1, 6};
+        Object& walker = f.body("walker", {-2, 0.5f, -2}, 0.4f);
+        walker.addComponent<Walker>().velocity = {2, 0, 1};
+
+        int inside = 0;
+        for (int frame = 0; frame < 40; ++frame) {
+            turning.transform().setEulerAngles({0, 9.0f * frame, 0});
+            growing.transform().setLocalScale(Vec3::one() * (1 + 0.1f * (frame % 10)));
+            carrier.transform().setPosition({-4.0f + 0.25f * frame, 0, 0});
+            if (frame % 7 == 3) {  // items come and go, as flying items do
+                f.w.destroy(items.front()->object());
+                items.erase(items.begin());
+                spawn(1000 + frame);
+            }
+            for (Rigidbody* rb : items)  // kept within the scene
+                if (std::fabs(rb->transform().position().x) > 4.5f) rb->velocity.x = -rb->velocity.x;
+            f.frames(1);
+            std::vector<Collider*> all(f.w.service<Physics>().colliders());
+            for (Collider* v : all) {
+                if (!v->isTrigger) continue;
+                for (Collider* o : all) {
+                    if (o == v || &o->object() == &v->object()) continue;
+                    bool grouped = v->collisionGroup != 0 && v->collisionGroup == o->collisionGroup;
+                    bool expected = Physics::overlaps(*v, *o) && !grouped;
+                    inside += expected ? 1 : 0;
+                    ASSERT_EQ(f.w.service<Physics>().isInside(*v, o->object()), expected)
+                        << "frame " << frame << ": " << v->object().name() << " holding " << o->object().name();
+                }
+            }
+        }
+        EXPECT_GT(inside, 2000) << "the scene is busy enough to show a fault";
+    }
+}
+
 TEST(Triggers, CollidersWithoutABodyAreFoundWhereTheyAreNowAfterAMoveOrResize) {
     PhysicsFixture f;
     Object& item = f.body("item", {0, 0, 0});

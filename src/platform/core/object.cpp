@@ -67,11 +67,6 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
     o.world().propagateActive(o, parentActive && o.activeSelf());
 }
 
-Vec3 Transform::transformPoint(Vec3 local) const {
-    Vec3 p = localRotation_ * scale(localScale_, local) + localPosition_;
-    return parent_ ? parent_->transformPoint(p) : p;
-}
-
 Vec3 Transform::inverseTransformPoint(Vec3 world) const {
     Vec3 p = parent_ ? parent_->inverseTransformPoint(world) : world;
     Vec3 q = localRotation_.inverse() * (p - localPosition_);
@@ -79,18 +74,7 @@ Vec3 Transform::inverseTransformPoint(Vec3 world) const {
             localScale_.z != 0 ? q.z / localScale_.z : 0};
 }
 
-Vec3 Transform::position() const { return parent_ ? parent_->transformPoint(localPosition_) : localPosition_; }
-
-void Transform::setPosition(Vec3 p) { localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p; }
-
-Quat Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
-
 void Transform::setRotation(Quat q) { localRotation_ = (parent_ ? parent_->rotation().inverse() * q : q).normalized(); }
-
-Vec3 Transform::lossyScale() const {
-    Vec3 s = localScale_;
-    return parent_ ? scale(parent_->lossyScale(), s) : s;
-}
 
 void Transform::translate(Vec3 delta, Space space) {
     if (space == Space::self) delta = rotation() * delta;

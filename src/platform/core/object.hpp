@@ -46,13 +46,14 @@ public:
     Vec3 localEulerAngles() const { return localRotation_.eulerAngles(); }
     void setLocalEulerAngles(Vec3 deg) { localRotation_ = Quat::euler(deg); }
 
-    Vec3 position() const;
-    void setPosition(Vec3 p);
-    Quat rotation() const;
+    // Inline: physics and navigation read these for every collider and agent of every step.
+    Vec3 position() const { return parent_ ? parent_->transformPoint(localPosition_) : localPosition_; }
+    void setPosition(Vec3 p) { localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p; }
+    Quat rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
     void setRotation(Quat q);
     Vec3 eulerAngles() const { return rotation().eulerAngles(); }  // each in [0, 360)
     void setEulerAngles(Vec3 deg) { setRotation(Quat::euler(deg)); }
-    Vec3 lossyScale() const;
+    Vec3 lossyScale() const { return parent_ ? scale(parent_->lossyScale(), localScale_) : localScale_; }
     void setPositionAndRotation(Vec3 p, Quat q) {
         setPosition(p);
         setRotation(q);
@@ -69,7 +70,10 @@ public:
     // Turns so that forward points at the target, up toward `up`.
     void lookAt(Vec3 target, Vec3 up = Vec3::up());
 
-    Vec3 transformPoint(Vec3 local) const;
+    Vec3 transformPoint(Vec3 local) const {
+        Vec3 p = localRotation_ * scale(localScale_, local) + localPosition_;
+        return parent_ ? parent_->transformPoint(p) : p;
+    }
     Vec3 inverseTransformPoint(Vec3 world) const;
     Vec3 transformDirection(Vec3 local) const { return rotation() * local; }
     Vec3 inverseTransformDirection(Vec3 world) const { return rotation().inverse() * world; }

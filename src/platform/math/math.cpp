@@ -22,9 +22,7 @@ Quat operator*(const Quat& a, const Quat& b) {
             a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
 
-Vec3 operator*(const Quat& q, Vec3 v) {
-    // No turn (most objects, at every level of every transform walk): what the sums below would give, for less.
-    if (q.x == 0 && q.y == 0 && q.z == 0) return v;
+Vec3 rotateTurned(const Quat& q, Vec3 v) {
     float x2 = q.x * 2, y2 = q.y * 2, z2 = q.z * 2;
     float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
     float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;

@@ -117,7 +117,10 @@ struct Quat {
     Vec3 up() const;
 };
 Quat operator*(const Quat& a, const Quat& b);
-Vec3 operator*(const Quat& q, Vec3 v);
+// The general case of q * v, for a turn.
+Vec3 rotateTurned(const Quat& q, Vec3 v);
+// No turn (most objects, at every level of every transform walk): what the sums would give, without a call.
+inline Vec3 operator*(const Quat& q, Vec3 v) { return q.x == 0 && q.y == 0 && q.z == 0 ? v : rotateTurned(q, v); }
 
 struct Color {
     float r = 0, g = 0, b = 0, a = 1;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <typeinfo>
 
 #include "platform/physics/collision.hpp"
 
@@ -31,6 +32,31 @@ void fillFrame(const Transform& t, WorldShape& s) {
     s.axis[2] = q * Vec3::forward();
 }
 
+// What each kind sets of a shape; the other fields keep their defaults.
+void boxShape(const BoxCollider& c, WorldShape& s) {
+    const Transform& t = c.object().transform();
+    s.center = t.transformPoint(c.center);
+    fillFrame(t, s);
+    Vec3 sc = t.lossyScale();
+    s.half = {std::fabs(sc.x * c.size.x) * 0.5f, std::fabs(sc.y * c.size.y) * 0.5f, std::fabs(sc.z * c.size.z) * 0.5f};
+}
+
+void sphereShape(const SphereCollider& c, WorldShape& s) {
+    const Transform& t = c.object().transform();
+    s.center = t.transformPoint(c.center);
+    s.radius = std::fabs(c.radius) * maxAbs3(t.lossyScale());
+}
+
+void capsuleShape(const CapsuleCollider& c, WorldShape& s) {
+    const Transform& t = c.object().transform();
+    s.center = t.transformPoint(c.center);
+    fillFrame(t, s);
+    Vec3 sc = t.lossyScale();
+    s.radius = std::fabs(c.radius) * std::max(std::fabs(sc.x), std::fabs(sc.z));
+    float total = std::max(std::fabs(c.height * sc.y), 2 * s.radius);
+    s.halfSegment = total * 0.5f - s.radius;
+}
+
 }  // namespace
 
 // --- colliders ---
@@ -52,33 +78,21 @@ void Collider::onDisable() {
 WorldShape BoxCollider::worldShape() const {
     WorldShape s;
     s.kind = ColliderShape::box;
-    const Transform& t = transform();
-    s.center = t.transformPoint(center);
-    fillFrame(t, s);
-    Vec3 sc = t.lossyScale();
-    s.half = {std::fabs(sc.x * size.x) * 0.5f, std::fabs(sc.y * size.y) * 0.5f, std::fabs(sc.z * size.z) * 0.5f};
+    boxShape(*this, s);
     return s;
 }
 
 WorldShape SphereCollider::worldShape() const {
     WorldShape s;
     s.kind = ColliderShape::sphere;
-    const Transform& t = transform();
-    s.center = t.transformPoint(center);
-    s.radius = std::fabs(radius) * maxAbs3(t.lossyScale());
+    sphereShape(*this, s);
     return s;
 }
 
 WorldShape CapsuleCollider::worldShape() const {
     WorldShape s;
     s.kind = ColliderShape::capsule;
-    const Transform& t = transform();
-    s.center = t.transformPoint(center);
-    fillFrame(t, s);
-    Vec3 sc = t.lossyScale();
-    s.radius = std::fabs(radius) * std::max(std::fabs(sc.x), std::fabs(sc.z));
-    float total = std::max(std::fabs(height * sc.y), 2 * s.radius);
-    s.halfSegment = total * 0.5f - s.radius;
+    capsuleShape(*this, s);
     return s;
 }
 
@@ -113,6 +127,9 @@ Physics::Physics(World& world) : world_(world) {
     proxies_.reserve(512);
     boxes_.reserve(512);
     statics_.reserve(256);
+    staticInputs_.reserve(256);
+    movingProxies_.reserve(128);
+    groupedProxies_.reserve(512);
     staticKey_.reserve(256);
     staticNow_.reserve(256);
     for (Grid* g : {&staticGrid_, &movingGrid_, &groupedGrid_}) {
@@ -124,7 +141,6 @@ Physics::Physics(World& world) : world_(world) {
     nextPairs_.reserve(1024);
     movingPairs_.reserve(1024);
     sortedPairs_.reserve(1024);
-    pairVolume_.reserve(1024);
     volumeStart_.reserve(513);
     staticPairs_.reserve(256);
     events_.reserve(256);
@@ -155,6 +171,7 @@ void Physics::staticSolids(std::vector<Collider*>& out) const {
 
 void Physics::addCollider(Collider& c) {
     if (c.physics_) return;
+    layoutStale_ = true;
     auto at = std::lower_bound(colliders_.begin(), colliders_.end(), &c,
                                [](const Collider* a, const Collider* b) { return a->serial() < b->serial(); });
     colliders_.insert(at, &c);
@@ -172,6 +189,7 @@ void Physics::addCollider(Collider& c) {
 
 void Physics::removeCollider(Collider& c) {
     if (!c.physics_) return;
+    layoutStale_ = true;
     bool wasStatic = isStaticSolid(c);
     colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), &c), colliders_.end());
     c.physics_ = nullptr;
@@ -214,6 +232,7 @@ void Physics::removeCollider(Collider& c) {
 
 // A component freed while still registered (never through the lifecycle): dropped without reports.
 void Physics::forget(Collider& c) {
+    layoutStale_ = true;
     colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), &c), colliders_.end());
     pairs_.erase(
         std::remove_if(pairs_.begin(), pairs_.end(), [&](const Pair& p) { return p.volume == &c || p.other == &c; }),
@@ -224,6 +243,7 @@ void Physics::forget(Collider& c) {
 }
 
 void Physics::forget(Rigidbody& b) {
+    layoutStale_ = true;
     bodies_.erase(std::remove(bodies_.begin(), bodies_.end(), &b), bodies_.end());
     b.physics_ = nullptr;
     proxiesFresh_ = false;
@@ -249,6 +269,7 @@ void Physics::removeBody(Rigidbody& b) {
 }
 
 void Physics::refreshAttachment(Collider& c) {
+    layoutStale_ = true;
     bool wasStatic = isStaticSolid(c);
     c.body_ = nullptr;
     for (Object* o = &c.object(); o && !c.body_; o = o->parent())
@@ -313,37 +334,14 @@ void Physics::integrate(float dt) {
     }
 }
 
-Physics::CellRange Physics::cellRange(const Aabb& b) const {
-    // Truncation with a correction, not std::floor: without SSE4.1 that is a library call, and this runs for
-    // every collider and query of every step. Clamped well inside the integers, so far places share edge cells.
-    auto index = [this](float v) {
-        double t = std::clamp(static_cast<double>(v) * fineInverse_, -1.0e12, 1.0e12);
-        auto i = static_cast<int64_t>(t);
-        return static_cast<double>(i) > t ? i - 1 : i;
-    };
-    return {index(b.min.x), index(b.max.x), index(b.min.z), index(b.max.z)};
-}
-
-void Physics::Grid::clear(int cellShift) {
+void Physics::Grid::clear(int cellShift, double perMember, bool looseCells) {
     baseShift = cellShift;
+    cellsPerMember = perMember;
+    loose = looseCells;
     members.clear();
     ranges.clear();
-}
-
-void Physics::Grid::add(uint32_t id, const CellRange& r) {
-    members.push_back(id);
-    ranges.push_back(r);
-}
-
-// The grid's cells a range spans, clipped to the grid; false when it misses the grid altogether.
-bool Physics::Grid::clip(const CellRange& r, int64_t& x0, int64_t& x1, int64_t& z0, int64_t& z1) const {
-    // Shifting floors, also below zero.
-    x0 = (r.x0 >> shift) - originX, x1 = (r.x1 >> shift) - originX;
-    z0 = (r.z0 >> shift) - originZ, z1 = (r.z1 >> shift) - originZ;
-    if (x1 < 0 || z1 < 0 || x0 >= width || z0 >= height) return false;
-    x0 = std::max<int64_t>(x0, 0), z0 = std::max<int64_t>(z0, 0);
-    x1 = std::min(x1, width - 1), z1 = std::min(z1, height - 1);
-    return true;
+    all = {std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min(),
+           std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min()};
 }
 
 void Physics::Grid::finish() {
@@ -351,13 +349,8 @@ void Physics::Grid::finish() {
     entries.clear();
     width = height = 0;
     if (members.empty()) return;
-    CellRange all = ranges[0];
-    for (const CellRange& r : ranges) {
-        all.x0 = std::min(all.x0, r.x0), all.x1 = std::max(all.x1, r.x1);
-        all.z0 = std::min(all.z0, r.z0), all.z1 = std::max(all.z1, r.z1);
-    }
     // Coarser cells when what it holds is spread too far for a table in proportion to it.
-    double most = std::max(kMinGridCells, 4.0 * static_cast<double>(members.size()));
+    double most = std::max(kMinGridCells, cellsPerMember * static_cast<double>(members.size()));
     for (shift = baseShift;; ++shift) {
         originX = all.x0 >> shift, originZ = all.z0 >> shift;
         width = (all.x1 >> shift) - originX + 1, height = (all.z1 >> shift) - originZ + 1;
@@ -365,23 +358,38 @@ void Physics::Grid::finish() {
     }
     size_t cells = static_cast<size_t>(width * height);
     start.assign(cells + 1, 0);
+    if (loose) {
+        finishLoose(cells);
+        return;
+    }
     // Count, then place by prefix sums in member order, so that each cell lists its ids in the order they came.
-    // The ranges become the grid's own cells (x1 < x0 for an oversized one), clipped once for both loops.
+    // The ranges become the grid's own cells (x1 < x0 for an oversized one), worked out once for both loops; the
+    // grid spans every member, so nothing needs clipping. Most members lie in one cell: no loops for them.
+    uint32_t* count = start.data() + 1;
     for (CellRange& r : ranges) {
-        CellRange in = r;  // the grid spans every member: none misses it
-        clip(in, r.x0, r.x1, r.z0, r.z1);
-        if ((r.x1 - r.x0 + 1) * (r.z1 - r.z0 + 1) > kMaxCellsPerProxy) {
-            r.x1 = r.x0 - 1;
+        int64_t x0 = (r.x0 >> shift) - originX, x1 = (r.x1 >> shift) - originX;
+        int64_t z0 = (r.z0 >> shift) - originZ, z1 = (r.z1 >> shift) - originZ;
+        r = {x0, x1, z0, z1};
+        if (x0 == x1 && z0 == z1) {
+            ++count[z0 * width + x0];
             continue;
         }
-        for (int64_t z = r.z0; z <= r.z1; ++z)
-            for (int64_t x = r.x0; x <= r.x1; ++x) ++start[static_cast<size_t>(z * width + x) + 1];
+        if ((x1 - x0 + 1) * (z1 - z0 + 1) > kMaxCellsPerProxy) {
+            r.x1 = x0 - 1;
+            continue;
+        }
+        for (int64_t z = z0; z <= z1; ++z)
+            for (int64_t x = x0; x <= x1; ++x) ++count[z * width + x];
     }
     for (size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
     entries.resize(start[cells]);
     cursor.assign(start.begin(), start.end() - 1);
     for (size_t m = 0; m < members.size(); ++m) {
         const CellRange& r = ranges[m];
+        if (r.x0 == r.x1 && r.z0 == r.z1) {
+            entries[cursor[static_cast<size_t>(r.z0 * width + r.x0)]++] = members[m];
+            continue;
+        }
         if (r.x1 < r.x0) {
             oversized.push_back(members[m]);
             continue;
@@ -391,10 +399,38 @@ void Physics::Grid::finish() {
     }
 }
 
+// Each member's centre cell goes into its range's x0 (x1 < x0 marks an oversized one).
+void Physics::Grid::finishLoose(size_t cells) {
+    margin = 0;
+    const int64_t reach = int64_t{1} << baseShift;
+    uint32_t* count = start.data() + 1;
+    for (CellRange& r : ranges) {
+        int64_t cx = (r.x0 + r.x1) >> 1, cz = (r.z0 + r.z1) >> 1;
+        int64_t m = std::max(std::max(cx - r.x0, r.x1 - cx), std::max(cz - r.z0, r.z1 - cz));
+        if (m > reach) {
+            r.x1 = r.x0 - 1;
+            continue;
+        }
+        margin = std::max(margin, m);
+        r.x0 = ((cz >> shift) - originZ) * width + ((cx >> shift) - originX);
+        r.x1 = r.x0;
+        ++count[r.x0];
+    }
+    for (size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
+    entries.resize(start[cells]);
+    cursor.assign(start.begin(), start.end() - 1);
+    for (size_t m = 0; m < members.size(); ++m) {
+        const CellRange& r = ranges[m];
+        if (r.x1 < r.x0) oversized.push_back(members[m]);
+        else entries[cursor[static_cast<size_t>(r.x0)]++] = members[m];
+    }
+}
+
 template <class F>
 void Physics::Grid::query(const CellRange& r, F&& visit) const {
     int64_t x0, x1, z0, z1;
-    if (width > 0 && clip(r, x0, x1, z0, z1))
+    if (width > 0 &&
+        clip(loose ? CellRange{r.x0 - margin, r.x1 + margin, r.z0 - margin, r.z1 + margin} : r, x0, x1, z0, z1))
         for (int64_t z = z0; z <= z1; ++z) {
             // A row's cells are neighbours in the table: one run of entries.
             uint32_t from = start[static_cast<size_t>(z * width + x0)];
@@ -404,15 +440,135 @@ void Physics::Grid::query(const CellRange& r, F&& visit) const {
     for (uint32_t id : oversized) visit(id);
 }
 
+// The list of proxies (which collider, object, body, serial) is made again only when a collider or body comes or
+// goes, or a collider's attachment changes; the steps between only read each shape, without a virtual call.
 void Physics::refreshProxies() {
+    float cs = cellSize > 0.01f ? cellSize : 0.01f;
+    fineInverse_ = 4.0 / static_cast<double>(cs);
+    bool staticChanged = gridCell_ != cs;
+    if (staticChanged) layoutStale_ = true;  // every collider's cells change, the still ones' too
+    if (!layoutStale_ && !readShapes(staticChanged)) layoutStale_ = true;
+    if (layoutStale_) {
+        rebuildProxies();
+        staticChanged = true;  // the keys are compared below
+    }
+    if (staticChanged) {
+        auto same = [](const StaticKey& a, const StaticKey& b) {
+            return a.serial == b.serial && a.trigger == b.trigger && sameShape(a.shape, b.shape);
+        };
+        staticNow_.clear();
+        for (uint32_t i : statics_)
+            staticNow_.push_back({proxies_[i].colliderSerial, proxies_[i].trigger, proxies_[i].shape});
+        bool changed = gridCell_ != cs || staticNow_.size() != staticKey_.size();
+        for (size_t k = 0; !changed && k < staticNow_.size(); ++k) changed = !same(staticNow_[k], staticKey_[k]);
+        if (changed) {
+            staticKey_.swap(staticNow_);
+            gridCell_ = cs;
+            staticGrid_.clear(2);
+            for (uint32_t k = 0; k < statics_.size(); ++k) staticGrid_.add(k, proxies_[statics_[k]].cells);
+            staticGrid_.finish();
+            staticPairsStale_ = true;
+        }
+    }
+    buildMovingGrid(true);
+}
+
+bool Physics::sameShape(const WorldShape& x, const WorldShape& y) {
+    auto eq = [](Vec3 u, Vec3 v) { return u.x == v.x && u.y == v.y && u.z == v.z; };
+    return x.kind == y.kind && eq(x.center, y.center) && eq(x.axis[0], y.axis[0]) && eq(x.axis[1], y.axis[1]) &&
+           eq(x.axis[2], y.axis[2]) && eq(x.half, y.half) && x.radius == y.radius && x.halfSegment == y.halfSegment;
+}
+
+// Every collider's shape as it stands, into the proxies as they are. False when the list itself must be made again
+// (a collider marked for destruction, or one at a non-finite place). `staticChanged` is set when a collider without
+// a body is not where the static grid has it.
+bool Physics::readShapes(bool& staticChanged) {
+    uint32_t k = 0;  // index into staticKey_
+    for (uint32_t i = 0; i < proxies_.size(); ++i) {
+        Proxy& p = proxies_[i];
+        const Collider* c = p.collider;
+        if (c->isDestroyed()) return false;
+        p.trigger = c->isTrigger;
+        p.group = c->collisionGroup;
+        if (!p.body) {
+            // Walls, desks and stations mostly stand still: when nothing their shape is made from has changed, it
+            // is the one the static grid holds.
+            if (k >= staticKey_.size()) staticChanged = true;
+            bool same = p.direct && staticInputs_[k].same(*c, p.shape.kind);
+            if (same) {
+                staticChanged |= !staticChanged && staticKey_[k].trigger != p.trigger;
+                ++k;
+                continue;
+            }
+        }
+        if (p.direct && p.shape.kind == ColliderShape::sphere) {
+            // The commonest collider (every flying item): its bounds without the segment of the general case.
+            sphereShape(static_cast<const SphereCollider&>(*c), p.shape);
+            Vec3 r{p.shape.radius, p.shape.radius, p.shape.radius};
+            p.bounds = {p.shape.center - r, p.shape.center + r};
+        } else {
+            if (!p.direct) p.shape = c->worldShape();
+            else if (p.shape.kind == ColliderShape::box) boxShape(static_cast<const BoxCollider&>(*c), p.shape);
+            else capsuleShape(static_cast<const CapsuleCollider&>(*c), p.shape);
+            p.bounds = p.shape.bounds();
+        }
+        if (!finite(p.bounds)) return false;
+        p.dynamic = !p.trigger && p.body && !p.body->isKinematic && !p.body->isDestroyed();
+        p.cells = cellRange(p.bounds);
+        boxes_[i] = p.bounds;
+        if (!p.body) {
+            if (!staticChanged) {
+                const StaticKey& key = staticKey_[k];
+                staticChanged =
+                    key.serial != p.colliderSerial || key.trigger != p.trigger || !sameShape(key.shape, p.shape);
+            }
+            ++k;
+        }
+    }
+    if (k != staticKey_.size()) staticChanged = true;
+    return true;
+}
+
+// Whether the collider's own fields and its (parentless) transform are what they were at the last call; a
+// collider under a parent always counts as changed. Remembers them for the next call.
+bool Physics::StaticInput::same(const Collider& c, ColliderShape kind) {
+    const Transform& t = c.object().transform();
+    if (t.parent()) return valid = false;
+    float now[kCount];
+    Vec3 pos = t.localPosition(), scl = t.localScale(), ctr = c.center;
+    Quat rot = t.localRotation();
+    float a = 0, b = 0, d = 0;
+    if (kind == ColliderShape::box) {
+        Vec3 size = static_cast<const BoxCollider&>(c).size;
+        a = size.x, b = size.y, d = size.z;
+    } else if (kind == ColliderShape::sphere) {
+        a = static_cast<const SphereCollider&>(c).radius;
+    } else {
+        a = static_cast<const CapsuleCollider&>(c).radius;
+        b = static_cast<const CapsuleCollider&>(c).height;
+    }
+    const float values[kCount] = {pos.x, pos.y, pos.z, scl.x, scl.y, scl.z, ctr.x, ctr.y,
+                                  ctr.z, rot.x, rot.y, rot.z, rot.w, a,     b,     d};
+    bool unchanged = valid;
+    for (int k = 0; k < kCount; ++k) {
+        now[k] = values[k];
+        unchanged &= now[k] == inputs[k];  // a NaN never matches: such a collider is read every step
+    }
+    if (!unchanged) std::copy(now, now + kCount, inputs);
+    valid = true;
+    return unchanged;
+}
+
+void Physics::rebuildProxies() {
+    layoutStale_ = false;
     proxies_.clear();
     boxes_.clear();
     statics_.clear();
-    staticNow_.clear();
-    float cs = cellSize > 0.01f ? cellSize : 0.01f;
-    fineInverse_ = 4.0 / static_cast<double>(cs);
     for (Collider* c : colliders_) {
-        if (c->isDestroyed()) continue;
+        if (c->isDestroyed()) {
+            layoutStale_ = true;  // gone at the end of the frame; until then the list is made each step
+            continue;
+        }
         Proxy& p = proxies_.emplace_back();  // filled in place: the shape is most of it
         p.collider = c;
         p.object = &c->object();
@@ -420,9 +576,15 @@ void Physics::refreshProxies() {
         p.objectSerial = p.object->serial();
         p.body = c->body_;
         p.shape = c->worldShape();
+        // The kinds' own shapes are read directly from then on; anything else through its override.
+        const std::type_info& type = typeid(*c);
+        p.direct = (type == typeid(SphereCollider) && p.shape.kind == ColliderShape::sphere) ||
+                   (type == typeid(BoxCollider) && p.shape.kind == ColliderShape::box) ||
+                   (type == typeid(CapsuleCollider) && p.shape.kind == ColliderShape::capsule);
         p.bounds = p.shape.bounds();
         if (!finite(p.bounds)) {  // a collider at a non-finite place touches nothing
             proxies_.pop_back();
+            layoutStale_ = true;
             continue;
         }
         p.trigger = c->isTrigger;
@@ -430,33 +592,11 @@ void Physics::refreshProxies() {
         p.group = c->collisionGroup;
         p.cells = cellRange(p.bounds);
         auto index = static_cast<uint32_t>(proxies_.size() - 1);
-        if (!p.body) {
-            statics_.push_back(index);
-            staticNow_.push_back({p.colliderSerial, p.trigger, p.shape});
-        }
+        if (!p.body) statics_.push_back(index);
         boxes_.push_back(p.bounds);
     }
     if (stamp_.size() < proxies_.size()) stamp_.resize(proxies_.size(), 0);
-
-    auto same = [](const StaticKey& a, const StaticKey& b) {
-        const WorldShape &x = a.shape, &y = b.shape;
-        auto eq = [](Vec3 u, Vec3 v) { return u.x == v.x && u.y == v.y && u.z == v.z; };
-        return a.serial == b.serial && a.trigger == b.trigger && x.kind == y.kind && eq(x.center, y.center) &&
-               eq(x.axis[0], y.axis[0]) && eq(x.axis[1], y.axis[1]) && eq(x.axis[2], y.axis[2]) && eq(x.half, y.half) &&
-               x.radius == y.radius && x.halfSegment == y.halfSegment;
-    };
-    bool staticChanged = staticNow_.size() != staticKey_.size() || gridCell_ != cs;
-    for (size_t k = 0; !staticChanged && k < staticNow_.size(); ++k)
-        staticChanged = !same(staticNow_[k], staticKey_[k]);
-    if (staticChanged) {
-        staticKey_.swap(staticNow_);
-        gridCell_ = cs;
-        staticGrid_.clear(2);
-        for (uint32_t k = 0; k < statics_.size(); ++k) staticGrid_.add(k, proxies_[statics_[k]].cells);
-        staticGrid_.finish();
-        staticPairsStale_ = true;
-    }
-    buildMovingGrid(true);
+    staticInputs_.assign(statics_.size(), StaticInput{});
 }
 
 bool Physics::pairLess(const Pair& a, const Pair& b) {
@@ -500,23 +640,33 @@ void Physics::makeStaticPairs() {
 // must look them up: with one group among the bodies and only volumes in it (flying items), they find what they
 // meet from their own side, and nothing else needs to find them.
 void Physics::buildMovingGrid(bool grouped) {
-    movingGrid_.clear(0);
-    for (uint32_t i = 0; i < proxies_.size(); ++i)
-        if (proxies_[i].body && proxies_[i].group == 0) movingGrid_.add(i, proxies_[i].cells);
-    movingGrid_.finish();
-    if (!grouped) return;
-    groupedGrid_.clear(0);
-    soleGroup_ = 0;
-    bool solid = false;
-    for (const Proxy& p : proxies_)
-        if (p.body && p.group != 0) {
+    if (grouped) {
+        movingProxies_.clear();
+        groupedProxies_.clear();
+        soleGroup_ = 0;
+        bool solid = false;
+        for (uint32_t i = 0; i < proxies_.size(); ++i) {
+            const Proxy& p = proxies_[i];
+            if (!p.body) continue;
+            if (p.group == 0) {
+                movingProxies_.push_back(i);
+                continue;
+            }
+            groupedProxies_.push_back(i);
             soleGroup_ = soleGroup_ == 0 || soleGroup_ == p.group ? p.group : -1;
             solid |= !p.trigger;
         }
-    groupedGridUsed_ = soleGroup_ < 0 || solid;
-    if (groupedGridUsed_)
-        for (uint32_t i = 0; i < proxies_.size(); ++i)
-            if (proxies_[i].body && proxies_[i].group != 0) groupedGrid_.add(i, proxies_[i].cells);
+        groupedGridUsed_ = soleGroup_ < 0 || solid;
+    }
+    movingGrid_.clear(0);
+    for (uint32_t i : movingProxies_) movingGrid_.add(i, proxies_[i].cells);
+    movingGrid_.finish();
+    if (!grouped) return;
+    // Looked up only by the few others, never by its own members: cells of about a station's size, in which most
+    // items lie whole, are cheaper to fill than fine ones are to save lookups.
+    if (groupedGridUsed_) groupedGrid_.clear(0);
+    else groupedGrid_.clear(2, 2, true);
+    for (uint32_t i : groupedProxies_) groupedGrid_.add(i, proxies_[i].cells);
     groupedGrid_.finish();
 }
 
@@ -539,12 +689,16 @@ void Physics::refreshPushed() {
     buildMovingGrid(grouped);
 }
 
-template <class F>
-void Physics::query(const Aabb& box, const CellRange& cells, int group, F&& visit) {
+void Physics::nextStamp() {
     if (++stampNow_ == 0) {
         std::fill(stamp_.begin(), stamp_.end(), 0);
         stampNow_ = 1;
     }
+}
+
+template <class F>
+void Physics::query(const Aabb& box, const CellRange& cells, int group, F&& visit, bool grouped) {
+    nextStamp();
     auto consider = [&](uint32_t i) {
         if (stamp_[i] == stampNow_) return;
         stamp_[i] = stampNow_;
@@ -552,7 +706,7 @@ void Physics::query(const Aabb& box, const CellRange& cells, int group, F&& visi
     };
     staticGrid_.query(cells, [&](uint32_t k) { consider(statics_[k]); });
     movingGrid_.query(cells, consider);
-    if (groupedGridUsed_ && (group == 0 || group != soleGroup_)) groupedGrid_.query(cells, consider);
+    if (grouped || (groupedGridUsed_ && (group == 0 || group != soleGroup_))) groupedGrid_.query(cells, consider);
 }
 
 void Physics::pushOut() {
@@ -638,41 +792,59 @@ void Physics::reportTriggers() {
     if (anyVolume()) {
         if (!proxiesFresh_) refreshProxies();
         if (staticPairsStale_) makeStaticPairs();
-        // Only colliders of bodies look round them: what they meet among the rest is found from their side, and
-        // the rest among themselves are the static pairs.
+        // Colliders of bodies look round them: what they meet among the rest is found from their side, and the
+        // rest among themselves are the static pairs. With one group among the bodies and only volumes in it
+        // (flying items, the crowd), the group does not look: the few others find it in its own grid, the statics
+        // included, which is far fewer lookups than one per item.
+        bool groupLooks = groupedGridUsed_;
+        auto looks = [&](const Proxy& p) { return p.body && (groupLooks || p.group == 0); };
         movingPairs_.clear();
-        pairVolume_.clear();
-        for (uint32_t i = 0; i < proxies_.size(); ++i) {
-            if (!proxies_[i].body) continue;
-            query(proxies_[i].bounds, proxies_[i].cells, proxies_[i].group, [&](uint32_t j) {
-                const Proxy& a = proxies_[i];
-                const Proxy& b = proxies_[j];
-                if (i == j || (!a.trigger && !b.trigger)) return;
-                if (a.group != 0 && a.group == b.group) return;
-                // Two colliders of bodies: settled once, from the earlier one, unless only one side looks.
-                if (b.body && j < i && (a.group == 0 || groupedGridUsed_)) return;
-                if (a.object == b.object) return;
-                if (a.body == b.body) return;  // parts of one body do not enter each other
-                if (!collision::overlap(a.shape, b.shape)) return;
-                if (a.trigger) {
-                    movingPairs_.push_back(
-                        {a.collider, b.collider, b.object, a.colliderSerial, b.objectSerial, b.colliderSerial, false});
-                    pairVolume_.push_back(i);
-                }
-                if (b.trigger) {
-                    movingPairs_.push_back(
-                        {b.collider, a.collider, a.object, b.colliderSerial, a.objectSerial, a.colliderSerial, false});
-                    pairVolume_.push_back(j);
-                }
-            });
+        // `a` (proxy i) found `b` (proxy j). The shapes are tested with the group's item first, as it asks when it
+        // looks itself.
+        auto meet = [&](uint32_t i, uint32_t j) {
+            const Proxy& a = proxies_[i];
+            const Proxy& b = proxies_[j];
+            if (i == j || (!a.trigger && !b.trigger)) return;
+            if (a.group != 0 && a.group == b.group) return;
+            // Two colliders of bodies that both look: settled once, from the earlier one.
+            if (b.body && j < i && looks(b) && (a.group == 0 || groupLooks)) return;
+            if (a.object == b.object) return;
+            if (a.body == b.body) return;        // parts of one body do not enter each other
+            bool swapped = !looks(b) && b.body;  // b is an item of the group that does not look
+            if (!(swapped ? collision::overlap(b.shape, a.shape) : collision::overlap(a.shape, b.shape))) return;
+            if (a.trigger) {
+                movingPairs_.push_back(
+                    {a.collider, b.collider, b.object, a.colliderSerial, b.objectSerial, b.colliderSerial, false, i});
+            }
+            if (b.trigger) {
+                movingPairs_.push_back(
+                    {b.collider, a.collider, a.object, b.colliderSerial, a.objectSerial, a.colliderSerial, false, j});
+            }
+        };
+        auto lookFrom = [&](uint32_t i) {
+            query(
+                proxies_[i].bounds, proxies_[i].cells, proxies_[i].group, [&](uint32_t j) { meet(i, j); }, !groupLooks);
+        };
+        if (groupLooks) {
+            for (uint32_t i = 0; i < proxies_.size(); ++i)
+                if (proxies_[i].body) lookFrom(i);
+        } else {
+            for (uint32_t i : movingProxies_) lookFrom(i);  // the bodies outside the group
         }
+        if (!groupLooks && groupedGrid_.width > 0)
+            for (uint32_t i : statics_) {
+                const Aabb& box = boxes_[i];  // a loose grid visits each item once
+                groupedGrid_.query(proxies_[i].cells, [&](uint32_t j) {
+                    if (boxes_[j].overlaps(box)) meet(i, j);
+                });
+            }
         // Proxies are in volume creation order, so a counting sort on the volume's proxy groups the pairs in
         // order; each group is small and sorted on its own.
         volumeStart_.assign(proxies_.size() + 1, 0);
-        for (uint32_t v : pairVolume_) ++volumeStart_[v + 1];
+        for (const Pair& p : movingPairs_) ++volumeStart_[p.volumeProxy + 1];
         for (size_t v = 0; v < proxies_.size(); ++v) volumeStart_[v + 1] += volumeStart_[v];
         sortedPairs_.resize(movingPairs_.size());
-        for (size_t k = 0; k < movingPairs_.size(); ++k) sortedPairs_[volumeStart_[pairVolume_[k]]++] = movingPairs_[k];
+        for (const Pair& p : movingPairs_) sortedPairs_[volumeStart_[p.volumeProxy]++] = p;
         auto less = [](const Pair& a, const Pair& b) { return pairLess(a, b); };  // inlined, unlike a pointer
         for (size_t from = 0; from < sortedPairs_.size();) {
             size_t to = from + 1;

@@ -40,6 +40,7 @@
 // again whenever a collider or a body is enabled or disabled.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -275,6 +276,7 @@ private:
         int group;  // collision group, 0 for none
         bool trigger;
         bool dynamic;  // solid and part of a non-kinematic body
+        bool direct;   // one of the three kinds itself: its shape is read without a virtual call
         uint64_t colliderSerial, objectSerial;
         Collider* collider;
         WorldShape shape;
@@ -287,7 +289,8 @@ private:
         Collider* other;
         Object* otherObject;
         uint64_t volumeSerial, objectSerial, colliderSerial;
-        bool reported;  // the enter of its group has been delivered
+        bool reported;             // the enter of its group has been delivered
+        uint32_t volumeProxy = 0;  // while a step's pairs are sorted: the volume's proxy
     };
     struct Event {
         Collider* volume;
@@ -309,14 +312,36 @@ private:
         std::vector<uint32_t> start;      // cell c holds entries[start[c] .. start[c + 1])
         std::vector<uint32_t> cursor;     // scratch of the placing loop
         std::vector<uint32_t> oversized;  // ids spanning too many cells: visited by every query
-        void clear(int cellShift);
-        void add(uint32_t id, const CellRange& r);
+        CellRange all{};                  // the span of everything added
+        double cellsPerMember = 4;        // its table has up to this many cells per entry (and kMinGridCells at least)
+        // Loose: each member sits in the one cell of its centre, and queries reach `margin` finest cells further,
+        // the most any member reaches past its centre; members reaching further than a cell are oversized. Each
+        // member is then visited once, in no particular order.
+        bool loose = false;
+        int64_t margin = 0;
+        void clear(int cellShift, double perMember = 4, bool looseCells = false);
+        void add(uint32_t id, const CellRange& r) {
+            members.push_back(id);
+            ranges.push_back(r);
+            all.x0 = std::min(all.x0, r.x0), all.x1 = std::max(all.x1, r.x1);
+            all.z0 = std::min(all.z0, r.z0), all.z1 = std::max(all.z1, r.z1);
+        }
         void finish();
+        void finishLoose(size_t cells);
         template <class F>
         void query(const CellRange& r, F&& visit) const;
 
     private:
-        bool clip(const CellRange& r, int64_t& x0, int64_t& x1, int64_t& z0, int64_t& z1) const;
+        // The grid's cells a range spans, clipped to the grid; false when it misses the grid altogether.
+        bool clip(const CellRange& r, int64_t& x0, int64_t& x1, int64_t& z0, int64_t& z1) const {
+            // Shifting floors, also below zero.
+            x0 = (r.x0 >> shift) - originX, x1 = (r.x1 >> shift) - originX;
+            z0 = (r.z0 >> shift) - originZ, z1 = (r.z1 >> shift) - originZ;
+            if (x1 < 0 || z1 < 0 || x0 >= width || z0 >= height) return false;
+            x0 = std::max<int64_t>(x0, 0), z0 = std::max<int64_t>(z0, 0);
+            x1 = std::min(x1, width - 1), z1 = std::min(z1, height - 1);
+            return true;
+        }
     };
 
     void addCollider(Collider& c);
@@ -329,16 +354,30 @@ private:
     void integrate(float dt);
     void pushOut();
     void refreshProxies();
+    void rebuildProxies();
+    bool readShapes(bool& staticChanged);
+    static bool sameShape(const WorldShape& a, const WorldShape& b);
     void makeStaticPairs();
     void buildMovingGrid(bool grouped);
     void refreshPushed();
     void refreshAttachments(Object& root);
     void refreshAttachment(Collider& c);
-    CellRange cellRange(const Aabb& b) const;
+    CellRange cellRange(const Aabb& b) const {
+        // Truncation with a correction, not std::floor: without SSE4.1 that is a library call, and this runs for
+        // every collider and query of every step. Clamped well inside the integers, so far places share edge cells.
+        auto index = [this](float v) {
+            double t = std::clamp(static_cast<double>(v) * fineInverse_, -1.0e12, 1.0e12);
+            auto i = static_cast<int64_t>(t);
+            return static_cast<double>(i) > t ? i - 1 : i;
+        };
+        return {index(b.min.x), index(b.max.x), index(b.min.z), index(b.max.z)};
+    }
     // Everything whose bounds meet `box`, once each; `group` is the asker's: with one group among the bodies, the
     // bodies of its own group are not even visited.
+    // `grouped`: the grid of the group's bodies is visited whatever the asker's group.
     template <class F>
-    void query(const Aabb& box, const CellRange& cells, int group, F&& visit);
+    void query(const Aabb& box, const CellRange& cells, int group, F&& visit, bool grouped = false);
+    void nextStamp();
     void deliver(Collider& volume, Collider& other, bool enter, uint64_t volumeSerial, uint64_t objectSerial);
     void forget(Collider& c);
     void forget(Rigidbody& b);
@@ -352,13 +391,15 @@ private:
     uint64_t staticGeneration_ = 1;
 
     // Step buffers, reused so that steady steps allocate nothing. Each collider's shape is read once per step
-    // (again only for bodies the push-out moved). The broad phase keeps colliders without a body (walls, desks,
-    // volumes) in a grid of their own, built again only when one of them comes, goes, moves or changes size;
-    // colliders of bodies are known to move and go into a grid made each step, its cells finer the more it holds, so
-    // that a crowd of flying items does not share a few large cells.
+    // (again only for bodies the push-out moved), and not at all for a parentless collider without a body whose
+    // fields and transform are unchanged. The broad phase keeps colliders without a body (walls, desks, volumes) in a
+    // grid of their own, built again only when one of them comes, goes, moves or changes size; colliders of bodies
+    // are known to move and go into grids made each step. Flying items (one group of volumes) sit in a loose grid
+    // of their own that only the others look into.
     std::vector<Proxy> proxies_;
-    std::vector<Aabb> boxes_;        // proxies' bounds, packed for the broad phase's tests
-    std::vector<uint32_t> statics_;  // static grid id -> proxy
+    std::vector<Aabb> boxes_;                               // proxies' bounds, packed for the broad phase's tests
+    std::vector<uint32_t> statics_;                         // static grid id -> proxy
+    std::vector<uint32_t> movingProxies_, groupedProxies_;  // proxies of bodies outside any group, and in one
     // What the static grid and the pairs among colliders without a body were made from: serial, trigger, shape.
     struct StaticKey {
         uint64_t serial;
@@ -366,10 +407,19 @@ private:
         WorldShape shape;
     };
     std::vector<StaticKey> staticKey_, staticNow_;
+    // What each collider without a body was last read from, by static grid id.
+    struct StaticInput {
+        static constexpr int kCount = 16;
+        bool valid = false;
+        // Local position, scale, the collider's centre, local rotation; box size, sphere radius, or capsule
+        // radius and height.
+        float inputs[kCount] = {};
+        bool same(const Collider& c, ColliderShape kind);
+    };
+    std::vector<StaticInput> staticInputs_;
     std::vector<Pair> staticPairs_;  // pairs among them, sorted; made again with the static grid
     bool staticPairsStale_ = true;
     std::vector<Pair> movingPairs_, sortedPairs_;  // this step's pairs with a collider of a body, as found and in order
-    std::vector<uint32_t> pairVolume_;             // the volume's proxy of each found pair
     std::vector<uint32_t> volumeStart_;
     Grid staticGrid_, movingGrid_;  // colliders without a body; colliders of bodies outside any group
     Grid groupedGrid_;              // colliders of bodies in a collision group (flying items)
@@ -378,6 +428,7 @@ private:
     float gridCell_ = 0;            // cellSize the grids are made for
     double fineInverse_ = 2;        // 1 / the finest cell
     bool proxiesFresh_ = false;     // proxies_ are this step's, as the push-out left them
+    bool layoutStale_ = true;       // the colliders, their bodies or their attachments changed since proxies_ were made
     std::vector<Rigidbody*> pushedBodies_;
     std::vector<Object*> walk_;
     std::vector<uint32_t> stamp_;
