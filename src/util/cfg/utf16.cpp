@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace util::utf16 {
 namespace {
 
@@ -124,9 +128,6 @@ constexpr std::array<uint64_t, 256> kRows = makeRows();
 // (whose count the processor takes modulo 64) on the chain from byte to byte.
 inline uint64_t step(uint64_t state, unsigned char c) { return kRows[c] >> (state & 63); }
 
-// Sum of the bytes of a word whose bytes are at most 31 each.
-inline size_t byteSum(uint64_t w) { return static_cast<size_t>((w * 0x0101010101010101ull) >> 56); }
-
 // Whether the last few bytes [p, end) are ASCII, read as a word or two; the text before p belongs to the same view
 // (so reading back from `end` stays inside it). Texts shorter than 4 bytes go byte by byte.
 inline bool asciiTail(const unsigned char* p, const unsigned char* end, const unsigned char* begin) {
@@ -166,74 +167,161 @@ bool wellFormed(const unsigned char* p, const unsigned char* end) {
     return (state & 63) == kAccept;
 }
 
-// The UTF-16 length of well-formed text in one pass of whole words; false (and nothing counted) when the text is
-// not well-formed, for the exact walk to count.
-bool lengthWellFormed(const unsigned char* p, const unsigned char* end, size_t& units) {
-    const unsigned char* begin = p;
-    uint64_t state = kAccept;
-    size_t total = 0;
+// Where the first byte of [p, end) at or above 0x80 is (end when there is none). Text is mostly ASCII, so this
+// runs over whole vectors; the last few bytes are read as one vector ending at `end` when the text before them
+// belongs to the view (from `begin`).
+inline const unsigned char* nextNonAscii(const unsigned char* p, const unsigned char* end, const unsigned char* begin) {
+#if defined(__SSE2__)
+    while (end - p >= 16) {
+        int mask = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        if (mask) return p + std::countr_zero(static_cast<unsigned>(mask));
+        p += 16;
+    }
+    if (p == end) return end;
+    if (end - begin >= 16) {
+        auto left = static_cast<unsigned>(end - p);
+        auto mask =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16))));
+        mask >>= 16 - left;
+        return mask ? p + std::countr_zero(mask) : end;
+    }
+#endif
     while (end - p >= 8) {
-        uint64_t w = load8(p);
+        size_t ascii = asciiPrefix(p);
+        if (ascii < 8) return p + ascii;
         p += 8;
-        if ((w & kHighBits) == 0 && (state & 63) == kAccept) {
-            total += 8;
-            continue;
+    }
+    if (p < end && end - begin >= 8) {
+        uint64_t high = load8(end - 8) & kHighBits;
+        auto shift = 8 * static_cast<unsigned>(8 - (end - p));
+        if constexpr (std::endian::native == std::endian::little) {
+            high >>= shift;
+            return high ? p + std::countr_zero(high) / 8 : end;
+        } else {
+            high <<= shift;
+            return high ? p + std::countl_zero(high) / 8 : end;
         }
-        for (int i = -8; i < 0; ++i) state = step(state, p[i]);
-        total += byteSum(unitsPerByte(w));
     }
-    if (p < end && (state & 63) == kAccept && asciiTail(p, end, begin)) {
-        units = total + static_cast<size_t>(end - p);
-        return true;
-    }
-    for (; p < end; ++p) {
-        state = step(state, *p);
-        total += static_cast<size_t>(!cont(*p)) + static_cast<size_t>(*p >= 0xF0);
-    }
-    if ((state & 63) != kAccept) return false;
-    units = total;
-    return true;
+    while (p < end && *p < 0x80) ++p;
+    return p;
 }
 
-// The byte-by-byte count, which also gives every malformed byte its one unit.
-size_t lengthExact(std::string_view text);
+// One pass: every byte is a unit, less what the multi-byte characters save (a well-formed sequence of n bytes is
+// one unit, two for four bytes; a malformed byte stays one). Only the non-ASCII bytes are decoded.
+size_t lengthExact(const unsigned char* begin, const unsigned char* end) {
+    auto p = begin;
+    size_t units = static_cast<size_t>(end - begin);
+    bool clean = true;
+    for (;;) {
+        p = nextNonAscii(p, end, begin);
+        if (p == end) return units;
+        // A run of non-ASCII characters (scripts without spaces come in runs).
+        do {
+            size_t u;
+            size_t n = sequence(p, end, u, clean);
+            units -= n - u;
+            p += n;
+        } while (p < end && *p >= 0x80);
+    }
+}
+
+#if defined(__SSE2__)
+// The n bytes at p (0 < n < 16) in the low lanes of a vector, zeros above; reads nothing outside [p, p + n).
+inline __m128i loadPartial(const unsigned char* p, size_t n) {
+    uint64_t lo, hi = 0;
+    if (n >= 8) {
+        lo = load8(p);
+        if (n > 8) hi = load8(p + n - 8) >> (8 * (16 - n));
+    } else if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        lo = a | ((uint64_t{b} >> (8 * (8 - n))) << 32);
+    } else {
+        lo = uint64_t{p[0]} | uint64_t{p[n / 2]} << (8 * (n / 2)) | uint64_t{p[n - 1]} << (8 * (n - 1));
+    }
+    return _mm_set_epi64x(static_cast<int64_t>(hi), static_cast<int64_t>(lo));
+}
+
+// Bytes with the top bit flipped, so that signed comparisons order them as unsigned bytes.
+inline __m128i flipped(int c) { return _mm_set1_epi8(static_cast<char>(c ^ 0x80)); }
+inline __m128i above(__m128i s, int c) { return _mm_cmpgt_epi8(s, flipped(c)); }
+inline __m128i below(__m128i s, int c) { return _mm_cmplt_epi8(s, flipped(c)); }
+
+// What the blocks so far have seen: the previous block (flipped), the lanes found malformed, and the units.
+struct VectorCount {
+    __m128i prev = flipped(0), errors = _mm_setzero_si128(), units = _mm_setzero_si128();
+};
+
+// Counts and validates 16 bytes without a branch on the text (mixed text would mispredict them all): every byte
+// that a lead byte 1 to 3 places before it requires must be a continuation byte and no other, lead bytes that never
+// occur are refused, and the byte after E0, ED, F0 and F4 must be in its narrower range. A lane counts one unit
+// unless it continues a sequence, two for a four-byte lead.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void
+countBlock(VectorCount& c, __m128i raw) {
+    const __m128i one = _mm_set1_epi8(1);
+    __m128i s = _mm_xor_si128(raw, flipped(0));
+    __m128i s1 = _mm_or_si128(_mm_slli_si128(s, 1), _mm_srli_si128(c.prev, 15));
+    __m128i s2 = _mm_or_si128(_mm_slli_si128(s, 2), _mm_srli_si128(c.prev, 14));
+    __m128i s3 = _mm_or_si128(_mm_slli_si128(s, 3), _mm_srli_si128(c.prev, 13));
+    __m128i cont = _mm_cmpgt_epi8(_mm_set1_epi8(-64), raw);  // 0x80..0xBF, signed
+    __m128i fourByteLead = above(s, 0xEF);
+    __m128i required = _mm_or_si128(above(s1, 0xBF), _mm_or_si128(above(s2, 0xDF), above(s3, 0xEF)));
+    __m128i bad = _mm_xor_si128(cont, required);
+    bad = _mm_or_si128(bad, above(s, 0xF4));
+    bad = _mm_or_si128(bad, _mm_and_si128(above(s, 0xBF), below(s, 0xC2)));
+    // After E0 a byte below A0 is overlong, after ED one from A0 a surrogate; after F0 one below 90 is overlong,
+    // after F4 one from 90 above U+10FFFF.
+    __m128i e0 = _mm_cmpeq_epi8(s1, flipped(0xE0)), ed = _mm_cmpeq_epi8(s1, flipped(0xED));
+    __m128i f0 = _mm_cmpeq_epi8(s1, flipped(0xF0)), f4 = _mm_cmpeq_epi8(s1, flipped(0xF4));
+    bad = _mm_or_si128(bad, _mm_and_si128(_mm_xor_si128(above(s, 0x9F), e0), _mm_or_si128(e0, ed)));
+    bad = _mm_or_si128(bad, _mm_and_si128(_mm_xor_si128(above(s, 0x8F), f0), _mm_or_si128(f0, f4)));
+    c.errors = _mm_or_si128(c.errors, bad);
+    __m128i units = _mm_add_epi8(_mm_andnot_si128(cont, one), _mm_and_si128(fourByteLead, one));
+    c.units = _mm_add_epi64(c.units, _mm_sad_epu8(units, _mm_setzero_si128()));
+    c.prev = s;
+}
+
+inline size_t laneSum(__m128i v) {
+    return static_cast<size_t>(_mm_cvtsi128_si64(v)) + static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
+}
+
+// Units are the bytes less the continuation bytes plus the four-byte leads. False when the text is not
+// well-formed.
+bool lengthVector(const unsigned char* begin, const unsigned char* end, size_t& units) {
+    VectorCount c;
+    auto p = begin;
+    for (; end - p >= 16; p += 16) countBlock(c, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    // The zeros after a partial block count a unit each.
+    size_t padding = 0;
+    if (p < end) {
+        countBlock(c, loadPartial(p, static_cast<size_t>(end - p)));
+        padding = 16 - static_cast<size_t>(end - p);
+    }
+    // A sequence cut off by the end of the text (the zeros after a partial block catch most, not all).
+    size_t n = static_cast<size_t>(end - begin);
+    bool cut = end[-1] >= 0xC0 || (n >= 2 && end[-2] >= 0xE0) || (n >= 3 && end[-3] >= 0xF0);
+    if (cut || _mm_movemask_epi8(c.errors) != 0) return false;
+    units = laneSum(c.units) - padding;
+    return true;
+}
+#endif
 
 }  // namespace
 
 size_t length(std::string_view text) {
-    auto p = reinterpret_cast<const unsigned char*>(text.data());
+    auto begin = reinterpret_cast<const unsigned char*>(text.data());
+    auto end = begin + text.size();
+    if (begin == end) return 0;
+#if defined(__SSE2__)
     size_t units;
-    if (lengthWellFormed(p, p + text.size(), units)) return units;
-    return lengthExact(text);
+    if (lengthVector(begin, end, units)) return units;
+#endif
+    return lengthExact(begin, end);
 }
-
-namespace {
-size_t lengthExact(std::string_view text) {
-    auto p = reinterpret_cast<const unsigned char*>(text.data());
-    auto end = p + text.size();
-    size_t total = 0;
-    bool clean = true;
-    while (p < end) {
-        if (end - p >= 8) {
-            size_t ascii = asciiPrefix(p);
-            p += ascii;
-            total += ascii;
-            if (ascii == 8) continue;
-        } else if (*p < 0x80) {
-            ++p;
-            ++total;
-            continue;
-        }
-        // A run of non-ASCII characters (scripts without spaces come in runs).
-        while (p < end && *p >= 0x80) {
-            size_t units;
-            p += sequence(p, end, units, clean);
-            total += units;
-        }
-    }
-    return total;
-}
-}  // namespace
 
 Advance advance(std::string_view text, size_t units, size_t& bytes) {
     bool clean = true;
