@@ -225,6 +225,41 @@ size_t lengthExact(const unsigned char* begin, const unsigned char* end) {
     }
 }
 
+#if !defined(__SSE2__)
+// Sum of the bytes of a word whose bytes are at most 31 each.
+inline size_t byteSum(uint64_t w) { return static_cast<size_t>((w * 0x0101010101010101ull) >> 56); }
+
+// The UTF-16 length of well-formed text in one pass of whole words; false (and nothing counted) when the text is
+// not well-formed, for the exact walk to count.
+bool lengthWellFormed(const unsigned char* p, const unsigned char* end, size_t& units) {
+    const unsigned char* begin = p;
+    uint64_t state = kAccept;
+    size_t total = 0;
+    while (end - p >= 8) {
+        uint64_t w = load8(p);
+        p += 8;
+        if ((w & kHighBits) == 0 && (state & 63) == kAccept) {
+            total += 8;
+            continue;
+        }
+        for (int i = -8; i < 0; ++i) state = step(state, p[i]);
+        total += byteSum(unitsPerByte(w));
+    }
+    if (p < end && (state & 63) == kAccept && asciiTail(p, end, begin)) {
+        units = total + static_cast<size_t>(end - p);
+        return true;
+    }
+    for (; p < end; ++p) {
+        state = step(state, *p);
+        total += static_cast<size_t>(!cont(*p)) + static_cast<size_t>(*p >= 0xF0);
+    }
+    if ((state & 63) != kAccept) return false;
+    units = total;
+    return true;
+}
+
+#endif
+
 #if defined(__SSE2__)
 // The n bytes at p (0 < n < 16) in the low lanes of a vector, zeros above; reads nothing outside [p, p + n).
 inline __m128i loadPartial(const unsigned char* p, size_t n) {
@@ -316,9 +351,11 @@ size_t length(std::string_view text) {
     auto begin = reinterpret_cast<const unsigned char*>(text.data());
     auto end = begin + text.size();
     if (begin == end) return 0;
-#if defined(__SSE2__)
     size_t units;
+#if defined(__SSE2__)
     if (lengthVector(begin, end, units)) return units;
+#else
+    if (lengthWellFormed(begin, end, units)) return units;
 #endif
     return lengthExact(begin, end);
 }
