@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <tmmintrin.h>
+#endif
 
 namespace util::utf16 {
 namespace {
@@ -343,6 +346,109 @@ bool lengthVector(const unsigned char* begin, const unsigned char* end, size_t& 
     units = laneSum(c.units) - padding;
     return true;
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define DW_UTF16_LOOKUP 1
+// With SSSE3 (nearly every x86-64 processor, but not the baseline, so chosen at run time) the rules are nibble
+// lookups: the faults a pair of adjacent bytes can show, as bits, are the AND of three tables indexed by the first
+// byte's high and low nibble and the second byte's high nibble. Each fault is such a conjunction by construction.
+enum : uint8_t {
+    kTooShort = 1,    // a lead byte not followed by a continuation byte
+    kTooLong = 2,     // a continuation byte after an ASCII byte
+    kOverlong3 = 4,   // E0 80..9F
+    kSurrogate = 8,   // ED A0..BF
+    kOverlong2 = 16,  // C0 or C1 and anything
+    kTooLarge = 32,   // F4 90..BF, F5..FF 90..BF
+    kF80 = 64,        // F0 80..8F (overlong), F5..FF 80..8F (too large)
+    kTwoConts = 128   // two continuation bytes: right only where a lead two or three places back asks for it
+};
+
+struct NibbleTables {
+    std::array<uint8_t, 16> high1{}, low1{}, high2{};
+};
+
+constexpr NibbleTables makeNibbleTables() {
+    NibbleTables t;
+    auto mark = [&](uint8_t bit, auto inHigh1, auto inLow1, auto inHigh2) {
+        for (int i = 0; i < 16; ++i) {
+            if (inHigh1(i)) t.high1[i] |= bit;
+            if (inLow1(i)) t.low1[i] |= bit;
+            if (inHigh2(i)) t.high2[i] |= bit;
+        }
+    };
+    auto any = [](int) { return true; };
+    auto is = [](int v) { return [v](int i) { return i == v; }; };
+    auto from = [](int lo, int hi) { return [lo, hi](int i) { return i >= lo && i <= hi; }; };
+    mark(kTooShort, from(0xC, 0xF), any, [](int h) { return h < 8 || h > 0xB; });
+    mark(kTooLong, from(0, 7), any, from(8, 0xB));
+    mark(kOverlong3, is(0xE), is(0), from(8, 9));
+    mark(kSurrogate, is(0xE), is(0xD), from(0xA, 0xB));
+    mark(kOverlong2, is(0xC), from(0, 1), any);
+    mark(kTooLarge, is(0xF), from(4, 0xF), from(9, 0xB));
+    mark(
+        kF80, is(0xF), [](int l) { return l == 0 || l >= 5; }, is(8));
+    mark(kTwoConts, from(8, 0xB), any, from(8, 0xB));
+    return t;
+}
+constexpr NibbleTables kNibbles = makeNibbleTables();
+
+struct LookupCount {
+    __m128i prev = _mm_setzero_si128(), errors = _mm_setzero_si128(), units = _mm_setzero_si128();
+};
+
+__attribute__((target("ssse3"), always_inline)) inline void lookupBlock(LookupCount& c, __m128i in, __m128i high1,
+                                                                        __m128i low1, __m128i high2) {
+    const __m128i nibble = _mm_set1_epi8(0x0F), one = _mm_set1_epi8(1);
+    __m128i prev1 = _mm_alignr_epi8(in, c.prev, 15);
+    __m128i prev2 = _mm_alignr_epi8(in, c.prev, 14);
+    __m128i prev3 = _mm_alignr_epi8(in, c.prev, 13);
+    __m128i faults =
+        _mm_and_si128(_mm_and_si128(_mm_shuffle_epi8(high1, _mm_and_si128(_mm_srli_epi16(prev1, 4), nibble)),
+                                    _mm_shuffle_epi8(low1, _mm_and_si128(prev1, nibble))),
+                      _mm_shuffle_epi8(high2, _mm_and_si128(_mm_srli_epi16(in, 4), nibble)));
+    // 0x80 where a lead two or three places back (E0 and up, F0 and up) asks for a continuation byte.
+    __m128i third = _mm_subs_epu8(prev2, _mm_set1_epi8(static_cast<char>(0xE0 - 0x80)));
+    __m128i fourth = _mm_subs_epu8(prev3, _mm_set1_epi8(static_cast<char>(0xF0 - 0x80)));
+    __m128i asked = _mm_and_si128(_mm_or_si128(third, fourth), _mm_set1_epi8(static_cast<char>(0x80)));
+    c.errors = _mm_or_si128(c.errors, _mm_xor_si128(faults, asked));
+    // One unit a lane, none for a continuation byte (its mask is -1), one more for a four-byte lead.
+    __m128i cont = _mm_cmpgt_epi8(_mm_set1_epi8(-64), in);
+    __m128i fourByteLead = _mm_min_epu8(_mm_subs_epu8(in, _mm_set1_epi8(static_cast<char>(0xEF))), one);
+    __m128i units = _mm_add_epi8(_mm_add_epi8(one, cont), fourByteLead);
+    c.units = _mm_add_epi64(c.units, _mm_sad_epu8(units, _mm_setzero_si128()));
+    c.prev = in;
+}
+
+__attribute__((target("ssse3"))) bool lengthLookup(const unsigned char* begin, const unsigned char* end,
+                                                   size_t& units) {
+    auto table = [](const std::array<uint8_t, 16>& t) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data()));
+    };
+    const __m128i high1 = table(kNibbles.high1), low1 = table(kNibbles.low1), high2 = table(kNibbles.high2);
+    LookupCount c;
+    auto p = begin;
+    for (; end - p >= 16; p += 16)
+        lookupBlock(c, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), high1, low1, high2);
+    size_t padding = 0;
+    if (p < end) {
+        lookupBlock(c, loadPartial(p, static_cast<size_t>(end - p)), high1, low1, high2);
+        padding = 16 - static_cast<size_t>(end - p);
+    }
+    size_t n = static_cast<size_t>(end - begin);
+    bool cut = end[-1] >= 0xC0 || (n >= 2 && end[-2] >= 0xE0) || (n >= 3 && end[-3] >= 0xF0);
+    // Faults are any bit of a lane.
+    if (cut || _mm_movemask_epi8(_mm_cmpeq_epi8(c.errors, _mm_setzero_si128())) != 0xFFFF) return false;
+    units = laneSum(c.units) - padding;
+    return true;
+}
+
+bool detectSsse3() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3");
+}
+// False until set (also for a count made while other files' statics are being built, which then takes SSE2).
+const bool gSsse3 = detectSsse3();
+#endif
 #endif
 
 }  // namespace
@@ -352,7 +458,9 @@ size_t length(std::string_view text) {
     auto end = begin + text.size();
     if (begin == end) return 0;
     size_t units;
-#if defined(__SSE2__)
+#if defined(DW_UTF16_LOOKUP)
+    if (gSsse3 ? lengthLookup(begin, end, units) : lengthVector(begin, end, units)) return units;
+#elif defined(__SSE2__)
     if (lengthVector(begin, end, units)) return units;
 #else
     if (lengthWellFormed(begin, end, units)) return units;
