@@ -112,6 +112,30 @@ TEST(CfgEncoder, CountsLengthsInUtf16Units) {
     EXPECT_EQ(text(CfgEncoder().Add("n", std::move(inner))), "n|8|\xF0\x9F\x98\x80|2|\xF0\x9F\x98\x80||");
 }
 
+TEST(CfgEncoder, WritesLengthsWithFewerDigitsThanTheDataHasBytes) {
+    // Data is copied where a length of as many digits as it has bytes would leave it; these counts are shorter.
+    auto repeat = [](std::string_view piece, size_t n) {
+        std::string s;
+        for (size_t i = 0; i < n; ++i) s += piece;
+        return s;
+    };
+    const struct {
+        std::string data;
+        size_t units;
+    } cases[] = {
+        {repeat("\xC3\xA9", 5), 5},                            // 10 bytes
+        {repeat("\xE2\x82\xAC", 33) + "a", 34},                // 100 bytes
+        {repeat("\xF0\x9F\x98\x80", 250), 500},                // 1000 bytes
+        {repeat("\xC3\xA9", 3) + "\xFF" + repeat("b", 3), 7},  // not well-formed, 10 bytes
+        {repeat("\xC3\xA9", 2) + "abcdefgh", 10},              // 12 bytes, as many digits
+    };
+    for (const auto& c : cases) {
+        std::string expected = "a|1|x|t|" + std::to_string(c.units) + "|" + c.data + "|b|1|y|";
+        EXPECT_EQ(text(CfgEncoder().Add_String("a", "x").Add_String("t", c.data).Add_String("b", "y")), expected)
+            << c.data.size() << " bytes";
+    }
+}
+
 TEST(CfgEncoder, RoundsToSixDecimalsOnlyAfterTheThresholdTest) {
     EXPECT_EQ(text(CfgEncoder().Add_IfNotEpsilon("f", 1e-44f)), "");
     EXPECT_EQ(text(CfgEncoder().Add_IfNotEpsilon("f", 1e-7f)), "f|1|0|");

@@ -29,6 +29,12 @@ std::string_view intText(I value, char (&buf)[24]) {
     return {buf, static_cast<size_t>(res.ptr - buf)};
 }
 
+inline size_t decimalDigits(size_t n) {
+    size_t digits = 1;
+    for (; n >= 10; n /= 10) ++digits;
+    return digits;
+}
+
 // Text buffers of finished builders, reused by new ones: every nested value is written by a short-lived builder,
 // and reusing their buffers saves most allocations. Never destroyed, so builders in static objects stay safe.
 struct PooledBuffer {
@@ -199,7 +205,30 @@ void CfgEncoder::appendEntry(std::string_view tag, std::string_view data, size_t
 // --- core ---
 
 CfgEncoder& CfgEncoder::Add_String(std::string_view tag, std::string_view data) {
-    appendEntry(tag, data, utf16::length(data), 0);
+    size_t tagLength = checkEntry(tag, 0);
+    // The data is copied while it is counted, at the place that a length of as many digits as it has bytes leaves
+    // for it; the rare count with fewer digits moves it down.
+    size_t n = data.size();
+    size_t digits = decimalDigits(n);
+    size_t bytes = tag.size() + digits + n + 3;
+    char* p = tail(bytes + utf16::kCopySlack);
+    p = put(p, tag);
+    *p++ = Splitter;
+    char* at = p + digits + 1;
+    size_t units = utf16::copyLength(data, at);
+    char buf[24];
+    std::string_view len = intText(units, buf);
+    if (len.size() < digits) {
+        size_t shift = digits - len.size();
+        std::memmove(at - shift, at, n);
+        at -= shift;
+        bytes -= shift;
+    }
+    p = put(p, len);
+    *p = Splitter;
+    at[n] = Splitter;
+    _size += bytes;
+    _units += tagLength + len.size() + units + 3;
     return *this;
 }
 

@@ -329,14 +329,22 @@ inline size_t laneSum(__m128i v) {
 
 // Units are the bytes less the continuation bytes plus the four-byte leads. False when the text is not
 // well-formed.
-bool lengthVector(const unsigned char* begin, const unsigned char* end, size_t& units) {
+// With `to`, the blocks are also stored there as they are read (the last one whole).
+template <bool kCopy>
+bool lengthVector(const unsigned char* begin, const unsigned char* end, size_t& units, unsigned char* to) {
     VectorCount c;
     auto p = begin;
-    for (; end - p >= 16; p += 16) countBlock(c, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    for (; end - p >= 16; p += 16, to += kCopy ? 16 : 0) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if constexpr (kCopy) _mm_storeu_si128(reinterpret_cast<__m128i*>(to), block);
+        countBlock(c, block);
+    }
     // The zeros after a partial block count a unit each.
     size_t padding = 0;
     if (p < end) {
-        countBlock(c, loadPartial(p, static_cast<size_t>(end - p)));
+        __m128i block = loadPartial(p, static_cast<size_t>(end - p));
+        if constexpr (kCopy) _mm_storeu_si128(reinterpret_cast<__m128i*>(to), block);
+        countBlock(c, block);
         padding = 16 - static_cast<size_t>(end - p);
     }
     // A sequence cut off by the end of the text (the zeros after a partial block catch most, not all).
@@ -419,19 +427,25 @@ __attribute__((target("ssse3"), always_inline)) inline void lookupBlock(LookupCo
     c.prev = in;
 }
 
-__attribute__((target("ssse3"))) bool lengthLookup(const unsigned char* begin, const unsigned char* end,
-                                                   size_t& units) {
+template <bool kCopy>
+__attribute__((target("ssse3"))) bool lengthLookup(const unsigned char* begin, const unsigned char* end, size_t& units,
+                                                   unsigned char* to) {
     auto table = [](const std::array<uint8_t, 16>& t) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data()));
     };
     const __m128i high1 = table(kNibbles.high1), low1 = table(kNibbles.low1), high2 = table(kNibbles.high2);
     LookupCount c;
     auto p = begin;
-    for (; end - p >= 16; p += 16)
-        lookupBlock(c, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), high1, low1, high2);
+    for (; end - p >= 16; p += 16, to += kCopy ? 16 : 0) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if constexpr (kCopy) _mm_storeu_si128(reinterpret_cast<__m128i*>(to), block);
+        lookupBlock(c, block, high1, low1, high2);
+    }
     size_t padding = 0;
     if (p < end) {
-        lookupBlock(c, loadPartial(p, static_cast<size_t>(end - p)), high1, low1, high2);
+        __m128i block = loadPartial(p, static_cast<size_t>(end - p));
+        if constexpr (kCopy) _mm_storeu_si128(reinterpret_cast<__m128i*>(to), block);
+        lookupBlock(c, block, high1, low1, high2);
         padding = 16 - static_cast<size_t>(end - p);
     }
     size_t n = static_cast<size_t>(end - begin);
@@ -459,13 +473,34 @@ size_t length(std::string_view text) {
     if (begin == end) return 0;
     size_t units;
 #if defined(DW_UTF16_LOOKUP)
-    if (gSsse3 ? lengthLookup(begin, end, units) : lengthVector(begin, end, units)) return units;
+    if (gSsse3 ? lengthLookup<false>(begin, end, units, nullptr) : lengthVector<false>(begin, end, units, nullptr))
+        return units;
 #elif defined(__SSE2__)
-    if (lengthVector(begin, end, units)) return units;
+    if (lengthVector<false>(begin, end, units, nullptr)) return units;
 #else
     if (lengthWellFormed(begin, end, units)) return units;
 #endif
     return lengthExact(begin, end);
+}
+
+size_t copyLength(std::string_view text, char* to) {
+    auto begin = reinterpret_cast<const unsigned char*>(text.data());
+    auto end = begin + text.size();
+    if (begin == end) return 0;
+#if defined(__SSE2__)
+    auto out = reinterpret_cast<unsigned char*>(to);
+    size_t units;
+#if defined(DW_UTF16_LOOKUP)
+    if (gSsse3 ? lengthLookup<true>(begin, end, units, out) : lengthVector<true>(begin, end, units, out)) return units;
+#else
+    if (lengthVector<true>(begin, end, units, out)) return units;
+#endif
+    // Copied already; only the count is left.
+    return lengthExact(begin, end);
+#else
+    std::memcpy(to, text.data(), text.size());
+    return length(text);
+#endif
 }
 
 Advance advance(std::string_view text, size_t units, size_t& bytes) {
