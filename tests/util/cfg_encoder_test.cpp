@@ -301,6 +301,21 @@ TEST(CfgEncoder, RefusesTagsThatCouldNotBeReadBack) {
     EXPECT_THROW(e.Add_String("|", "x"), CfgFormatError);
     EXPECT_THROW(e.Add("d", std::map<std::string, std::string>{{"k|", "v"}}), CfgFormatError);
     EXPECT_EQ(text(e), "ok|1|1|");
+    // Short tags are checked a word at a time: a "|" at every place of every length up to past a word.
+    for (size_t n = 1; n <= 10; ++n)
+        for (size_t at = 0; at < n; ++at) {
+            std::string tag(n, 't');
+            tag[at] = '|';
+            EXPECT_THROW(e.Add(tag, 1), CfgFormatError) << n << " bytes, '|' at " << at;
+        }
+    EXPECT_EQ(text(e), "ok|1|1|");
+    // A character beyond ASCII at every place of a short tag is counted in UTF-16 units ("tag|0||").
+    for (size_t n = 2; n <= 10; ++n)
+        for (size_t at = 0; at + 1 < n; ++at) {
+            std::string tag(n - 2, 't');
+            tag.insert(at, "\xC3\xA9");
+            EXPECT_EQ(CfgEncoder().Add_String(tag, "").Units(), (n - 1) + 4) << tag;
+        }
 }
 
 TEST(CfgEncoder, RefusesToNestDeeperThanItCanReadBack) {
