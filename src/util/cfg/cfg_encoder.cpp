@@ -199,10 +199,12 @@ bool plainShortTag(std::string_view tag) {
     uint64_t pipes = w ^ (kOnes * static_cast<unsigned char>(CfgEncoder::Splitter));
     return ((w & kHigh) | ((pipes - kOnes) & ~pipes & kHigh)) == 0;
 }
-}  // namespace
 
-size_t CfgEncoder::checkEntry(std::string_view tag, int dataDepth) {
-    if (tag.size() - 1 < 8 && plainShortTag(tag) && dataDepth < kCfgMaxDepth) return tag.size();
+// The rest of the tags, and the refusals (kept out of line, away from the common path).
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+size_t checkEntryFully(std::string_view tag, int dataDepth) {
     bool splitter;
     size_t tagLength = tagUnits(tag, splitter);
     if (splitter)
@@ -210,6 +212,12 @@ size_t CfgEncoder::checkEntry(std::string_view tag, int dataDepth) {
                              "\" could not be read back; use a fixed tag without '|')");
     if (dataDepth + 1 > kCfgMaxDepth) throwTooDeep();
     return tagLength;
+}
+}  // namespace
+
+inline size_t CfgEncoder::checkEntry(std::string_view tag, int dataDepth) {
+    if (tag.size() - 1 < 8 && plainShortTag(tag) && dataDepth < kCfgMaxDepth) return tag.size();
+    return checkEntryFully(tag, dataDepth);
 }
 
 void CfgEncoder::appendEntry(std::string_view tag, std::string_view data, size_t dataUnits, int dataDepth) {
