@@ -201,10 +201,7 @@ bool plainShortTag(std::string_view tag) {
 }
 
 // The rest of the tags, and the refusals (kept out of line, away from the common path).
-#if defined(__GNUC__)
-__attribute__((noinline))
-#endif
-size_t checkEntryFully(std::string_view tag, int dataDepth) {
+[[gnu::noinline]] size_t checkEntryFully(std::string_view tag, int dataDepth) {
     bool splitter;
     size_t tagLength = tagUnits(tag, splitter);
     if (splitter)

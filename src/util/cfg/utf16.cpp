@@ -295,11 +295,7 @@ struct VectorCount {
 // that a lead byte 1 to 3 places before it requires must be a continuation byte and no other, lead bytes that never
 // occur are refused, and the byte after E0, ED, F0 and F4 must be in its narrower range. A lane counts one unit
 // unless it continues a sequence, two for a four-byte lead.
-#if defined(__GNUC__)
-__attribute__((always_inline))
-#endif
-inline void
-countBlock(VectorCount& c, __m128i raw) {
+[[gnu::always_inline]] inline void countBlock(VectorCount& c, __m128i raw) {
     const __m128i one = _mm_set1_epi8(1);
     __m128i s = _mm_xor_si128(raw, flipped(0));
     __m128i s1 = _mm_or_si128(_mm_slli_si128(s, 1), _mm_srli_si128(c.prev, 15));
@@ -327,9 +323,8 @@ inline size_t laneSum(__m128i v) {
     return static_cast<size_t>(_mm_cvtsi128_si64(v)) + static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
 }
 
-// Units are the bytes less the continuation bytes plus the four-byte leads. False when the text is not
-// well-formed.
-// With `to`, the blocks are also stored there as they are read (the last one whole).
+// Units are the bytes less the continuation bytes plus the four-byte leads; false when the text is not well-formed.
+// With kCopy the blocks are also stored at `to` as they are read (the last one whole, zeros past the text).
 template <bool kCopy>
 bool lengthVector(const unsigned char* begin, const unsigned char* end, size_t& units, unsigned char* to) {
     VectorCount c;
