@@ -112,6 +112,30 @@ TEST(CfgEncoder, CountsLengthsInUtf16Units) {
     EXPECT_EQ(text(CfgEncoder().Add("n", std::move(inner))), "n|8|\xF0\x9F\x98\x80|2|\xF0\x9F\x98\x80||");
 }
 
+TEST(CfgEncoder, WritesLengthsWithFewerDigitsThanTheDataHasBytes) {
+    // Data is copied where a length of as many digits as it has bytes would leave it; these counts are shorter.
+    auto repeat = [](std::string_view piece, size_t n) {
+        std::string s;
+        for (size_t i = 0; i < n; ++i) s += piece;
+        return s;
+    };
+    const struct {
+        std::string data;
+        size_t units;
+    } cases[] = {
+        {repeat("\xC3\xA9", 5), 5},                            // 10 bytes
+        {repeat("\xE2\x82\xAC", 33) + "a", 34},                // 100 bytes
+        {repeat("\xF0\x9F\x98\x80", 250), 500},                // 1000 bytes
+        {repeat("\xC3\xA9", 3) + "\xFF" + repeat("b", 3), 7},  // not well-formed, 10 bytes
+        {repeat("\xC3\xA9", 2) + "abcdefgh", 10},              // 12 bytes, as many digits
+    };
+    for (const auto& c : cases) {
+        std::string expected = "a|1|x|t|" + std::to_string(c.units) + "|" + c.data + "|b|1|y|";
+        EXPECT_EQ(text(CfgEncoder().Add_String("a", "x").Add_String("t", c.data).Add_String("b", "y")), expected)
+            << c.data.size() << " bytes";
+    }
+}
+
 TEST(CfgEncoder, RoundsToSixDecimalsOnlyAfterTheThresholdTest) {
     EXPECT_EQ(text(CfgEncoder().Add_IfNotEpsilon("f", 1e-44f)), "");
     EXPECT_EQ(text(CfgEncoder().Add_IfNotEpsilon("f", 1e-7f)), "f|1|0|");
@@ -277,6 +301,21 @@ TEST(CfgEncoder, RefusesTagsThatCouldNotBeReadBack) {
     EXPECT_THROW(e.Add_String("|", "x"), CfgFormatError);
     EXPECT_THROW(e.Add("d", std::map<std::string, std::string>{{"k|", "v"}}), CfgFormatError);
     EXPECT_EQ(text(e), "ok|1|1|");
+    // Short tags are checked a word at a time: a "|" at every place of every length up to past a word.
+    for (size_t n = 1; n <= 10; ++n)
+        for (size_t at = 0; at < n; ++at) {
+            std::string tag(n, 't');
+            tag[at] = '|';
+            EXPECT_THROW(e.Add(tag, 1), CfgFormatError) << n << " bytes, '|' at " << at;
+        }
+    EXPECT_EQ(text(e), "ok|1|1|");
+    // A character beyond ASCII at every place of a short tag is counted in UTF-16 units ("tag|0||").
+    for (size_t n = 2; n <= 10; ++n)
+        for (size_t at = 0; at + 1 < n; ++at) {
+            std::string tag(n - 2, 't');
+            tag.insert(at, "\xC3\xA9");
+            EXPECT_EQ(CfgEncoder().Add_String(tag, "").Units(), (n - 1) + 4) << tag;
+        }
 }
 
 TEST(CfgEncoder, RefusesToNestDeeperThanItCanReadBack) {

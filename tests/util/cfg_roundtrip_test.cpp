@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "platform/math/float_text.hpp"
 #include "platform/math/random.hpp"
@@ -184,6 +185,41 @@ TEST(CfgRoundTrip, LongMixedTextsAreCountedAsEachCharacterAndLooseByteSays) {
         ASSERT_TRUE(d.NextTag());
         EXPECT_EQ(d.GetData(), s) << round;
     }
+}
+
+TEST(CfgRoundTrip, LengthsHoldWhereverASequenceFallsAgainstAWordOrTheEnd) {
+    // The counter works on whole blocks of bytes: each sequence at every offset across two blocks, alone and cut
+    // off by the end of the text, in a buffer of exactly the text's size (so a read past it is a sanitizer error).
+    const std::string_view sequences[] = {"\xC3\xA9",
+                                          "\xE2\x82\xAC",
+                                          "\xF0\x9F\x98\x80",
+                                          "\xF4\x8F\xBF\xBF",
+                                          "\xED\x9F\xBF",
+                                          "\xEE\x80\x80",
+                                          "\xE0\xA0\x80",
+                                          "\xF0\x90\x80\x80",
+                                          "\xE0\x9F\xBF",
+                                          "\xED\xA0\x80",
+                                          "\xF0\x8F\xBF\xBF",
+                                          "\xF4\x90\x80\x80",
+                                          "\xF5\x80\x80\x80",
+                                          "\xC0\x80",
+                                          "\xC1\xBF",
+                                          "\x80",
+                                          "\xBF\xBF",
+                                          "\xFF",
+                                          "\xC3",
+                                          "\xE2\x82",
+                                          "\xF0\x9F\x98"};
+    for (std::string_view seq : sequences)
+        for (size_t before = 0; before <= 33; ++before)
+            for (size_t after : {size_t{0}, size_t{1}, size_t{5}}) {
+                std::string s = std::string(before, 'a') + std::string(seq) + std::string(after, 'b');
+                auto exact = std::make_unique<char[]>(s.size());
+                std::memcpy(exact.get(), s.data(), s.size());
+                EXPECT_EQ(utf16::length(std::string_view(exact.get(), s.size())), referenceUnits(s))
+                    << "sequence of " << seq.size() << " bytes after " << before << ", " << after << " after it";
+            }
 }
 
 TEST(CfgRoundTrip, FloatTextsReadAsTheGeneralConversionReadsThem) {

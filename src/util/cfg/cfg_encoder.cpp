@@ -29,6 +29,17 @@ std::string_view intText(I value, char (&buf)[24]) {
     return {buf, static_cast<size_t>(res.ptr - buf)};
 }
 
+inline size_t decimalDigits(size_t n) {
+    size_t digits = 1;
+    for (; n >= 10; n /= 10) ++digits;
+    return digits;
+}
+
+// `value` in `digits` decimal digits at `to` (a length: short, so a loop beats a call).
+inline void putDecimal(char* to, size_t value, size_t digits) {
+    for (size_t i = digits; i-- > 0; value /= 10) to[i] = static_cast<char>('0' + value % 10);
+}
+
 // Text buffers of finished builders, reused by new ones: every nested value is written by a short-lived builder,
 // and reusing their buffers saves most allocations. Never destroyed, so builders in static objects stay safe.
 struct PooledBuffer {
@@ -169,7 +180,28 @@ void CfgEncoder::releaseLock() {
     _toUnlock = nullptr;
 }
 
-size_t CfgEncoder::checkEntry(std::string_view tag, int dataDepth) {
+namespace {
+// Whether a tag of 1 to 8 bytes is plain ASCII without "|", read as one word (the tags of nearly every entry).
+bool plainShortTag(std::string_view tag) {
+    size_t n = tag.size();
+    const char* p = tag.data();
+    uint64_t w;
+    if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        w = a | uint64_t{b} << 32;  // overlapping halves: every byte is in the word, some twice
+    } else {                        // the first byte everywhere, then the middle and the last one
+        auto byte = [&](size_t i) { return uint64_t{static_cast<unsigned char>(p[i])}; };
+        w = (byte(0) * 0x0101010101010101ull & ~uint64_t{0xFFFF00}) | byte(n / 2) << 8 | byte(n - 1) << 16;
+    }
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    uint64_t pipes = w ^ (kOnes * static_cast<unsigned char>(CfgEncoder::Splitter));
+    return ((w & kHigh) | ((pipes - kOnes) & ~pipes & kHigh)) == 0;
+}
+
+// The rest of the tags, and the refusals (kept out of line, away from the common path).
+[[gnu::noinline]] size_t checkEntryFully(std::string_view tag, int dataDepth) {
     bool splitter;
     size_t tagLength = tagUnits(tag, splitter);
     if (splitter)
@@ -177,6 +209,12 @@ size_t CfgEncoder::checkEntry(std::string_view tag, int dataDepth) {
                              "\" could not be read back; use a fixed tag without '|')");
     if (dataDepth + 1 > kCfgMaxDepth) throwTooDeep();
     return tagLength;
+}
+}  // namespace
+
+inline size_t CfgEncoder::checkEntry(std::string_view tag, int dataDepth) {
+    if (tag.size() - 1 < 8 && plainShortTag(tag) && dataDepth < kCfgMaxDepth) return tag.size();
+    return checkEntryFully(tag, dataDepth);
 }
 
 void CfgEncoder::appendEntry(std::string_view tag, std::string_view data, size_t dataUnits, int dataDepth) {
@@ -199,7 +237,29 @@ void CfgEncoder::appendEntry(std::string_view tag, std::string_view data, size_t
 // --- core ---
 
 CfgEncoder& CfgEncoder::Add_String(std::string_view tag, std::string_view data) {
-    appendEntry(tag, data, utf16::length(data), 0);
+    size_t tagLength = checkEntry(tag, 0);
+    // The data is copied while it is counted, at the place that a length of as many digits as it has bytes leaves
+    // for it; the rare count with fewer digits moves it down.
+    size_t n = data.size();
+    size_t digits = decimalDigits(n);
+    size_t bytes = tag.size() + digits + n + 3;
+    char* p = tail(bytes + utf16::kCopySlack);
+    p = put(p, tag);
+    *p++ = Splitter;
+    char* at = p + digits + 1;
+    size_t units = utf16::copyLength(data, at);
+    size_t unitDigits = decimalDigits(units);
+    if (unitDigits < digits) {
+        size_t shift = digits - unitDigits;
+        std::memmove(at - shift, at, n);
+        at -= shift;
+        bytes -= shift;
+    }
+    putDecimal(p, units, unitDigits);
+    p[unitDigits] = Splitter;
+    at[n] = Splitter;
+    _size += bytes;
+    _units += tagLength + unitDigits + units + 3;
     return *this;
 }
 

@@ -12,6 +12,10 @@
 namespace util::utf16 {
 
 size_t length(std::string_view text);
+// Copies `text` to `to` and returns length(text), in one pass over the text. Whole blocks are stored, so `to` must
+// have room for kCopySlack bytes past the text (what lands there is not part of the copy).
+constexpr size_t kCopySlack = 16;
+size_t copyLength(std::string_view text, char* to);
 
 enum class Advance { ok, pastEnd, splitPair };
 
