@@ -44,18 +44,18 @@ private:
 
 struct Pooled : WorldFixture {
     Log log;  // the world goes first (destructor below): its teardown still logs hooks
-    std::shared_ptr<FunctionTemplate> item = std::make_shared<FunctionTemplate>("Item", [this](World& w, Transform* p)
-                                                                                         -> Object& {
-        Object& root = w.createObject("item", p);
-        root.setTag("Item");
-        root.addComponent<Flier>(&log, "item").recordEveryFrame = false;
-        Object& model = w.createObject("model", &root.transform());
-        model.transform().setLocalPosition({0, 1, 0});
-        auto& spare = model.addComponent<Recorder>(&log, "model");
-        spare.recordEveryFrame = false;
-        spare.setEnabled(false);
-        return root;
-    });
+    std::shared_ptr<FunctionTemplate> item =
+        std::make_shared<FunctionTemplate>("Item", [this](World& w, Transform* p) -> Object& {
+            Object& root = w.createObject("item", p);
+            root.setTag("Item");
+            root.addComponent<Flier>(&log, "item").recordEveryFrame = false;
+            Object& model = w.createObject("model", &root.transform());
+            model.transform().setLocalPosition({0, 1, 0});
+            auto& spare = model.addComponent<Recorder>(&log, "model");
+            spare.recordEveryFrame = false;
+            spare.setEnabled(false);
+            return root;
+        });
     ~Pooled() { world.reset(); }
     Object& take(Vec3 at = {}) { return world->instantiateReusable(item, at, Quat::identity()); }
 };
@@ -66,7 +66,7 @@ TEST(ReusableCopies, AReleasedCopyComesBackAsAFreshBuildWouldLeaveIt) {
     Pooled f;
     Object& a = f.take({1, 0, 0});
     f.frames(3);
-    EXPECT_EQ(f.log, (Log{"item:create", "item:enable", "item:start"}));
+    EXPECT_EQ(f.log, (Log{"item:create", "item:enable", "model:create", "item:start"}));
     // A life that changes what a build sets.
     Object& other = f.world->createObject("other");
     Object& model = *a.findChild("model");
