@@ -36,9 +36,9 @@ void SoundManager::describe(dw::Fields<SoundManager>& f) {
 
 void SoundManager::onCreate() { dw::keepSingleInstance(*this, instance); }
 
-void SoundManager::Play(dw::AudioSource* source, const std::vector<dw::ClipRef>& clips) {
-    if (clips.empty()) return;
-    randomIndex = world().random().range(0, static_cast<int>(clips.size()));
+void SoundManager::Play(dw::AudioSource* source, const dw::ClipRef* clips, size_t count) {
+    if (count == 0) return;
+    randomIndex = world().random().range(0, static_cast<int>(count));
     randomPitch = world().random().range(lowPitchRange, highPitchRange);
     if (!source) return;
     source->pitch = randomPitch;

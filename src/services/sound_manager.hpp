@@ -39,6 +39,11 @@ public:
     void RandomizeSfx2(const std::vector<dw::ClipRef>& clips) { Play(efxSource2.get(), clips); }
     void RandomizePlayerSfx(const std::vector<dw::ClipRef>& clips) { Play(playerEfxSource.get(), clips); }
     void RandomizePlayerSfx2(const std::vector<dw::ClipRef>& clips) { Play(playerEfxSource2.get(), clips); }
+    // The same with a list of one clip, without making the list.
+    void RandomizeSfx(const dw::ClipRef& clip) { Play(efxSource.get(), &clip, 1); }
+    void RandomizeSfx2(const dw::ClipRef& clip) { Play(efxSource2.get(), &clip, 1); }
+    void RandomizePlayerSfx(const dw::ClipRef& clip) { Play(playerEfxSource.get(), &clip, 1); }
+    void RandomizePlayerSfx2(const dw::ClipRef& clip) { Play(playerEfxSource2.get(), &clip, 1); }
 
     // At launch: a random track of ambientSound on the music source, the water clip on the water source; water
     // starts first, then music.
@@ -50,7 +55,10 @@ protected:
     void onCreate() override;
 
 private:
-    void Play(dw::AudioSource* source, const std::vector<dw::ClipRef>& clips);
+    void Play(dw::AudioSource* source, const std::vector<dw::ClipRef>& clips) {
+        Play(source, clips.data(), clips.size());
+    }
+    void Play(dw::AudioSource* source, const dw::ClipRef* clips, size_t count);
 };
 
 }  // namespace game

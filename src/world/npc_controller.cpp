@@ -123,7 +123,7 @@ void NPCController::NewFolderJob() {
 
 void NPCController::RandomJob() {
     // Folders (1) and documents (2), each tried first with equal chance.
-    std::vector<int> jobs{1, 2};
+    int jobs[] = {1, 2};
     ShuffleArray(jobs);
     for (int job : jobs)
         if (CanPerformJob(job)) {
@@ -155,7 +155,7 @@ void NPCController::PerformJob(int job) {
     }
 }
 
-void NPCController::ShuffleArray(std::vector<int>& list) {
+void NPCController::ShuffleArray(std::span<int> list) {
     int n = static_cast<int>(list.size());
     for (int i = 0; i < n; ++i) {
         int r = world().random().range(0, n - i);

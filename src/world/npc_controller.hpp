@@ -7,6 +7,7 @@
 // when a station's exchange ends one of its routines, or, for a sleeping helper, when a new station registers.
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "platform/content/reflect.hpp"
@@ -82,7 +83,7 @@ public:
     void PerformJob(int job);
     // The position of a station chosen uniformly at random from `spots`; none for an empty list.
     dw::Ref<dw::Transform> GetTargetSpot(const std::vector<dw::Ref<PlaceToUse>>& spots);
-    void ShuffleArray(std::vector<int>& list);
+    void ShuffleArray(std::span<int> list);
     // Sends the agent to `target` at npcSpeed while it is farther than `stopDistance`; else the agent's speed is 0.
     void SetDestination(dw::Ref<dw::Transform> target, float stopDistance);
     // The current job's target (its own root for the jobs that stand still) and stop distance.

@@ -74,6 +74,7 @@ void PlaceToUse::describe(dw::Fields<PlaceToUse>& f) {
 dw::Transform& PlaceToUse::Point() const { return myTransform ? *myTransform : transform(); }
 
 void PlaceToUse::onStart() {
+    workers.reserve(8);  // a queue of bodies in the volume grows without allocating, as a rule
     // 1. The singletons and the camera rig.
     levelManager = LevelManager::instance;
     globalControl = GlobalControl::instance;

@@ -57,7 +57,7 @@ struct Carrier {
     bool opensPanels = false;     // the hiring and upgrade tables open their panels for the character only
     bool raisesTutorial = false;  // the tutorial steps follow the character's exchanges
     // The effect channel the body's sounds play on.
-    void (SoundManager::*sfx)(const std::vector<dw::ClipRef>&) = nullptr;
+    void (SoundManager::*sfx)(const dw::ClipRef&) = nullptr;
     // Sets the carried count of `type` to current + add at once and redraws the stack after `delay` seconds.
     std::function<void(int current, int add, PlayerItemType type, float delay)> show;
     // Counts collected coins on the body's overhead label (may be empty).

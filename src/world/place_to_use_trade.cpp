@@ -139,8 +139,8 @@ void PlaceToUse::HelperUseObject(NPCController& helper) {
 
 void PlaceToUse::Trade(const Carrier& c) {
     SoundManager* sm = soundManager.get();
-    auto play = [&](dw::ClipRef clip) {
-        if (sm && c.sfx) (sm->*c.sfx)({clip});
+    auto play = [&](const dw::ClipRef& clip) {
+        if (sm && c.sfx) (sm->*c.sfx)(clip);
     };
     switch (useType) {
         case UseType::pickingDocuments:

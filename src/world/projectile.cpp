@@ -15,7 +15,15 @@ void Projectile::describe(dw::Fields<Projectile>& f) {
     f.field("timeToDestroy", &Projectile::timeToDestroy);
 }
 
-void Projectile::onStart() { world().destroy(object(), timeToDestroy); }
+void Projectile::onCreate() { builtTargetTime_ = targetTime; }
+
+void Projectile::onStart() { world().release(object(), timeToDestroy); }
+
+void Projectile::onReuse() {
+    targetTime = builtTargetTime_;
+    projectileTarget = nullptr;
+    if (dw::Rigidbody* rb = myRb.get()) rb->velocity = dw::Vec3::zero();
+}
 
 void Projectile::onFixedUpdate() {
     // A target that was never set, or has been destroyed, pushes nothing: the item drifts until its lifetime ends.
@@ -34,7 +42,7 @@ void Projectile::onFixedUpdate() {
 }
 
 void Projectile::onTriggerEnter(dw::Collider& other) {
-    if (other.compareTag("Item") || (type == Type::coin && other.compareTag("Player"))) world().destroy(object());
+    if (other.compareTag("Item") || (type == Type::coin && other.compareTag("Player"))) world().release(object());
 }
 
 dw::Routine LaunchProjectile(dw::World* world, dw::TemplateRef itemTemplate, int n, dw::Ref<dw::Transform> from,
@@ -42,7 +50,7 @@ dw::Routine LaunchProjectile(dw::World* world, dw::TemplateRef itemTemplate, int
     if (n > 0) co_await dw::wait(static_cast<float>(n) / 25.0f);
     dw::Transform* start = from.get();
     if (!itemTemplate || !start || !to) co_return;
-    dw::Object& item = world->instantiate(*itemTemplate, start->position(), dw::Quat::identity());
+    dw::Object& item = world->instantiateReusable(itemTemplate, start->position(), dw::Quat::identity());
     if (Projectile* p = item.getComponent<Projectile>()) {
         p->projectileTarget = to;
         if (dw::Transform* visible = p->projectileBody.get()) visible->setRotation(world->random().rotationUniform());

@@ -31,19 +31,23 @@ public:
     static void describe(dw::Fields<Projectile>& f);
 
 protected:
+    void onCreate() override;
     void onStart() override;
+    void onReuse() override;
     void onFixedUpdate() override;
     void onTriggerEnter(dw::Collider& other) override;
 
 private:
     dw::Transform& Root() const { return myTransform ? *myTransform : transform(); }
+    float builtTargetTime_ = 0;  // the template's launch phase, for a copy that flies again
 };
 DW_ENUM(Projectile::Type, {"docs", Projectile::Type::docs}, {"coin", Projectile::Type::coin},
         {"folder", Projectile::Type::folder}, {"box", Projectile::Type::box})
 
 // Launches one item of `itemTemplate` from `from` to `to` after n ÷ 25 seconds (items of a batch leave 0.04 s apart):
 // an unrotated instance at the start point, its target set, its visible body turned at random. Nothing is launched
-// when the template is missing or either end has gone by then. Runs on whichever component starts it.
+// when the template is missing or either end has gone by then. Runs on whichever component starts it. Items that
+// land go back to their template's pool, and the next launch of that template takes one from there.
 dw::Routine LaunchProjectile(dw::World* world, dw::TemplateRef itemTemplate, int n, dw::Ref<dw::Transform> from,
                              dw::Ref<dw::Transform> to);
 

@@ -5,7 +5,10 @@
 #include "alloc/counting_allocator.hpp"
 #include "progress/global_control.hpp"
 #include "support/game_world.hpp"
+#include "world/npc_controller.hpp"
 #include "world/objects_to_create.hpp"
+#include "world/projectile.hpp"
+#include "world/staff_spawner.hpp"
 
 namespace {
 
@@ -34,6 +37,21 @@ struct LevelRun : testing_support::GameFixture {
             if (!paid) break;
         }
     }
+    int helpers() { return static_cast<int>(world->findObjectsOfType<game::NPCController>().size()); }
+    // Hires until `n` helpers walk, as the hiring table would, and lets them get into the chain.
+    void hireUpTo(int n) {
+        auto* gc = game::GlobalControl::instance.get();
+        auto spawners = world->findObjectsOfType<game::StaffSpawner>();
+        ASSERT_FALSE(spawners.empty());
+        int more = n - helpers();
+        if (more <= 0) return;
+        int had = gc->helpersAmount + more;
+        gc->helpersAmount = more;  // DelayStart makes helpersAmount of them, one a second
+        spawners[0]->DelayStart();
+        gc->helpersAmount = had;
+        frames(static_cast<int>((static_cast<float>(more) + 1) / 0.02f));
+        ASSERT_EQ(helpers(), n);
+    }
     size_t allocationsOver(int n) {
         size_t before = alloc_testing::allocationsSoFar();
         frames(n);
@@ -54,4 +72,31 @@ TEST(GameFrameAllocations, ASteadyFrameOfTheFirstLevelAllocatesNothingFreshOrFul
     ASSERT_GE(built, 8) << "the build-out paid into most unlockables";
     run.frames(500);
     EXPECT_EQ(run.allocationsOver(300), 0u) << "fully built";
+}
+
+// Items land and fly again from their template's pool, routines reuse their frames: with the chain running, a frame
+// allocates only when a pool meets a new peak (a copy built, a routine frame taken from the heap), which is creation.
+TEST(GameFrameAllocations, WithHelpersWalkingTheChainOnlyAPoolMeetingANewPeakAllocates) {
+    LevelRun run;
+    run.buildEverything();
+    run.hireUpTo(5);
+    run.frames(1500);  // the pools grow to the chain's usual peak
+    dw::World& w = *run.world;
+    uint64_t copiesBefore = w.reusableCopiesBuilt();
+    size_t routineFramesBefore = dw::Routine::promise_type::framesBuilt();
+    int growing = 0;
+    size_t otherwise = 0;
+    for (int i = 0; i < 500; ++i) {
+        uint64_t copies = w.reusableCopiesBuilt();
+        size_t routineFrames = dw::Routine::promise_type::framesBuilt();
+        size_t n = run.allocationsOver(1);
+        if (w.reusableCopiesBuilt() != copies || dw::Routine::promise_type::framesBuilt() != routineFrames) ++growing;
+        else otherwise += n;
+    }
+    EXPECT_EQ(otherwise, 0u) << "allocations in frames where no pool grew";
+    EXPECT_LE(growing, 10) << "frames in which a pool grew";
+    // The chain was running: items flew, and all but a few were reused ones.
+    EXPECT_GT(w.pooledCopies() + run.world->findObjectsOfType<game::Projectile>().size(), 10u);
+    EXPECT_LE(w.reusableCopiesBuilt() - copiesBefore, 10u);
+    EXPECT_LE(dw::Routine::promise_type::framesBuilt() - routineFramesBefore, 10u);
 }

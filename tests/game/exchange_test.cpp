@@ -18,12 +18,13 @@ void load(ChainFixture& f, int capacity, int docs) {
 // Where each flying item launched from now on was when it appeared, in order of appearance, over `seconds`.
 std::vector<dw::Vec3> launchPoints(ChainFixture& f, double seconds) {
     std::vector<dw::Vec3> points;
-    std::vector<dw::Ref<Projectile>> seen;
-    for (Projectile* p : f.flights()) seen.emplace_back(p);  // earlier flights still in the air
+    // A flight is known by its creation serial: a landed item's object flies again as a new one.
+    std::vector<uint64_t> seen;
+    for (Projectile* p : f.flights()) seen.push_back(p->serial());  // earlier flights still in the air
     auto collect = [&] {
         for (Projectile* p : f.flights())
-            if (std::find(seen.begin(), seen.end(), p) == seen.end()) {
-                seen.emplace_back(p);
+            if (std::find(seen.begin(), seen.end(), p->serial()) == seen.end()) {
+                seen.push_back(p->serial());
                 points.push_back(p->transform().position());
             }
     };

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
 #include "platform/content/content.hpp"
 #include "support/chain_world.hpp"
 
@@ -50,7 +54,57 @@ struct FlightFixture : ChainFixture {
     }
 };
 
+// Everything a copy's objects and components say about themselves.
+std::string describeCopy(const dw::Object& o) {
+    auto text = [](float f) { return std::to_string(f) + " "; };
+    const dw::Transform& t = o.transform();
+    std::string out = o.name() + " " + o.tag() + (o.activeSelf() ? " on " : " off ");
+    for (float f : {t.localPosition().x, t.localPosition().y, t.localPosition().z, t.localRotation().x,
+                    t.localRotation().y, t.localRotation().z, t.localRotation().w, t.localScale().x})
+        out += text(f);
+    for (auto& c : o.components()) {
+        dw::Json fields;
+        dw::dumpFields(*c, fields);
+        out += std::string("| ") + std::string(c->typeName()) + (c->enabled() ? " " : " off ") + fields.dump();
+    }
+    for (dw::Transform* child : t.children()) out += " [" + describeCopy(child->object()) + "]";
+    return out;
+}
+
 }  // namespace
+
+TEST(Flight, ALandedItemFliesAgainFromItsPoolExactlyAsANewOne) {
+    for (const char* kind : {"Document", "Coin"}) {
+        FlightFixture f;
+        dw::Object& point = f.target({3, 1, 0}, true);
+        auto t = f.world->service<dw::Content>().findTemplate(kind);
+        struct Flight {
+            dw::Object* item;
+            std::string built;
+            std::vector<dw::Vec3> path;
+        };
+        auto fly = [&] {
+            Flight out;
+            out.item = &f.world->instantiateReusable(t, {0, 0.5f, 0}, dw::Quat::identity());
+            out.built = describeCopy(*out.item);
+            Projectile& p = *out.item->getComponent<Projectile>();
+            p.projectileTarget = &point.transform();
+            p.projectileBody->setRotation(dw::Quat::euler(10, 20, 30));
+            for (int i = 0; i < 250 && f.world->pooledCopies() == 0; ++i) {
+                f.frames(1);
+                out.path.push_back(out.item->transform().position());
+            }
+            return out;
+        };
+        Flight first = fly();
+        ASSERT_EQ(f.world->pooledCopies(), 1u) << kind << ": it landed";
+        Flight again = fly();
+        EXPECT_EQ(again.item, first.item) << kind;
+        EXPECT_EQ(f.world->reusableCopiesBuilt(), 1u) << kind;
+        EXPECT_EQ(again.built, first.built) << kind;
+        EXPECT_EQ(again.path, first.path) << kind;
+    }
+}
 
 TEST(Flight, RisesWithItsVolumeOffThenHomesAndEndsOnAnItemPoint) {
     FlightFixture f;

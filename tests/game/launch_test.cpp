@@ -96,7 +96,7 @@ TEST(Sound, EffectsPlayOnTheirSourceAtARandomPitchInRange) {
     EXPECT_EQ(clipOf,
               (std::map<std::string, std::string>{
                   {"efx", "button"}, {"efx2", "pickMoney"}, {"playerEfx", "pickItem"}, {"playerEfx2", "newObject"}}));
-    sm->RandomizeSfx({});  // an empty list plays nothing
+    sm->RandomizeSfx(std::vector<dw::ClipRef>{});  // an empty list plays nothing
     // A second button press cuts the first: one source, one sound.
     sm->RandomizeSfx({sm->button});
     EXPECT_TRUE(sm->efxSource->isPlaying());

@@ -111,6 +111,9 @@ protected:
     virtual void onApplicationPause(bool /*paused*/) {}
     virtual void onApplicationQuit() {}
     virtual void onDestroy() {}
+    // A released copy is taken from its pool (World::instantiateReusable): put back what its life changed, so that
+    // it starts as the fresh copy did. Runs before its first-frame hooks.
+    virtual void onReuse() {}
 
 private:
     friend class World;

@@ -19,6 +19,9 @@ namespace dw {
 class World;
 class Object;
 class Component;
+namespace detail {
+struct ReuseRecord;
+}
 
 enum class Space { self, world };
 
@@ -154,6 +157,9 @@ private:
     bool persistent_ = false;
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
+    // Set on every object of a reusable copy (World::instantiateReusable); the root owns it.
+    detail::ReuseRecord* copy_ = nullptr;
+    std::unique_ptr<detail::ReuseRecord> ownCopy_;
 };
 
 }  // namespace dw

@@ -20,6 +20,7 @@
 // lambda coroutines: the lambda object dies before the coroutine does.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -49,6 +50,13 @@ public:
     struct promise_type {
         detail::RoutineTask* task = nullptr;  // the scheduler's entry while the routine is started
         std::exception_ptr error;
+
+        // Frames come from size-classed free lists: a routine started every few frames allocates nothing once
+        // the busiest moment so far has been seen.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame, std::size_t size) noexcept;
+        // Frames the lists had to take from the heap so far (their growth).
+        static std::size_t framesBuilt();
 
         Routine get_return_object() { return Routine(coro::coroutine_handle<promise_type>::from_promise(*this)); }
         coro::suspend_always initial_suspend() noexcept { return {}; }

@@ -33,6 +33,7 @@ World::World(WorldConfig config)
 World::~World() {
     for (auto& o : objects_) markDestroyed(*o);
     removeMarked();
+    freePools();
     for (auto& t : tasks_)
         if (t->handle) t->handle.destroy();
     tasks_.clear();
@@ -175,17 +176,53 @@ void World::setComponentEnabled(Component& c, bool enabled) {
     }
 }
 
-void World::destroy(Object& object) { markDestroyed(object); }
+void World::destroy(Object& object) {
+    // Destroying (a part of) a copy on its way to its pool frees it after all.
+    if (detail::ReuseRecord* r = object.copy_; r && r->releasing) {
+        r->releasing = false;
+        releasing_.erase(std::remove(releasing_.begin(), releasing_.end(), r), releasing_.end());
+    }
+    markDestroyed(object);
+}
 
 void World::destroy(Object& object, float delaySeconds) {
     if (!(delaySeconds > 0)) {
-        markDestroyed(object);
+        destroy(object);
         return;
     }
-    timedDestroys_.emplace_back(Ref<Object>(object), time_.micros() + toMicros(delaySeconds));
+    timedDestroys_.push_back({Ref<Object>(object), time_.micros() + toMicros(delaySeconds), false});
 }
 
-void World::destroy(Component& component) { markDestroyed(component); }
+void World::release(Object& root) {
+    detail::ReuseRecord* r = root.ownCopy_.get();
+    if (r && r->releasing) return;  // on its way already
+    bool whole = r && !root.destroyed_ && intactCopy(*r);
+    for (size_t i = 0; whole && i < r->parts.size(); ++i) {
+        const auto& part = r->parts[i];
+        whole = !part.object->destroyed_;
+        for (Component* c : part.components) whole = whole && !c->destroyed_;
+    }
+    if (!whole) {
+        destroy(root);
+        return;
+    }
+    r->releasing = true;
+    releasing_.push_back(r);
+    markDestroyed(root);
+}
+
+void World::release(Object& root, float delaySeconds) {
+    if (!(delaySeconds > 0)) {
+        release(root);
+        return;
+    }
+    timedDestroys_.push_back({Ref<Object>(root), time_.micros() + toMicros(delaySeconds), true});
+}
+
+void World::destroy(Component& component) {
+    if (detail::ReuseRecord* r = component.object().copy_; r && r->releasing) destroy(*r->root);
+    markDestroyed(component);
+}
 
 void World::markDestroyed(Object& o) {
     if (o.destroyed_) return;
@@ -247,6 +284,7 @@ void World::removeMarked() {
         }
         for (size_t i = 0; i < dying_.size(); ++i) {
             Component* c = dying_[i];
+            if (detail::ReuseRecord* r = c->object().copy_; r && r->releasing) continue;  // it lives on in its pool
             if (c->created_) {
                 c->created_ = false;  // onDestroy runs once, even if a hook marks more objects
                 c->onDestroy();
@@ -301,9 +339,23 @@ void World::removeMarked() {
                 sib.erase(std::remove(sib.begin(), sib.end(), &o->transform_), sib.end());
             }
         }
+        // Released copies go to their records, the rest is freed.
+        auto leave = [this](std::unique_ptr<Object>& o) {
+            detail::ReuseRecord* r = o->copy_;
+            if (r && r->releasing) {
+                r->parked.push_back(std::move(o));
+                return;
+            }
+            if (r) forgetPart(*r, *o);
+            freeing_.push_back(std::move(o));
+        };
         if (markedObjects_.size() > kSweepAbove) {
-            objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return o->destroyed_; }),
-                           objects_.end());
+            size_t kept = 0;
+            for (size_t i = 0; i < objects_.size(); ++i) {
+                if (objects_[i]->destroyed_) leave(objects_[i]);
+                else objects_[kept++] = std::move(objects_[i]);
+            }
+            objects_.resize(kept);
         } else {
             std::sort(markedObjects_.begin(), markedObjects_.end(),
                       [](Object* a, Object* b) { return a->serial_ < b->serial_; });
@@ -311,16 +363,16 @@ void World::removeMarked() {
                 auto at = std::lower_bound(objects_.begin(), objects_.end(), o->serial_,
                                            [](const std::unique_ptr<Object>& x, uint64_t s) { return x->serial_ < s; });
                 if (at != objects_.end() && at->get() == o) {
-                    freeing_.push_back(std::move(*at));
+                    leave(*at);
                     objects_.erase(at);
                 }
             }
         }
         markedObjects_.clear();
+        parkReleased();
         freeing_.clear();  // in creation order, once the world's lists no longer hold them
     }
-    auto finished = [](const std::unique_ptr<detail::RoutineTask>& t) { return t->finished && !t->running; };
-    tasks_.erase(std::remove_if(tasks_.begin(), tasks_.end(), finished), tasks_.end());
+    dropFinishedTasks();
     calls_.erase(std::remove_if(calls_.begin(), calls_.end(), [](auto& c) { return c->done; }), calls_.end());
 }
 
@@ -331,6 +383,187 @@ Object& World::instantiate(const Template& t, Vec3 position, Quat rotation, Tran
     Object& root = t.build(*this, parent);
     root.transform().setPositionAndRotation(position, rotation);
     return root;
+}
+
+// --- reusable copies ---
+
+World::Pool& World::poolOf(const std::shared_ptr<const Template>& t) {
+    for (Pool& p : pools_)
+        if (p.of.get() == t.get()) return p;
+    pools_.push_back({t, {}, 0});
+    return pools_.back();
+}
+
+Object& World::instantiateReusable(const std::shared_ptr<const Template>& t, Vec3 position, Quat rotation) {
+    Pool& pool = poolOf(t);
+    while (!pool.copies.empty()) {
+        Object* root = pool.copies.back();
+        pool.copies.pop_back();
+        if (intactCopy(*root->copy_)) return reuseCopy(*root, position, rotation);
+        std::vector<std::unique_ptr<Object>> spoilt = std::move(root->copy_->parked);  // freed here
+    }
+    ++reusableBuilt_;
+    // Room for every copy built, so parking one never grows the pool.
+    if (pool.copies.capacity() < ++pool.built) pool.copies.reserve(pool.built * 2);
+    BuildScope scope(*this);
+    Object& root = t->build(*this, nullptr);
+    root.transform().setPositionAndRotation(position, rotation);
+    recordCopy(root, t);  // before its hooks, which run when the scope closes
+    return root;
+}
+
+void World::recordCopy(Object& root, const std::shared_ptr<const Template>& t) {
+    auto r = std::make_unique<detail::ReuseRecord>();
+    r->of = t;
+    r->root = &root;
+    // Parents before their children.
+    std::vector<std::pair<Object*, int>> next{{&root, -1}};
+    while (!next.empty()) {
+        auto [o, parent] = next.back();
+        next.pop_back();
+        int index = static_cast<int>(r->parts.size());
+        const Transform& tr = o->transform_;
+        detail::ReuseRecord::Part part{o,
+                                       parent,
+                                       o->name_,
+                                       o->tag_,
+                                       o->id_,
+                                       o->activeSelf_,
+                                       tr.localPosition_,
+                                       tr.localScale_,
+                                       tr.localRotation_,
+                                       tr.children_,
+                                       {},
+                                       {}};
+        for (auto& c : o->components_) {
+            part.components.push_back(c.get());
+            part.enabled.push_back(c->enabled_);
+            r->bySerial.push_back({nullptr, c.get()});
+        }
+        r->bySerial.push_back({o, nullptr});
+        r->parts.push_back(std::move(part));
+        for (auto it = tr.children_.rbegin(); it != tr.children_.rend(); ++it)
+            next.push_back({&(*it)->object(), index});
+        o->copy_ = r.get();
+    }
+    auto serialOf = [](const std::pair<Object*, Component*>& e) {
+        return e.first ? e.first->serial_ : e.second->serial_;
+    };
+    std::sort(r->bySerial.begin(), r->bySerial.end(),
+              [&](const auto& a, const auto& b) { return serialOf(a) < serialOf(b); });
+    r->parked.reserve(r->parts.size());
+    root.ownCopy_ = std::move(r);
+}
+
+void World::forgetPart(detail::ReuseRecord& r, Object& o) {
+    // Freed with its copy: the copy's other parts forget the record, which goes with the root.
+    if (&o == r.root) {
+        for (auto& part : r.parts)
+            if (part.object && part.object != &o) part.object->copy_ = nullptr;
+        return;
+    }
+    // Freed on its own: what is left of the copy is no longer whole.
+    for (auto& part : r.parts)
+        if (part.object == &o) part.object = nullptr;
+    r.broken = true;
+    o.copy_ = nullptr;
+}
+
+bool World::intactCopy(const detail::ReuseRecord& r) const {
+    if (r.broken) return false;
+    for (const auto& part : r.parts) {
+        const Object& o = *part.object;
+        if (o.copy_ != &r || o.transform_.children_ != part.children) return false;
+        if (o.components_.size() != part.components.size()) return false;
+        for (size_t i = 0; i < part.components.size(); ++i)
+            if (o.components_[i].get() != part.components[i]) return false;
+    }
+    return true;
+}
+
+void World::parkReleased() {
+    for (detail::ReuseRecord* r : releasing_) {
+        if (!r->releasing) continue;
+        r->releasing = false;
+        for (auto& e : timedDestroys_)
+            if (Object* o = e.object.get(); o && o->copy_ == r) e.object.reset();
+        for (const auto& part : r->parts)
+            for (Component* c : part.components) {
+                c->started_ = false;
+                c->pendingStart_ = false;
+                c->inLive_ = 0;
+            }
+        poolOf(r->of).copies.push_back(r->root);
+    }
+    releasing_.clear();
+}
+
+Object& World::reuseCopy(Object& root, Vec3 position, Quat rotation) {
+    detail::ReuseRecord& r = *root.copy_;
+    // New serials in the order of the first build: the copy orders everywhere as a new one would.
+    for (auto& [o, c] : r.bySerial) (o ? o->serial_ : c->serial_) = nextSerial_++;
+    for (auto& o : r.parked) objects_.push_back(std::move(o));
+    r.parked.clear();
+    for (const auto& part : r.parts) {
+        Object& o = *part.object;
+        o.name_ = part.name;
+        o.tag_ = part.tag;
+        o.id_ = part.id;
+        o.activeSelf_ = part.activeSelf;
+        o.destroyed_ = false;
+        o.persistent_ = false;
+        Object* parent = part.parent < 0 ? nullptr : r.parts[static_cast<size_t>(part.parent)].object;
+        Transform& t = o.transform_;
+        t.parent_ = parent ? &parent->transform_ : nullptr;
+        t.children_ = part.children;
+        t.localPosition_ = part.position;
+        t.localRotation_ = part.rotation;
+        t.localScale_ = part.scale;
+        o.activeInHierarchy_ = part.activeSelf && (!parent || parent->activeInHierarchy_);
+        for (size_t i = 0; i < part.components.size(); ++i) {
+            Component& c = *part.components[i];
+            c.enabled_ = part.enabled[i];
+            c.destroyed_ = false;
+            c.enableCalled_ = false;
+        }
+    }
+    for (auto& [o, c] : r.bySerial) {
+        if (!c) continue;
+        components_.push_back(c);
+        if (passDepth_ > 0) orderPending_.push_back(c);
+        else insertOrdered(*c);
+    }
+    root.transform_.setPositionAndRotation(position, rotation);
+    for (auto& [o, c] : r.bySerial)
+        if (c) c->onReuse();
+    // The hooks of a fresh build, in creation order, once the whole copy is back.
+    BuildScope scope(*this);
+    for (auto& [o, c] : r.bySerial)
+        if (c && c->object().activeInHierarchy_) activateComponent(*c);
+    return root;
+}
+
+size_t World::pooledCopies() const {
+    size_t n = 0;
+    for (const Pool& p : pools_) n += p.copies.size();
+    return n;
+}
+
+void World::freePools() {
+    // A pooled copy had its disable hooks when it was released; its destroy hooks run now, as it goes for good.
+    for (Pool& p : pools_)
+        for (Object* root : p.copies)
+            for (auto& [o, c] : root->copy_->bySerial)
+                if (c && c->created_) {
+                    c->created_ = false;
+                    c->onDestroy();
+                }
+    for (Pool& p : pools_)
+        for (Object* root : p.copies) {
+            std::vector<std::unique_ptr<Object>> objects = std::move(root->copy_->parked);
+            objects.clear();  // the root first; its record goes with it
+        }
+    pools_.clear();
 }
 
 // --- scenes ---
@@ -358,6 +591,7 @@ void World::loadPendingScene() {
     for (auto& o : objects_)
         if (!o->parent() && !o->persistent_) markDestroyed(*o);
     removeMarked();
+    freePools();  // their copies may refer to the old scene's objects
     sceneName_ = name;
     {
         BuildScope scope(*this);
@@ -537,13 +771,18 @@ void World::dropStaleLive() {
 
 void World::endOfFrame() {
     int64_t now = time_.micros();
-    for (auto& [ref, due] : timedDestroys_)
-        if (due <= now) {
-            if (Object* o = ref.get()) markDestroyed(*o);
-            ref.reset();
-        }
-    timedDestroys_.erase(std::remove_if(timedDestroys_.begin(), timedDestroys_.end(), [](auto& e) { return !e.first; }),
-                         timedDestroys_.end());
+    for (size_t i = 0; i < timedDestroys_.size(); ++i) {
+        TimedDestroy& e = timedDestroys_[i];
+        if (e.dueMicros > now) continue;
+        Object* o = e.object.get();
+        e.object.reset();
+        if (!o) continue;
+        if (e.release) release(*o);
+        else destroy(*o);
+    }
+    timedDestroys_.erase(
+        std::remove_if(timedDestroys_.begin(), timedDestroys_.end(), [](const TimedDestroy& e) { return !e.object; }),
+        timedDestroys_.end());
     removeMarked();
     if (!pendingScene_.empty()) loadPendingScene();
     dropStaleLive();
@@ -555,9 +794,16 @@ void World::endOfFrame() {
 void World::addDelayedCall(Component& owner, std::string_view name, float delay, float period,
                            std::function<void()> f) {
     if (owner.isDestroyed() || !f) return;
-    auto dc = std::make_unique<DelayedCall>();
+    std::unique_ptr<DelayedCall> dc;
+    if (spareCalls_.empty()) {
+        dc = std::make_unique<DelayedCall>();
+    } else {
+        dc = std::move(spareCalls_.back());
+        spareCalls_.pop_back();
+        dc->done = false;
+    }
     dc->owner = &owner;
-    dc->name = std::string(name);
+    dc->name.assign(name);
     dc->dueMicros = time_.micros() + toMicros(delay);
     dc->periodMicros = period > 0 ? std::max<int64_t>(toMicros(period), 1) : (period < 0 ? -1 : 1);
     dc->seq = nextCallSeq_++;
@@ -597,7 +843,17 @@ void World::runDelayedCalls() {
         f();
     }
     dueCalls_.clear();
-    calls_.erase(std::remove_if(calls_.begin(), calls_.end(), [](auto& c) { return c->done; }), calls_.end());
+    // Finished entries are kept for the next calls (their name and call storage with them).
+    size_t kept = 0;
+    for (size_t i = 0; i < calls_.size(); ++i) {
+        if (calls_[i]->done) {
+            calls_[i]->call = nullptr;
+            spareCalls_.push_back(std::move(calls_[i]));
+        } else {
+            calls_[kept++] = std::move(calls_[i]);
+        }
+    }
+    calls_.resize(kept);
 }
 
 size_t World::delayedCallCount() const {
@@ -615,7 +871,14 @@ size_t World::routineCount() const {
 }
 
 RoutineHandle World::startRoutine(Component& owner, Routine routine, detail::RoutineTask* parent) {
-    auto task = std::make_unique<detail::RoutineTask>();
+    std::unique_ptr<detail::RoutineTask> task;
+    if (spareTasks_.empty()) {
+        task = std::make_unique<detail::RoutineTask>();
+    } else {
+        task = std::move(spareTasks_.back());
+        spareTasks_.pop_back();
+        *task = detail::RoutineTask{};
+    }
     task->id = nextRoutineId_++;
     task->owner = &owner;
     task->handle = routine.release();
@@ -734,8 +997,17 @@ void World::runRoutines() {
         }
         if (due && !t.finished) resume(t);
     }
-    auto finished = [](const std::unique_ptr<detail::RoutineTask>& t) { return t->finished && !t->running; };
-    tasks_.erase(std::remove_if(tasks_.begin(), tasks_.end(), finished), tasks_.end());
+    dropFinishedTasks();
+}
+
+void World::dropFinishedTasks() {
+    size_t kept = 0;
+    for (size_t i = 0; i < tasks_.size(); ++i) {
+        auto& t = tasks_[i];
+        if (t->finished && !t->running) spareTasks_.push_back(std::move(t));
+        else tasks_[kept++] = std::move(t);
+    }
+    tasks_.resize(kept);
 }
 
 }  // namespace dw

@@ -83,6 +83,30 @@ private:
     Builder builder_;
 };
 
+namespace detail {
+// What a reusable copy was when built, and its objects while it waits in its pool.
+struct ReuseRecord {
+    struct Part {
+        Object* object;
+        int parent;  // index in parts, -1 for the root
+        std::string name, tag, id;
+        bool activeSelf;
+        Vec3 position, scale;
+        Quat rotation;
+        std::vector<Transform*> children;
+        std::vector<Component*> components;
+        std::vector<bool> enabled;
+    };
+    std::shared_ptr<const Template> of;
+    Object* root = nullptr;
+    std::vector<Part> parts;                               // creation order
+    std::vector<std::pair<Object*, Component*>> bySerial;  // its objects and components in creation order
+    std::vector<std::unique_ptr<Object>> parked;           // its objects while pooled, in creation order
+    bool releasing = false;
+    bool broken = false;  // a part was freed on its own
+};
+}  // namespace detail
+
 struct WorldConfig {
     std::string dataDir;                 // empty: the default data directory
     uint64_t seed = 1;                   // random generator seed
@@ -129,6 +153,25 @@ public:
 
     // --- templates ---
     Object& instantiate(const Template& t, Vec3 position, Quat rotation, Transform* parent = nullptr);
+
+    // --- reusable copies (items made and dropped over and over, such as flying items) ---
+    // A root copy of `t` like instantiate's, except that release() returns it to the template's pool instead of
+    // freeing it, and that the next call takes a pooled copy back as a fresh build would leave it: new creation
+    // serials (it orders as a new copy does), every object's name, tag, id, active flag, parent, children and local
+    // transform, every component's enabled flag as built, then onReuse on each component and the first-frame hooks
+    // again (onEnable, then onStart; onCreate ran once). A component whose fields change while it lives puts them
+    // back in onReuse. References to a released copy are not cleared: it reads as destroyed while pooled and as a
+    // new copy once reused, so nothing should keep one past its release.
+    Object& instantiateReusable(const std::shared_ptr<const Template>& t, Vec3 position, Quat rotation);
+    // Like destroy: at the end of the frame the copy leaves the world (disable hooks, routines, delayed calls and
+    // timed destructions dropped, out of every list) but goes to its pool, without destroy hooks. Anything that is
+    // not an intact root copy of instantiateReusable (a part of one, a copy given or robbed of objects or
+    // components) is destroyed instead. A destroy of the copy in the same frame wins.
+    void release(Object& root);
+    void release(Object& root, float delaySeconds);
+    // Copies that instantiateReusable had to build (the pools' growth), and copies waiting in the pools now.
+    uint64_t reusableCopiesBuilt() const { return reusableBuilt_; }
+    size_t pooledCopies() const;
     // Hooks of objects created inside a scope run, in creation order, when the outermost scope closes.
     // A scope that discards hooks builds objects only to look at them (content checks): nothing made inside it is
     // ever created, enabled or started.
@@ -206,7 +249,25 @@ private:
         bool done = false;
     };
 
+    struct TimedDestroy {
+        Ref<Object> object;
+        int64_t dueMicros;
+        bool release;  // to its pool, when it is a reusable copy
+    };
+    struct Pool {
+        std::shared_ptr<const Template> of;
+        std::vector<Object*> copies;  // roots, each owned by its own record's parked list
+        size_t built = 0;
+    };
+
     void beginBuild() { ++buildDepth_; }
+    bool intactCopy(const detail::ReuseRecord& r) const;
+    void forgetPart(detail::ReuseRecord& r, Object& o);
+    void recordCopy(Object& root, const std::shared_ptr<const Template>& t);
+    Object& reuseCopy(Object& root, Vec3 position, Quat rotation);
+    Pool& poolOf(const std::shared_ptr<const Template>& t);
+    void parkReleased();
+    void freePools();
     void endBuild();
     void registerComponent(Component& c);
     void activateComponent(Component& c);
@@ -234,6 +295,7 @@ private:
     void dropStaleLive();
 
     RoutineHandle startRoutine(Component& owner, Routine routine, detail::RoutineTask* parent);
+    void dropFinishedTasks();
     bool startChildRoutine(detail::RoutineTask& parent, Routine child);
     void resume(detail::RoutineTask& t);
     void finishTask(detail::RoutineTask& t);
@@ -282,11 +344,16 @@ private:
     std::vector<std::unique_ptr<Object>> freeing_;
 
     std::vector<std::unique_ptr<detail::RoutineTask>> tasks_;
+    std::vector<std::unique_ptr<detail::RoutineTask>> spareTasks_;  // finished entries, for the next routines
     uint64_t nextRoutineId_ = 1;
     std::vector<std::unique_ptr<DelayedCall>> calls_;
+    std::vector<std::unique_ptr<DelayedCall>> spareCalls_;  // finished entries, for the next calls
     std::vector<DelayedCall*> dueCalls_;
     uint64_t nextCallSeq_ = 1;
-    std::vector<std::pair<Ref<Object>, int64_t>> timedDestroys_;
+    std::vector<TimedDestroy> timedDestroys_;
+    std::vector<Pool> pools_;
+    std::vector<detail::ReuseRecord*> releasing_;  // copies marked for their pool since the last removal
+    uint64_t reusableBuilt_ = 0;
 
     std::map<std::string, SceneBuilder, std::less<>> scenes_;
     std::string sceneName_;
