@@ -28,7 +28,10 @@ bool World::orderLess(const Component* a, const Component* b) {
 
 World::World(WorldConfig config)
     : random_(config.seed), clock_(config.clock ? std::move(config.clock) : std::make_unique<ManualClock>()),
-      storage_(std::make_unique<Storage>(config.dataDir)), prefs_(std::make_unique<Prefs>(*storage_)) {}
+      storage_(std::make_unique<Storage>(config.dataDir)), prefs_(std::make_unique<Prefs>(*storage_)) {
+    // Landed items wait here for their release; room for a busy chain's peak keeps steady frames from allocating.
+    timedDestroys_.reserve(128);
+}
 
 World::~World() {
     for (auto& o : objects_) markDestroyed(*o);
