@@ -94,9 +94,15 @@ TEST(GameFrameAllocations, WithHelpersWalkingTheChainOnlyAPoolMeetingANewPeakAll
         else otherwise += n;
     }
     EXPECT_EQ(otherwise, 0u) << "allocations in frames where no pool grew";
-    EXPECT_LE(growing, 10) << "frames in which a pool grew";
+    // Sanitizer builds take every routine frame from the heap (so that a use after free shows), which is growth in
+    // every frame that starts a routine: only the pools of items are bounded there.
+    if (dw::Routine::promise_type::framesPooled()) {
+        EXPECT_LE(growing, 10) << "frames in which a pool grew";
+    }
     // The chain was running: items flew, and all but a few were reused ones.
     EXPECT_GT(w.pooledCopies() + run.world->findObjectsOfType<game::Projectile>().size(), 10u);
     EXPECT_LE(w.reusableCopiesBuilt() - copiesBefore, 10u);
-    EXPECT_LE(dw::Routine::promise_type::framesBuilt() - routineFramesBefore, 10u);
+    if (dw::Routine::promise_type::framesPooled()) {
+        EXPECT_LE(dw::Routine::promise_type::framesBuilt() - routineFramesBefore, 10u);
+    }
 }

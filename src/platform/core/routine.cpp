@@ -47,6 +47,7 @@ void* Routine::promise_type::operator new(std::size_t size) {
 }
 
 std::size_t Routine::promise_type::framesBuilt() { return g_framesBuilt; }
+bool Routine::promise_type::framesPooled() { return kPoolFrames; }
 
 void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
     std::size_t k = frameClass(size);

@@ -57,6 +57,8 @@ public:
         static void operator delete(void* frame, std::size_t size) noexcept;
         // Frames the lists had to take from the heap so far (their growth).
         static std::size_t framesBuilt();
+        // False in sanitizer builds, which take every frame from the heap.
+        static bool framesPooled();
 
         Routine get_return_object() { return Routine(coro::coroutine_handle<promise_type>::from_promise(*this)); }
         coro::suspend_always initial_suspend() noexcept { return {}; }
