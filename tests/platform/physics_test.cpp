@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <utility>
 
 #include "support/recorder.hpp"
@@ -424,6 +425,63 @@ TEST(Triggers, CollidersWithoutABodyAreFoundWhereTheyAreNowAfterAMoveOrResize) {
     wall.transform().setPosition({2, 0, 0});
     f.frames(100);
     EXPECT_NEAR(item.transform().position().x, 1.55f, 0.01f);
+}
+
+TEST(Triggers, StillCollidersStayExactWhileFlyingItemsComeAndGo) {
+    // An item's collider leaving or rejoining keeps the still colliders' remembered shapes and pairs; each case
+    // changes the still ones in the same frame as an item goes, so a stale memory would miss it.
+    struct Case {
+        const char* name;
+        std::function<void(PhysicsFixture&, Object& volume, Object& wall)> change;
+        Log expected;
+    };
+    const std::vector<Case> cases = {
+        {"nothing still changes", [](PhysicsFixture&, Object&, Object&) {}, {}},
+        {"the volume moves off the wall",
+         [](PhysicsFixture&, Object& v, Object&) {
+             v.transform().setPosition({0, 0, 10});
+         },
+         {"volume:exit:wall"}},
+        {"the wall is replaced in place",
+         [](PhysicsFixture& f, Object&, Object& wall) {
+             f.w.destroy(wall);
+             f.wall("wall2", {0, 0, 0}, {0.4f, 2, 2});
+         },
+         {"volume:exit:wall", "volume:enter:wall2"}},
+        {"the wall is disabled and enabled again",
+         [](PhysicsFixture&, Object&, Object& wall) {
+             wall.getComponent<BoxCollider>()->setEnabled(false);
+             wall.getComponent<BoxCollider>()->setEnabled(true);
+         },
+         {"volume:exit:wall", "volume:enter:wall"}},
+        {"the wall becomes part of a body",
+         [](PhysicsFixture&, Object&, Object& wall) { wall.addComponent<Rigidbody>().isKinematic = true; },
+         {}},  // still inside: nothing to tell
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysicsFixture f;
+        Object& v = f.volume("volume", {0, 0, 0});
+        Object& wall = f.wall("wall", {0, 0, 0}, {0.4f, 2, 2});
+        f.wall("far", {20, 0, 0}, {1, 1, 1});
+        Object* item = &f.body("item", {5, 0, 0});
+        item->getComponent<SphereCollider>()->isTrigger = true;
+        f.frames(2);
+        ASSERT_EQ(f.log, (Log{"volume:enter:wall"}));
+        f.log.clear();
+        f.w.destroy(*item);  // an item lands: its collider goes at the end of the frame
+        f.frames(1);
+        c.change(f, v, wall);
+        item = &f.body("item2", {-5, 0, 0});  // and the next one is thrown
+        f.frames(3);
+        EXPECT_EQ(f.log, c.expected);
+        const Collider& box = *v.getComponent<BoxCollider>();
+        for (Collider* o : f.w.service<Physics>().colliders()) {
+            if (o == &box) continue;
+            EXPECT_EQ(f.w.service<Physics>().isInside(box, o->object()), Physics::overlaps(box, *o))
+                << o->object().name();
+        }
+    }
 }
 
 TEST(Triggers, ABodyPushedOutOfAWallIsReportedWhereThePushLeftIt) {

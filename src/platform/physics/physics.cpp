@@ -125,6 +125,7 @@ Physics::Physics(World& world) : world_(world) {
     world_.addSystem(this);
     // Sized for a busy level up front; beyond that they grow to the level's peak and then stay.
     proxies_.reserve(512);
+    oldProxies_.reserve(512);
     boxes_.reserve(512);
     statics_.reserve(256);
     staticInputs_.reserve(256);
@@ -445,12 +446,19 @@ void Physics::Grid::query(const CellRange& r, F&& visit) const {
 void Physics::refreshProxies() {
     float cs = cellSize > 0.01f ? cellSize : 0.01f;
     fineInverse_ = 4.0 / static_cast<double>(cs);
-    bool staticChanged = gridCell_ != cs;
-    if (staticChanged) layoutStale_ = true;  // every collider's cells change, the still ones' too
+    const bool cellChanged = gridCell_ != cs;
+    bool staticChanged = cellChanged;
+    if (cellChanged) layoutStale_ = true;  // every collider's cells change, the still ones' too
     if (!layoutStale_ && !readShapes(staticChanged)) layoutStale_ = true;
     if (layoutStale_) {
-        rebuildProxies();
-        staticChanged = true;  // the keys are compared below
+        // Flying items come and go every few frames: the colliders that stayed keep their proxies, and when the
+        // ones without a body are those of the last list, in its order, their grid and pairs stand as they were.
+        bool reuse = !cellChanged;
+        if (!rebuildProxies(reuse)) staticChanged = true;  // the keys are compared below
+        if (reuse && !readShapes(staticChanged)) {
+            rebuildProxies(false);
+            staticChanged = true;
+        }
     }
     if (staticChanged) {
         auto same = [](const StaticKey& a, const StaticKey& b) {
@@ -559,15 +567,39 @@ bool Physics::StaticInput::same(const Collider& c, ColliderShape kind) {
     return unchanged;
 }
 
-void Physics::rebuildProxies() {
+// The list of proxies from the registered colliders. With `reuse`, a collider that was in the last list, with the
+// same serial and body, keeps its proxy as it was (its shape is read again by readShapes). True when the colliders
+// without a body are those of the last list in its order, so that what was remembered of them still holds.
+bool Physics::rebuildProxies(bool reuse) {
     layoutStale_ = false;
+    oldProxies_.swap(proxies_);
     proxies_.clear();
     boxes_.clear();
     statics_.clear();
+    size_t old = 0, oldStatic = 0;  // next proxy of the last list, and its static grid id
+    bool sameStatics = reuse;
     for (Collider* c : colliders_) {
         if (c->isDestroyed()) {
             layoutStale_ = true;  // gone at the end of the frame; until then the list is made each step
             continue;
+        }
+        if (reuse) {
+            // Both lists are in creation order.
+            for (; old < oldProxies_.size() && oldProxies_[old].colliderSerial < c->serial(); ++old)
+                if (!oldProxies_[old].body) oldStatic++, sameStatics = false;  // a static one left
+            if (old < oldProxies_.size() && oldProxies_[old].collider == c &&
+                oldProxies_[old].colliderSerial == c->serial() && oldProxies_[old].body == c->body_ &&
+                finite(oldProxies_[old].bounds)) {
+                const Proxy& kept = proxies_.emplace_back(oldProxies_[old++]);
+                auto index = static_cast<uint32_t>(proxies_.size() - 1);
+                if (!kept.body) {
+                    sameStatics &= oldStatic == statics_.size();
+                    statics_.push_back(index);
+                    ++oldStatic;
+                }
+                boxes_.push_back(kept.bounds);
+                continue;
+            }
         }
         Proxy& p = proxies_.emplace_back();  // filled in place: the shape is most of it
         p.collider = c;
@@ -592,11 +624,14 @@ void Physics::rebuildProxies() {
         p.group = c->collisionGroup;
         p.cells = cellRange(p.bounds);
         auto index = static_cast<uint32_t>(proxies_.size() - 1);
-        if (!p.body) statics_.push_back(index);
+        if (!p.body) statics_.push_back(index), sameStatics = false;
         boxes_.push_back(p.bounds);
     }
+    for (; old < oldProxies_.size(); ++old) sameStatics &= oldProxies_[old].body != nullptr;
     if (stamp_.size() < proxies_.size()) stamp_.resize(proxies_.size(), 0);
-    staticInputs_.assign(statics_.size(), StaticInput{});
+    sameStatics &= statics_.size() == staticInputs_.size() && statics_.size() == staticKey_.size();
+    if (!sameStatics) staticInputs_.assign(statics_.size(), StaticInput{});
+    return sameStatics;
 }
 
 bool Physics::pairLess(const Pair& a, const Pair& b) {

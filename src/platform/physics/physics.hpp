@@ -354,7 +354,7 @@ private:
     void integrate(float dt);
     void pushOut();
     void refreshProxies();
-    void rebuildProxies();
+    bool rebuildProxies(bool reuse);
     bool readShapes(bool& staticChanged);
     static bool sameShape(const WorldShape& a, const WorldShape& b);
     void makeStaticPairs();
@@ -396,7 +396,7 @@ private:
     // grid of their own, built again only when one of them comes, goes, moves or changes size; colliders of bodies
     // are known to move and go into grids made each step. Flying items (one group of volumes) sit in a loose grid
     // of their own that only the others look into.
-    std::vector<Proxy> proxies_;
+    std::vector<Proxy> proxies_, oldProxies_;               // the second: the last list, while the next is made from it
     std::vector<Aabb> boxes_;                               // proxies' bounds, packed for the broad phase's tests
     std::vector<uint32_t> statics_;                         // static grid id -> proxy
     std::vector<uint32_t> movingProxies_, groupedProxies_;  // proxies of bodies outside any group, and in one
