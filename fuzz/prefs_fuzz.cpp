@@ -47,8 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         finding("cannot write the input");
     dw::Prefs prefs(storage);
     std::string loaded = prefs.toJson();
-    prefs.setInt("fuzz", 1);
-    prefs.deleteKey("fuzz");
+    // A change made and undone marks the store dirty; the probe key must not be one the input already holds.
+    std::string probe = "fuzz";
+    while (prefs.hasKey(probe)) probe += '_';
+    prefs.setInt(probe, 1);
+    prefs.deleteKey(probe);
     if (!prefs.flush()) finding("a loaded store cannot be written");
     dw::Prefs again(storage);
     if (again.toJson() != loaded) finding("a flushed store reads back differently");
