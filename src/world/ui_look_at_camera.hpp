@@ -16,6 +16,12 @@ public:
 
 protected:
     void onLateUpdate() override;
+
+private:
+    // What the last facing was worked out from; while all of it stands, the label already faces the camera.
+    bool faced_ = false;
+    dw::Quat camera_, parent_, set_;
+    dw::Vec3 position_;
 };
 
 }  // namespace game

@@ -1,5 +1,7 @@
 // Presentation helpers of the world: screen labels over objects, labels facing the camera, the follow camera and
 // the easing rotator.
+#include <cstring>
+
 #include "platform/core/world.hpp"
 #include "platform/ui/layout_rect.hpp"
 #include "world/camera_control.hpp"
@@ -9,6 +11,16 @@
 #include "world/ui_look_at_camera.hpp"
 
 namespace game {
+
+namespace {
+
+// Bit for bit, so that a zero's sign counts as a change, as it would in the result.
+template <class T>
+bool sameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+}  // namespace
 
 void NPC_UI::describe(dw::Fields<NPC_UI>& f) {
     f.state("target", &NPC_UI::target);
@@ -43,7 +55,19 @@ void UILookAtCamera::onLateUpdate() {
     const dw::Camera* c = mainCam ? mainCam.get() : world().service<dw::Cameras>().main();
     if (!c) return;
     dw::Quat r = c->rotation();
-    transform().lookAt(transform().position() + r * dw::Vec3::forward(), r * dw::Vec3::up());
+    dw::Transform& t = transform();
+    dw::Vec3 at = t.position();
+    dw::Quat parent = t.parent() ? t.parent()->rotation() : dw::Quat::identity();
+    // Most frames neither the camera nor the label moves.
+    dw::Quat local = t.localRotation();
+    if (faced_ && sameBits(r, camera_) && sameBits(at, position_) && sameBits(parent, parent_) && sameBits(local, set_))
+        return;
+    t.lookAt(at + r * dw::Vec3::forward(), r * dw::Vec3::up());
+    faced_ = true;
+    camera_ = r;
+    position_ = at;
+    parent_ = parent;
+    set_ = t.localRotation();
 }
 
 void FollowCamera::onFixedUpdate() {

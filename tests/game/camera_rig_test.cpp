@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/ui/layout_rect.hpp"
 #include "support/chain_world.hpp"
 #include "world/follow_camera.hpp"
@@ -116,14 +118,45 @@ TEST(Labels, AScreenLabelFollowsItsTargetAndStaysWithoutOne) {
     EXPECT_NEAR(rect.anchoredPosition.y, expected.y, 1e-3f);
 }
 
-TEST(Labels, AWorldLabelLiesParallelToTheScreen) {
+TEST(Labels, AWorldLabelLiesParallelToTheScreenWhateverMoves) {
     ChainFixture f;
-    dw::Object& label = f.world->createObject("label");
-    label.transform().setPosition({3, 2, 4});
+    dw::Object& holder = f.world->createObject("holder");
+    holder.transform().setPosition({3, 2, 4});
+    dw::Object& label = f.world->createObject("label", &holder.transform());  // at the holder: turns with it in place
     label.addComponent<UILookAtCamera>();
+    auto facesTheCamera = [&] {
+        EXPECT_NEAR(dw::angle(label.transform().forward(), f.camera->rotation() * dw::Vec3::forward()), 0, 0.01f);
+        EXPECT_NEAR(dw::angle(label.transform().up(), f.camera->rotation() * dw::Vec3::up()), 0, 0.01f);
+    };
     f.frames(1);
-    EXPECT_NEAR(dw::angle(label.transform().forward(), f.camera->rotation() * dw::Vec3::forward()), 0, 0.01f);
-    EXPECT_NEAR(dw::angle(label.transform().up(), f.camera->rotation() * dw::Vec3::up()), 0, 0.01f);
+    facesTheCamera();
+    // A label that faced the camera once must not keep a stale turn when any input of it changes.
+    struct Move {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Move moves[] = {
+        {"nothing", [] {}},
+        {"the camera turns",
+         [&] {
+             f.camera->transform().rotate({0, 40, 0});
+         }},
+        {"its holder turns",
+         [&] {
+             holder.transform().rotate({0, 0, 25});
+         }},
+        {"other code turns the label", [&] { label.transform().setRotation(dw::Quat::euler(10, 20, 30)); }},
+        {"the label moves",
+         [&] {
+             label.transform().setPosition({-2, 1, 7});
+         }},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.what);
+        m.apply();
+        f.frames(1);
+        facesTheCamera();
+    }
 }
 
 TEST(Labels, TheFollowCameraTrailsAndTheRotatorEases) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -29,7 +30,8 @@ constexpr int kCrowdEvery = 2;
 // An agent's path is shortened by a raycast along it one crowd update in this many (each agent on its own update):
 // a path straightens a few steps later, for a fraction of the raycasts.
 constexpr uint32_t kVisibilityEvery = 2;
-constexpr float kStillSpeed = 0.01f;  // an agent at speed 0 slower than this stands: it drops its path
+constexpr float kMinQueryRange = 2.4f;  // world units
+constexpr float kStillSpeed = 0.01f;    // an agent at speed 0 slower than this stands: it drops its path
 
 float horizontalDistance(Vec3 a, Vec3 b) { return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z)); }
 
@@ -47,9 +49,11 @@ nav::AvoidanceParams avoidanceParams(int bucket) {
     p.weightToi = 2.5f * (0.4f + 1.2f * k);
     p.horizTime = 2.5f;
     p.gridSize = 33;
+    // 5 directions on 2 rings and the desired velocity, one pass: 11 samples a neighbour-avoiding update. A
+    // second, finer pass doubled the cost of avoidance and changed little at walking speeds.
     p.adaptiveDivs = 5;
     p.adaptiveRings = 2;
-    p.adaptiveDepth = 2;
+    p.adaptiveDepth = 1;
     return p;
 }
 
@@ -59,7 +63,10 @@ nav::AgentParams agentParams(const NavAgent& a) {
     p.height = std::max(0.1f, a.height);
     p.maxAcceleration = std::max(0.0f, a.acceleration);
     p.maxSpeed = std::max(0.0f, a.speed);
-    p.collisionQueryRange = p.radius * 8;
+    // Others and walls within 6 radii are avoided (2.4 units for a helper, under a second of its walk), and never
+    // less than that: a small agent needs as long to see another coming. The walls the crowd collects, and weighs
+    // in every avoidance sample, grow with the square of this range.
+    p.collisionQueryRange = std::max(p.radius * 6, kMinQueryRange);
     p.pathOptimizationRange = p.radius * 30;
     int bucket = avoidanceBucket(a.avoidancePriority);
     p.separationWeight = 1.0f + 2.0f * static_cast<float>(bucket) / (nav::kAvoidanceKinds - 1);
@@ -806,8 +813,12 @@ void Navigation::turn(NavAgent& a, float dt) {
     if (!a.updateRotation) return;
     Vec3 flat{a.velocity_.x, 0, a.velocity_.z};
     Transform& t = a.transform();
-    if (flat.sqrLength() > 1e-4f)
-        t.setRotation(rotateTowards(t.rotation(), Quat::lookRotation(flat), std::max(0.0f, a.angularSpeed) * dt));
+    if (flat.sqrLength() <= 1e-4f) return;
+    // The velocity changes only when the crowd steers: the heading is worked out once for each (compared bit for
+    // bit, so a zero's sign is not lost).
+    if (std::memcmp(&flat, &a.headingFor_, sizeof flat) != 0)
+        a.headingFor_ = flat, a.heading_ = Quat::lookRotation(flat);
+    t.setRotation(rotateTowards(t.rotation(), a.heading_, std::max(0.0f, a.angularSpeed) * dt));
 }
 
 void Navigation::stepBodies(float dt) {

@@ -124,6 +124,8 @@ private:
     Vec3 lastPlaced_;      // where this agent last put its object
     Vec3 ahead_;           // how far its object was carried along its velocity since the crowd last moved it
     bool parked_ = false;  // stands at speed 0 with its path dropped; planned again once it may walk
+    Vec3 headingFor_;      // the horizontal velocity heading_ looks along
+    Quat heading_;
     // Parameters as last given to the crowd.
     float sentSpeed_ = -1, sentAcceleration_ = -1, sentRadius_ = -1, sentHeight_ = -1;
     int sentPriority_ = -1, sentFlags_ = -1;
