@@ -537,14 +537,17 @@ bool Physics::readShapes(bool& staticChanged) {
     return true;
 }
 
-// Whether the collider's own fields and its (parentless) transform are what they were at the last call; a
-// collider under a parent always counts as changed. Remembers them for the next call.
+// Whether the collider's own fields and its placement are what they were at the last call, and remembers them for
+// the next. The placement stands exactly while the change counts of its transform and every ancestor's do: a
+// parent's count also goes up when it is given a parent of its own, so the chain itself is the same.
 bool Physics::StaticInput::same(const Collider& c, ColliderShape kind) {
-    const Transform& t = c.object().transform();
-    if (t.parent()) return valid = false;
-    float now[kCount];
-    Vec3 pos = t.localPosition(), scl = t.localScale(), ctr = c.center;
-    Quat rot = t.localRotation();
+    uint32_t counts[kDepth] = {};
+    int depth = 0;
+    for (const Transform* t = &c.object().transform(); t; t = t->parent()) {
+        if (depth == kDepth) return valid = false;
+        counts[depth++] = t->changeCount();
+    }
+    Vec3 ctr = c.center;
     float a = 0, b = 0, d = 0;
     if (kind == ColliderShape::box) {
         Vec3 size = static_cast<const BoxCollider&>(c).size;
@@ -555,14 +558,14 @@ bool Physics::StaticInput::same(const Collider& c, ColliderShape kind) {
         a = static_cast<const CapsuleCollider&>(c).radius;
         b = static_cast<const CapsuleCollider&>(c).height;
     }
-    const float values[kCount] = {pos.x, pos.y, pos.z, scl.x, scl.y, scl.z, ctr.x, ctr.y,
-                                  ctr.z, rot.x, rot.y, rot.z, rot.w, a,     b,     d};
+    const float now[kFields] = {ctr.x, ctr.y, ctr.z, a, b, d};
     bool unchanged = valid;
-    for (int k = 0; k < kCount; ++k) {
-        now[k] = values[k];
-        unchanged &= now[k] == inputs[k];  // a NaN never matches: such a collider is read every step
+    for (int k = 0; k < kDepth; ++k) unchanged &= counts[k] == changes[k];
+    for (int k = 0; k < kFields; ++k) unchanged &= now[k] == fields[k];  // a NaN never matches: read every step
+    if (!unchanged) {
+        std::copy(counts, counts + kDepth, changes);
+        std::copy(now, now + kFields, fields);
     }
-    if (!unchanged) std::copy(now, now + kCount, inputs);
     valid = true;
     return unchanged;
 }

@@ -391,8 +391,8 @@ private:
     uint64_t staticGeneration_ = 1;
 
     // Step buffers, reused so that steady steps allocate nothing. Each collider's shape is read once per step
-    // (again only for bodies the push-out moved), and not at all for a parentless collider without a body whose
-    // fields and transform are unchanged. The broad phase keeps colliders without a body (walls, desks, volumes) in a
+    // (again only for bodies the push-out moved), and not at all for a collider without a body whose fields and
+    // whose transform's and ancestors' change counts are unchanged (station volumes under their station included). The broad phase keeps colliders without a body (walls, desks, volumes) in a
     // grid of their own, built again only when one of them comes, goes, moves or changes size; colliders of bodies
     // are known to move and go into grids made each step. Flying items (one group of volumes) sit in a loose grid
     // of their own that only the others look into.
@@ -407,13 +407,14 @@ private:
         WorldShape shape;
     };
     std::vector<StaticKey> staticKey_, staticNow_;
-    // What each collider without a body was last read from, by static grid id.
+    // What each collider without a body was last read from, by static grid id: the change counts of its transform
+    // and of each ancestor's, and the collider's own fields.
     struct StaticInput {
-        static constexpr int kCount = 16;
+        static constexpr int kDepth = 4;   // a collider deeper in its hierarchy is read every step
+        static constexpr int kFields = 6;  // centre; box size, sphere radius, or capsule radius and height
         bool valid = false;
-        // Local position, scale, the collider's centre, local rotation; box size, sphere radius, or capsule
-        // radius and height.
-        float inputs[kCount] = {};
+        uint32_t changes[kDepth] = {};
+        float fields[kFields] = {};
         bool same(const Collider& c, ColliderShape kind);
     };
     std::vector<StaticInput> staticInputs_;
