@@ -223,6 +223,7 @@ void Physics::removeCollider(Collider& c) {
     pairs_.erase(
         std::remove_if(pairs_.begin(), pairs_.end(), [&](const Pair& p) { return p.volume == &c || p.other == &c; }),
         pairs_.end());
+    ++pairEdits_;
     if (out.empty()) return;
     std::sort(out.begin(), out.end(), eventLess);
     ++removalDepth_;
@@ -238,6 +239,7 @@ void Physics::forget(Collider& c) {
     pairs_.erase(
         std::remove_if(pairs_.begin(), pairs_.end(), [&](const Pair& p) { return p.volume == &c || p.other == &c; }),
         pairs_.end());
+    ++pairEdits_;
     c.physics_ = nullptr;
     proxiesFresh_ = false;
     ++staticGeneration_;
@@ -329,9 +331,12 @@ void Physics::integrate(float dt) {
         b->velocityChange_ = {};
         if (b->isKinematic || b->isDestroyed()) continue;
         if (b->useGravity) acc += gravity;
-        b->velocity += acc * dt + dv;
-        b->velocity *= std::max(0.0f, 1.0f - std::max(0.0f, b->drag) * dt);
-        if (b->velocity.sqrLength() > 0) b->transform().setPosition(b->transform().position() + b->velocity * dt);
+        Vec3 v = (b->velocity + (acc * dt + dv)) * std::max(0.0f, 1.0f - std::max(0.0f, b->drag) * dt);
+        b->velocity = v;
+        if (v.sqrLength() > 0) {
+            Transform& t = b->object().transform();
+            t.setPosition(t.position() + v * dt);
+        }
     }
 }
 
@@ -492,12 +497,18 @@ bool Physics::sameShape(const WorldShape& x, const WorldShape& y) {
 // a body is not where the static grid has it.
 bool Physics::readShapes(bool& staticChanged) {
     uint32_t k = 0;  // index into staticKey_
-    for (uint32_t i = 0; i < proxies_.size(); ++i) {
-        Proxy& p = proxies_[i];
+    const auto count = static_cast<uint32_t>(proxies_.size());
+    Proxy* const proxies = proxies_.data();
+    Aabb* const boxes = boxes_.data();
+    for (uint32_t i = 0; i < count; ++i) {
+        Proxy& p = proxies[i];
         const Collider* c = p.collider;
         if (c->isDestroyed()) return false;
-        p.trigger = c->isTrigger;
-        p.group = c->collisionGroup;
+        const bool trigger = c->isTrigger;
+        const int group = c->collisionGroup;
+        if (p.body && (trigger != p.trigger || group != p.group)) classStale_ = true;  // which grid it belongs in
+        p.trigger = trigger;
+        p.group = group;
         if (!p.body) {
             // Walls, desks and stations mostly stand still: when nothing their shape is made from has changed, it
             // is the one the static grid holds.
@@ -510,8 +521,16 @@ bool Physics::readShapes(bool& staticChanged) {
             }
         }
         if (p.direct && p.shape.kind == ColliderShape::sphere) {
-            // The commonest collider (every flying item): its bounds without the segment of the general case.
-            sphereShape(static_cast<const SphereCollider&>(*c), p.shape);
+            // The commonest collider (every flying item): its bounds without the segment of the general case, and
+            // at the top of its hierarchy, its place without walking it.
+            const auto& sphere = static_cast<const SphereCollider&>(*c);
+            const Transform& t = p.object->transform();
+            if (!t.parent()) {
+                p.shape.center = t.localRotation() * scale(t.localScale(), sphere.center) + t.localPosition();
+                p.shape.radius = std::fabs(sphere.radius) * maxAbs3(t.localScale());
+            } else {
+                sphereShape(sphere, p.shape);
+            }
             Vec3 r{p.shape.radius, p.shape.radius, p.shape.radius};
             p.bounds = {p.shape.center - r, p.shape.center + r};
         } else {
@@ -523,7 +542,7 @@ bool Physics::readShapes(bool& staticChanged) {
         if (!finite(p.bounds)) return false;
         p.dynamic = !p.trigger && p.body && !p.body->isKinematic && !p.body->isDestroyed();
         p.cells = cellRange(p.bounds);
-        boxes_[i] = p.bounds;
+        boxes[i] = p.bounds;
         if (!p.body) {
             if (!staticChanged) {
                 const StaticKey& key = staticKey_[k];
@@ -575,6 +594,7 @@ bool Physics::StaticInput::same(const Collider& c, ColliderShape kind) {
 // without a body are those of the last list in its order, so that what was remembered of them still holds.
 bool Physics::rebuildProxies(bool reuse) {
     layoutStale_ = false;
+    classStale_ = true;
     oldProxies_.swap(proxies_);
     proxies_.clear();
     boxes_.clear();
@@ -678,7 +698,8 @@ void Physics::makeStaticPairs() {
 // must look them up: with one group among the bodies and only volumes in it (flying items), they find what they
 // meet from their own side, and nothing else needs to find them.
 void Physics::buildMovingGrid(bool grouped) {
-    if (grouped) {
+    if (grouped && classStale_) {
+        classStale_ = false;
         movingProxies_.clear();
         groupedProxies_.clear();
         soleGroup_ = 0;
@@ -871,9 +892,20 @@ void Physics::reportTriggers() {
         }
         if (!groupLooks && groupedGrid_.width > 0)
             for (uint32_t i : statics_) {
-                const Aabb& box = boxes_[i];  // a loose grid visits each item once
-                groupedGrid_.query(proxies_[i].cells, [&](uint32_t j) {
-                    if (boxes_[j].overlaps(box)) meet(i, j);
+                // What meet() would ask, knowing that `a` has no body and `b` is a volume of the one group, which
+                // does not look: so neither settles it from the other side, nor are they parts of one body.
+                const Proxy& a = proxies_[i];
+                if (a.group == soleGroup_) continue;  // of the items' own group: meets none of them
+                const Aabb box = boxes_[i];           // a loose grid visits each item once
+                groupedGrid_.query(a.cells, [&](uint32_t j) {
+                    if (!boxes_[j].overlaps(box)) return;
+                    const Proxy& b = proxies_[j];
+                    if (a.object == b.object || !collision::overlap(b.shape, a.shape)) return;
+                    if (a.trigger)
+                        movingPairs_.push_back({a.collider, b.collider, b.object, a.colliderSerial, b.objectSerial,
+                                                b.colliderSerial, false, i});
+                    movingPairs_.push_back({b.collider, a.collider, a.object, b.colliderSerial, a.objectSerial,
+                                            a.colliderSerial, false, j});
                 });
             }
         // Proxies are in volume creation order, so a counting sort on the volume's proxy groups the pairs in
@@ -929,12 +961,13 @@ void Physics::reportTriggers() {
         j = je;
     }
     pairs_.swap(nextPairs_);
+    ++pairEdits_;
     proxiesFresh_ = false;  // hooks below may move, add or remove anything
     if (events_.empty()) return;
 
     // 3. Exits, then enters, in the fixed order. Hooks may disable or destroy things as they go; `pairs_` is then
     // already updated by removeCollider, which has reported the exits of pairs it ended.
-    std::sort(events_.begin(), events_.end(), eventLess);
+    std::sort(events_.begin(), events_.end(), [](const Event& a, const Event& b) { return eventLess(a, b); });
     for (const Event& e : events_) {
         if (!e.enter) {
             deliver(*e.volume, *e.other, false, e.volumeSerial, e.objectSerial);
@@ -963,11 +996,13 @@ void Physics::deliver(Collider& volume, Collider& other, bool enter, uint64_t vo
     for (size_t k = 0; k < n && k < o.components().size(); ++k) {
         Component& c = *o.components()[k];
         if (!c.isActiveAndEnabled()) continue;
+        const uint64_t edits = pairEdits_;
         if (enter) detail::Hooks::triggerEnter(c, other);
         else detail::Hooks::triggerExit(c, other);
         if (!live()) return;  // a hook hid or destroyed the volume's object
-        // A hook ended the pair (and its exit went out to every component): the rest are not told it began.
-        if (enter && !findGroup(volumeSerial, objectSerial)) return;
+        // A hook ended the pair (and its exit went out to every component): the rest are not told it began. Only
+        // a hook that changed the pairs can have.
+        if (enter && pairEdits_ != edits && !findGroup(volumeSerial, objectSerial)) return;
     }
 }
 

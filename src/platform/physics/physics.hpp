@@ -59,9 +59,10 @@ class Rigidbody;
 // Axis-aligned box in world units.
 struct Aabb {
     Vec3 min, max;
+    // Without branches: the broad phase asks it of boxes that meet about as often as not.
     bool overlaps(const Aabb& o) const {
-        return min.x <= o.max.x && max.x >= o.min.x && min.y <= o.max.y && max.y >= o.min.y && min.z <= o.max.z &&
-               max.z >= o.min.z;
+        return (min.x <= o.max.x) & (max.x >= o.min.x) & (min.y <= o.max.y) & (max.y >= o.min.y) & (min.z <= o.max.z) &
+               (max.z >= o.min.z);
     }
 };
 
@@ -333,7 +334,7 @@ private:
 
     private:
         // The grid's cells a range spans, clipped to the grid; false when it misses the grid altogether.
-        bool clip(const CellRange& r, int64_t& x0, int64_t& x1, int64_t& z0, int64_t& z1) const {
+        [[gnu::always_inline]] bool clip(const CellRange& r, int64_t& x0, int64_t& x1, int64_t& z0, int64_t& z1) const {
             // Shifting floors, also below zero.
             x0 = (r.x0 >> shift) - originX, x1 = (r.x1 >> shift) - originX;
             z0 = (r.z0 >> shift) - originZ, z1 = (r.z1 >> shift) - originZ;
@@ -362,13 +363,14 @@ private:
     void refreshPushed();
     void refreshAttachments(Object& root);
     void refreshAttachment(Collider& c);
-    CellRange cellRange(const Aabb& b) const {
+    [[gnu::always_inline]] CellRange cellRange(const Aabb& b) const {
         // Truncation with a correction, not std::floor: without SSE4.1 that is a library call, and this runs for
         // every collider and query of every step. Clamped well inside the integers, so far places share edge cells.
+        // Branch-free: whether a value rounds down is a coin toss for moving things, which a branch mispredicts.
         auto index = [this](float v) {
-            double t = std::clamp(static_cast<double>(v) * fineInverse_, -1.0e12, 1.0e12);
+            double t = std::min(std::max(static_cast<double>(v) * fineInverse_, -1.0e12), 1.0e12);
             auto i = static_cast<int64_t>(t);
-            return static_cast<double>(i) > t ? i - 1 : i;
+            return i - static_cast<int64_t>(static_cast<double>(i) > t);
         };
         return {index(b.min.x), index(b.max.x), index(b.min.z), index(b.max.z)};
     }
@@ -430,11 +432,13 @@ private:
     double fineInverse_ = 2;        // 1 / the finest cell
     bool proxiesFresh_ = false;     // proxies_ are this step's, as the push-out left them
     bool layoutStale_ = true;       // the colliders, their bodies or their attachments changed since proxies_ were made
+    bool classStale_ = true;  // movingProxies_ and groupedProxies_ must be sorted out again (a group or kind changed)
     std::vector<Rigidbody*> pushedBodies_;
     std::vector<Object*> walk_;
     std::vector<uint32_t> stamp_;
     uint32_t stampNow_ = 0;
     std::vector<Pair> pairs_;      // as of the last report
+    uint64_t pairEdits_ = 0;       // goes up whenever pairs_ changes
     std::vector<Pair> nextPairs_;  // being built
     std::vector<Event> events_;
     std::vector<Event> removalEvents_;
