@@ -145,6 +145,7 @@ Physics::Physics(World& world) : world_(world) {
     volumeStart_.reserve(513);
     staticPairs_.reserve(256);
     events_.reserve(256);
+    enterEvents_.reserve(256);
     removalEvents_.reserve(64);
     stamp_.reserve(512);
     pushedBodies_.reserve(64);
@@ -930,6 +931,7 @@ void Physics::reportTriggers() {
 
     // 2. Groups (volume, other object) that ended or began since the last report.
     events_.clear();
+    enterEvents_.clear();
     size_t i = 0, j = 0;
     auto groupEnd = [](const std::vector<Pair>& v, size_t at) {
         size_t e = at;
@@ -953,7 +955,7 @@ void Physics::reportTriggers() {
                 events_.push_back({p.volume, p.other, p.volumeSerial, p.objectSerial, p.colliderSerial, false});
         } else if (order > 0) {
             const Pair& p = nextPairs_[j];
-            events_.push_back({p.volume, p.other, p.volumeSerial, p.objectSerial, p.colliderSerial, true});
+            enterEvents_.push_back({p.volume, p.other, p.volumeSerial, p.objectSerial, p.colliderSerial, true});
         } else {
             for (size_t k = j; k < je; ++k) nextPairs_[k].reported = pairs_[i].reported;
         }
@@ -963,11 +965,22 @@ void Physics::reportTriggers() {
     pairs_.swap(nextPairs_);
     ++pairEdits_;
     proxiesFresh_ = false;  // hooks below may move, add or remove anything
+    events_.insert(events_.end(), enterEvents_.begin(), enterEvents_.end());
     if (events_.empty()) return;
 
     // 3. Exits, then enters, in the fixed order. Hooks may disable or destroy things as they go; `pairs_` is then
     // already updated by removeCollider, which has reported the exits of pairs it ended.
-    std::sort(events_.begin(), events_.end(), [](const Event& a, const Event& b) { return eventLess(a, b); });
+    // The walk gave the exits, then the enters, each by volume: only a volume's own run (a handful) is sorted.
+    for (size_t from = 0; from < events_.size();) {
+        size_t to = from + 1;
+        while (to < events_.size() && events_[to].enter == events_[from].enter &&
+               events_[to].volumeSerial == events_[from].volumeSerial)
+            ++to;
+        for (size_t k = from + 1; k < to; ++k)
+            for (size_t m = k; m > from && eventLess(events_[m], events_[m - 1]); --m)
+                std::swap(events_[m], events_[m - 1]);
+        from = to;
+    }
     for (const Event& e : events_) {
         if (!e.enter) {
             deliver(*e.volume, *e.other, false, e.volumeSerial, e.objectSerial);

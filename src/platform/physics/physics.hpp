@@ -440,7 +440,7 @@ private:
     std::vector<Pair> pairs_;      // as of the last report
     uint64_t pairEdits_ = 0;       // goes up whenever pairs_ changes
     std::vector<Pair> nextPairs_;  // being built
-    std::vector<Event> events_;
+    std::vector<Event> events_, enterEvents_;
     std::vector<Event> removalEvents_;
     int removalDepth_ = 0;
 };
