@@ -505,6 +505,10 @@ bool Physics::readShapes(bool& staticChanged) {
         Proxy& p = proxies[i];
         const Collider* c = p.collider;
         if (c->isDestroyed()) return false;
+        if (p.fresh) {  // read by rebuildProxies a moment ago
+            p.fresh = false;
+            continue;
+        }
         const bool trigger = c->isTrigger;
         const int group = c->collisionGroup;
         if (p.body && (trigger != p.trigger || group != p.group)) classStale_ = true;  // which grid it belongs in
@@ -647,6 +651,7 @@ bool Physics::rebuildProxies(bool reuse) {
         p.dynamic = !c->isTrigger && p.body && !p.body->isKinematic && !p.body->isDestroyed();
         p.group = c->collisionGroup;
         p.cells = cellRange(p.bounds);
+        p.fresh = reuse && p.body;
         auto index = static_cast<uint32_t>(proxies_.size() - 1);
         if (!p.body) statics_.push_back(index), sameStatics = false;
         boxes_.push_back(p.bounds);

@@ -278,6 +278,7 @@ private:
         bool trigger;
         bool dynamic;  // solid and part of a non-kinematic body
         bool direct;   // one of the three kinds itself: its shape is read without a virtual call
+        bool fresh;    // of a body, made from its collider just now: the reading that follows may skip it
         uint64_t colliderSerial, objectSerial;
         Collider* collider;
         WorldShape shape;
