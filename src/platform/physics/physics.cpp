@@ -930,8 +930,10 @@ void Physics::reportTriggers() {
                     std::swap(sortedPairs_[m], sortedPairs_[m - 1]);
             from = to;
         }
-        std::merge(staticPairs_.begin(), staticPairs_.end(), sortedPairs_.begin(), sortedPairs_.end(),
-                   std::back_inserter(nextPairs_), less);
+        if (staticPairs_.empty()) nextPairs_.swap(sortedPairs_);  // both are scratch between reports
+        else
+            std::merge(staticPairs_.begin(), staticPairs_.end(), sortedPairs_.begin(), sortedPairs_.end(),
+                       std::back_inserter(nextPairs_), less);
     }
 
     // 2. Groups (volume, other object) that ended or began since the last report.
