@@ -484,6 +484,64 @@ TEST(Triggers, StillCollidersStayExactWhileFlyingItemsComeAndGo) {
     }
 }
 
+TEST(Triggers, AVolumeUnderParentsFollowsEveryChangeAboveIt) {
+    // A still volume under a station under a room is not read again while nothing above it changes: each case
+    // changes one link of the chain (or the collider itself) and must move the volume off the item.
+    struct Case {
+        const char* name;
+        std::function<void(PhysicsFixture&, Object& room, Object& station, Object& volume)> change;
+    };
+    const std::vector<Case> cases = {
+        {"the room moves",
+         [](PhysicsFixture&, Object& room, Object&, Object&) {
+             room.transform().setPosition({0, 0, 9});
+         }},
+        {"the room turns",
+         [](PhysicsFixture&, Object& room, Object&, Object&) {
+             room.transform().setEulerAngles({0, 90, 0});
+         }},
+        {"the room shrinks",
+         [](PhysicsFixture&, Object& room, Object&, Object&) { room.transform().setLocalScale(Vec3::one() * 0.1f); }},
+        {"the station is moved to another room",
+         [](PhysicsFixture& f, Object&, Object& station, Object&) {
+             Object& other = f.w.createObject("other");
+             other.transform().setPosition({-9, 0, 0});
+             station.transform().setParent(&other.transform(), false);
+         }},
+        {"the station steps aside",
+         [](PhysicsFixture&, Object&, Object& station, Object&) {
+             station.transform().translate({0, 0, 6});
+         }},
+        {"the volume's own object moves",
+         [](PhysicsFixture&, Object&, Object&, Object& v) {
+             v.transform().setLocalPosition({0, 0, -7});
+         }},
+        {"the collider's centre moves",
+         [](PhysicsFixture&, Object&, Object&, Object& v) {
+             v.getComponent<BoxCollider>()->center = {0, 5, 0};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysicsFixture f;
+        Object& room = f.w.createObject("room");
+        room.transform().setPosition({4, 0, 0});
+        Object& station = f.w.createObject("station", &room.transform());
+        station.transform().setLocalPosition({-2, 0, 0});
+        Object& v = f.w.createObject("volume", &station.transform());
+        auto& box = v.addComponent<BoxCollider>();
+        box.isTrigger = true;
+        box.size = {2, 2, 2};
+        v.addComponent<TriggerProbe>(&f.log, "volume");
+        f.body("item", {2, 0, 0});
+        f.frames(3);
+        ASSERT_EQ(f.log, (Log{"volume:enter:item"}));
+        c.change(f, room, station, v);
+        f.frames(2);
+        EXPECT_EQ(f.log, (Log{"volume:enter:item", "volume:exit:item"}));
+    }
+}
+
 TEST(Triggers, ABodyPushedOutOfAWallIsReportedWhereThePushLeftIt) {
     // The body's volume child would be inside the probe volume where the walk took it, but the wall pushes the body
     // back out of it within the same step: no enter.

@@ -54,11 +54,13 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     }
     parent_ = parent;
+    ++changes_;
     if (parent_) parent_->children_.push_back(this);
     if (worldPositionStays) {
         setPosition(pos);
         setRotation(rot);
         Vec3 ps = parent_ ? parent_->lossyScale() : Vec3::one();
+        ++changes_;
         localScale_ = {ps.x != 0 ? scl.x / ps.x : scl.x, ps.y != 0 ? scl.y / ps.y : scl.y,
                        ps.z != 0 ? scl.z / ps.z : scl.z};
     }
@@ -74,7 +76,10 @@ Vec3 Transform::inverseTransformPoint(Vec3 world) const {
             localScale_.z != 0 ? q.z / localScale_.z : 0};
 }
 
-void Transform::setRotation(Quat q) { localRotation_ = (parent_ ? parent_->rotation().inverse() * q : q).normalized(); }
+void Transform::setRotation(Quat q) {
+    localRotation_ = (parent_ ? parent_->rotation().inverse() * q : q).normalized();
+    ++changes_;
+}
 
 void Transform::translate(Vec3 delta, Space space) {
     if (space == Space::self) delta = rotation() * delta;
@@ -83,7 +88,7 @@ void Transform::translate(Vec3 delta, Space space) {
 
 void Transform::rotate(Vec3 eulerDeg, Space space) {
     Quat r = Quat::euler(eulerDeg);
-    if (space == Space::self) localRotation_ = (localRotation_ * r).normalized();
+    if (space == Space::self) localRotation_ = (localRotation_ * r).normalized(), ++changes_;
     else setRotation(r * rotation());
 }
 

@@ -5,6 +5,7 @@
 // world; user code holds `Ref<Object>` or `Ref<Transform>` when it keeps one beyond the current call.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,17 +42,17 @@ public:
     Transform* find(std::string_view path) const;
 
     Vec3 localPosition() const { return localPosition_; }
-    void setLocalPosition(Vec3 p) { localPosition_ = p; }
+    void setLocalPosition(Vec3 p) { localPosition_ = p, ++changes_; }
     Quat localRotation() const { return localRotation_; }
-    void setLocalRotation(Quat q) { localRotation_ = q.normalized(); }
+    void setLocalRotation(Quat q) { localRotation_ = q.normalized(), ++changes_; }
     Vec3 localScale() const { return localScale_; }
-    void setLocalScale(Vec3 s) { localScale_ = s; }
+    void setLocalScale(Vec3 s) { localScale_ = s, ++changes_; }
     Vec3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-    void setLocalEulerAngles(Vec3 deg) { localRotation_ = Quat::euler(deg); }
+    void setLocalEulerAngles(Vec3 deg) { localRotation_ = Quat::euler(deg), ++changes_; }
 
     // Inline: physics and navigation read these for every collider and agent of every step.
     Vec3 position() const { return parent_ ? parent_->transformPoint(localPosition_) : localPosition_; }
-    void setPosition(Vec3 p) { localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p; }
+    void setPosition(Vec3 p) { localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p, ++changes_; }
     Quat rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
     void setRotation(Quat q);
     Vec3 eulerAngles() const { return rotation().eulerAngles(); }  // each in [0, 360)
@@ -83,6 +84,10 @@ public:
     Mat4 localToWorldMatrix() const;
     Mat4 worldToLocalMatrix() const { return localToWorldMatrix().inverse(); }
 
+    // Goes up with every write of the local position, rotation or scale and every change of parent (it may wrap).
+    // While it and each ancestor's count stand, the world placement stands: physics skips still colliders on it.
+    uint32_t changeCount() const { return changes_; }
+
 private:
     friend class Object;
     friend class World;
@@ -93,6 +98,7 @@ private:
     Vec3 localPosition_;
     Quat localRotation_;
     Vec3 localScale_ = Vec3::one();
+    uint32_t changes_ = 0;
 };
 
 class Object : public Handled {

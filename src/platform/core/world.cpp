@@ -51,6 +51,7 @@ Object& World::createObject(std::string name, Transform* parent) {
     Object& o = *objects_.back();
     if (parent) {
         o.transform_.parent_ = parent;
+        ++o.transform_.changes_;
         parent->children_.push_back(&o.transform_);
         o.activeInHierarchy_ = parent->object().activeInHierarchy();
         if (parent->object().isDestroyed()) {
@@ -522,6 +523,7 @@ Object& World::reuseCopy(Object& root, Vec3 position, Quat rotation) {
         t.localPosition_ = part.position;
         t.localRotation_ = part.rotation;
         t.localScale_ = part.scale;
+        ++t.changes_;  // written past the setters: still colliders on it must see it
         o.activeInHierarchy_ = part.activeSelf && (!parent || parent->activeInHierarchy_);
         for (size_t i = 0; i < part.components.size(); ++i) {
             Component& c = *part.components[i];

@@ -145,6 +145,7 @@ Physics::Physics(World& world) : world_(world) {
     volumeStart_.reserve(513);
     staticPairs_.reserve(256);
     events_.reserve(256);
+    enterEvents_.reserve(256);
     removalEvents_.reserve(64);
     stamp_.reserve(512);
     pushedBodies_.reserve(64);
@@ -223,6 +224,7 @@ void Physics::removeCollider(Collider& c) {
     pairs_.erase(
         std::remove_if(pairs_.begin(), pairs_.end(), [&](const Pair& p) { return p.volume == &c || p.other == &c; }),
         pairs_.end());
+    ++pairEdits_;
     if (out.empty()) return;
     std::sort(out.begin(), out.end(), eventLess);
     ++removalDepth_;
@@ -238,6 +240,7 @@ void Physics::forget(Collider& c) {
     pairs_.erase(
         std::remove_if(pairs_.begin(), pairs_.end(), [&](const Pair& p) { return p.volume == &c || p.other == &c; }),
         pairs_.end());
+    ++pairEdits_;
     c.physics_ = nullptr;
     proxiesFresh_ = false;
     ++staticGeneration_;
@@ -329,9 +332,12 @@ void Physics::integrate(float dt) {
         b->velocityChange_ = {};
         if (b->isKinematic || b->isDestroyed()) continue;
         if (b->useGravity) acc += gravity;
-        b->velocity += acc * dt + dv;
-        b->velocity *= std::max(0.0f, 1.0f - std::max(0.0f, b->drag) * dt);
-        if (b->velocity.sqrLength() > 0) b->transform().setPosition(b->transform().position() + b->velocity * dt);
+        Vec3 v = (b->velocity + (acc * dt + dv)) * std::max(0.0f, 1.0f - std::max(0.0f, b->drag) * dt);
+        b->velocity = v;
+        if (v.sqrLength() > 0) {
+            Transform& t = b->object().transform();
+            t.setPosition(t.position() + v * dt);
+        }
     }
 }
 
@@ -492,12 +498,22 @@ bool Physics::sameShape(const WorldShape& x, const WorldShape& y) {
 // a body is not where the static grid has it.
 bool Physics::readShapes(bool& staticChanged) {
     uint32_t k = 0;  // index into staticKey_
-    for (uint32_t i = 0; i < proxies_.size(); ++i) {
-        Proxy& p = proxies_[i];
+    const auto count = static_cast<uint32_t>(proxies_.size());
+    Proxy* const proxies = proxies_.data();
+    Aabb* const boxes = boxes_.data();
+    for (uint32_t i = 0; i < count; ++i) {
+        Proxy& p = proxies[i];
         const Collider* c = p.collider;
         if (c->isDestroyed()) return false;
-        p.trigger = c->isTrigger;
-        p.group = c->collisionGroup;
+        if (p.fresh) {  // read by rebuildProxies a moment ago
+            p.fresh = false;
+            continue;
+        }
+        const bool trigger = c->isTrigger;
+        const int group = c->collisionGroup;
+        if (p.body && (trigger != p.trigger || group != p.group)) classStale_ = true;  // which grid it belongs in
+        p.trigger = trigger;
+        p.group = group;
         if (!p.body) {
             // Walls, desks and stations mostly stand still: when nothing their shape is made from has changed, it
             // is the one the static grid holds.
@@ -510,8 +526,16 @@ bool Physics::readShapes(bool& staticChanged) {
             }
         }
         if (p.direct && p.shape.kind == ColliderShape::sphere) {
-            // The commonest collider (every flying item): its bounds without the segment of the general case.
-            sphereShape(static_cast<const SphereCollider&>(*c), p.shape);
+            // The commonest collider (every flying item): its bounds without the segment of the general case, and
+            // at the top of its hierarchy, its place without walking it.
+            const auto& sphere = static_cast<const SphereCollider&>(*c);
+            const Transform& t = p.object->transform();
+            if (!t.parent()) {
+                p.shape.center = t.localRotation() * scale(t.localScale(), sphere.center) + t.localPosition();
+                p.shape.radius = std::fabs(sphere.radius) * maxAbs3(t.localScale());
+            } else {
+                sphereShape(sphere, p.shape);
+            }
             Vec3 r{p.shape.radius, p.shape.radius, p.shape.radius};
             p.bounds = {p.shape.center - r, p.shape.center + r};
         } else {
@@ -523,7 +547,7 @@ bool Physics::readShapes(bool& staticChanged) {
         if (!finite(p.bounds)) return false;
         p.dynamic = !p.trigger && p.body && !p.body->isKinematic && !p.body->isDestroyed();
         p.cells = cellRange(p.bounds);
-        boxes_[i] = p.bounds;
+        boxes[i] = p.bounds;
         if (!p.body) {
             if (!staticChanged) {
                 const StaticKey& key = staticKey_[k];
@@ -537,14 +561,17 @@ bool Physics::readShapes(bool& staticChanged) {
     return true;
 }
 
-// Whether the collider's own fields and its (parentless) transform are what they were at the last call; a
-// collider under a parent always counts as changed. Remembers them for the next call.
+// Whether the collider's own fields and its placement are what they were at the last call, and remembers them for
+// the next. The placement stands exactly while the change counts of its transform and every ancestor's do: a
+// parent's count also goes up when it is given a parent of its own, so the chain itself is the same.
 bool Physics::StaticInput::same(const Collider& c, ColliderShape kind) {
-    const Transform& t = c.object().transform();
-    if (t.parent()) return valid = false;
-    float now[kCount];
-    Vec3 pos = t.localPosition(), scl = t.localScale(), ctr = c.center;
-    Quat rot = t.localRotation();
+    uint32_t counts[kDepth] = {};
+    int depth = 0;
+    for (const Transform* t = &c.object().transform(); t; t = t->parent()) {
+        if (depth == kDepth) return valid = false;
+        counts[depth++] = t->changeCount();
+    }
+    Vec3 ctr = c.center;
     float a = 0, b = 0, d = 0;
     if (kind == ColliderShape::box) {
         Vec3 size = static_cast<const BoxCollider&>(c).size;
@@ -555,14 +582,14 @@ bool Physics::StaticInput::same(const Collider& c, ColliderShape kind) {
         a = static_cast<const CapsuleCollider&>(c).radius;
         b = static_cast<const CapsuleCollider&>(c).height;
     }
-    const float values[kCount] = {pos.x, pos.y, pos.z, scl.x, scl.y, scl.z, ctr.x, ctr.y,
-                                  ctr.z, rot.x, rot.y, rot.z, rot.w, a,     b,     d};
+    const float now[kFields] = {ctr.x, ctr.y, ctr.z, a, b, d};
     bool unchanged = valid;
-    for (int k = 0; k < kCount; ++k) {
-        now[k] = values[k];
-        unchanged &= now[k] == inputs[k];  // a NaN never matches: such a collider is read every step
+    for (int k = 0; k < kDepth; ++k) unchanged &= counts[k] == changes[k];
+    for (int k = 0; k < kFields; ++k) unchanged &= now[k] == fields[k];  // a NaN never matches: read every step
+    if (!unchanged) {
+        std::copy(counts, counts + kDepth, changes);
+        std::copy(now, now + kFields, fields);
     }
-    if (!unchanged) std::copy(now, now + kCount, inputs);
     valid = true;
     return unchanged;
 }
@@ -572,6 +599,7 @@ bool Physics::StaticInput::same(const Collider& c, ColliderShape kind) {
 // without a body are those of the last list in its order, so that what was remembered of them still holds.
 bool Physics::rebuildProxies(bool reuse) {
     layoutStale_ = false;
+    classStale_ = true;
     oldProxies_.swap(proxies_);
     proxies_.clear();
     boxes_.clear();
@@ -623,6 +651,7 @@ bool Physics::rebuildProxies(bool reuse) {
         p.dynamic = !c->isTrigger && p.body && !p.body->isKinematic && !p.body->isDestroyed();
         p.group = c->collisionGroup;
         p.cells = cellRange(p.bounds);
+        p.fresh = reuse && p.body;
         auto index = static_cast<uint32_t>(proxies_.size() - 1);
         if (!p.body) statics_.push_back(index), sameStatics = false;
         boxes_.push_back(p.bounds);
@@ -675,7 +704,8 @@ void Physics::makeStaticPairs() {
 // must look them up: with one group among the bodies and only volumes in it (flying items), they find what they
 // meet from their own side, and nothing else needs to find them.
 void Physics::buildMovingGrid(bool grouped) {
-    if (grouped) {
+    if (grouped && classStale_) {
+        classStale_ = false;
         movingProxies_.clear();
         groupedProxies_.clear();
         soleGroup_ = 0;
@@ -868,9 +898,20 @@ void Physics::reportTriggers() {
         }
         if (!groupLooks && groupedGrid_.width > 0)
             for (uint32_t i : statics_) {
-                const Aabb& box = boxes_[i];  // a loose grid visits each item once
-                groupedGrid_.query(proxies_[i].cells, [&](uint32_t j) {
-                    if (boxes_[j].overlaps(box)) meet(i, j);
+                // What meet() would ask, knowing that `a` has no body and `b` is a volume of the one group, which
+                // does not look: so neither settles it from the other side, nor are they parts of one body.
+                const Proxy& a = proxies_[i];
+                if (a.group == soleGroup_) continue;  // of the items' own group: meets none of them
+                const Aabb box = boxes_[i];           // a loose grid visits each item once
+                groupedGrid_.query(a.cells, [&](uint32_t j) {
+                    if (!boxes_[j].overlaps(box)) return;
+                    const Proxy& b = proxies_[j];
+                    if (a.object == b.object || !collision::overlap(b.shape, a.shape)) return;
+                    if (a.trigger)
+                        movingPairs_.push_back({a.collider, b.collider, b.object, a.colliderSerial, b.objectSerial,
+                                                b.colliderSerial, false, i});
+                    movingPairs_.push_back({b.collider, a.collider, a.object, b.colliderSerial, a.objectSerial,
+                                            a.colliderSerial, false, j});
                 });
             }
         // Proxies are in volume creation order, so a counting sort on the volume's proxy groups the pairs in
@@ -889,12 +930,15 @@ void Physics::reportTriggers() {
                     std::swap(sortedPairs_[m], sortedPairs_[m - 1]);
             from = to;
         }
-        std::merge(staticPairs_.begin(), staticPairs_.end(), sortedPairs_.begin(), sortedPairs_.end(),
-                   std::back_inserter(nextPairs_), less);
+        if (staticPairs_.empty()) nextPairs_.swap(sortedPairs_);  // both are scratch between reports
+        else
+            std::merge(staticPairs_.begin(), staticPairs_.end(), sortedPairs_.begin(), sortedPairs_.end(),
+                       std::back_inserter(nextPairs_), less);
     }
 
     // 2. Groups (volume, other object) that ended or began since the last report.
     events_.clear();
+    enterEvents_.clear();
     size_t i = 0, j = 0;
     auto groupEnd = [](const std::vector<Pair>& v, size_t at) {
         size_t e = at;
@@ -918,7 +962,7 @@ void Physics::reportTriggers() {
                 events_.push_back({p.volume, p.other, p.volumeSerial, p.objectSerial, p.colliderSerial, false});
         } else if (order > 0) {
             const Pair& p = nextPairs_[j];
-            events_.push_back({p.volume, p.other, p.volumeSerial, p.objectSerial, p.colliderSerial, true});
+            enterEvents_.push_back({p.volume, p.other, p.volumeSerial, p.objectSerial, p.colliderSerial, true});
         } else {
             for (size_t k = j; k < je; ++k) nextPairs_[k].reported = pairs_[i].reported;
         }
@@ -926,12 +970,24 @@ void Physics::reportTriggers() {
         j = je;
     }
     pairs_.swap(nextPairs_);
+    ++pairEdits_;
     proxiesFresh_ = false;  // hooks below may move, add or remove anything
+    events_.insert(events_.end(), enterEvents_.begin(), enterEvents_.end());
     if (events_.empty()) return;
 
     // 3. Exits, then enters, in the fixed order. Hooks may disable or destroy things as they go; `pairs_` is then
     // already updated by removeCollider, which has reported the exits of pairs it ended.
-    std::sort(events_.begin(), events_.end(), eventLess);
+    // The walk gave the exits, then the enters, each by volume: only a volume's own run (a handful) is sorted.
+    for (size_t from = 0; from < events_.size();) {
+        size_t to = from + 1;
+        while (to < events_.size() && events_[to].enter == events_[from].enter &&
+               events_[to].volumeSerial == events_[from].volumeSerial)
+            ++to;
+        for (size_t k = from + 1; k < to; ++k)
+            for (size_t m = k; m > from && eventLess(events_[m], events_[m - 1]); --m)
+                std::swap(events_[m], events_[m - 1]);
+        from = to;
+    }
     for (const Event& e : events_) {
         if (!e.enter) {
             deliver(*e.volume, *e.other, false, e.volumeSerial, e.objectSerial);
@@ -960,11 +1016,13 @@ void Physics::deliver(Collider& volume, Collider& other, bool enter, uint64_t vo
     for (size_t k = 0; k < n && k < o.components().size(); ++k) {
         Component& c = *o.components()[k];
         if (!c.isActiveAndEnabled()) continue;
+        const uint64_t edits = pairEdits_;
         if (enter) detail::Hooks::triggerEnter(c, other);
         else detail::Hooks::triggerExit(c, other);
         if (!live()) return;  // a hook hid or destroyed the volume's object
-        // A hook ended the pair (and its exit went out to every component): the rest are not told it began.
-        if (enter && !findGroup(volumeSerial, objectSerial)) return;
+        // A hook ended the pair (and its exit went out to every component): the rest are not told it began. Only
+        // a hook that changed the pairs can have.
+        if (enter && pairEdits_ != edits && !findGroup(volumeSerial, objectSerial)) return;
     }
 }
 

@@ -59,9 +59,10 @@ class Rigidbody;
 // Axis-aligned box in world units.
 struct Aabb {
     Vec3 min, max;
+    // Without branches: the broad phase asks it of boxes that meet about as often as not.
     bool overlaps(const Aabb& o) const {
-        return min.x <= o.max.x && max.x >= o.min.x && min.y <= o.max.y && max.y >= o.min.y && min.z <= o.max.z &&
-               max.z >= o.min.z;
+        return (min.x <= o.max.x) & (max.x >= o.min.x) & (min.y <= o.max.y) & (max.y >= o.min.y) & (min.z <= o.max.z) &
+               (max.z >= o.min.z);
     }
 };
 
@@ -277,6 +278,7 @@ private:
         bool trigger;
         bool dynamic;  // solid and part of a non-kinematic body
         bool direct;   // one of the three kinds itself: its shape is read without a virtual call
+        bool fresh;    // of a body, made from its collider just now: the reading that follows may skip it
         uint64_t colliderSerial, objectSerial;
         Collider* collider;
         WorldShape shape;
@@ -333,7 +335,7 @@ private:
 
     private:
         // The grid's cells a range spans, clipped to the grid; false when it misses the grid altogether.
-        bool clip(const CellRange& r, int64_t& x0, int64_t& x1, int64_t& z0, int64_t& z1) const {
+        [[gnu::always_inline]] bool clip(const CellRange& r, int64_t& x0, int64_t& x1, int64_t& z0, int64_t& z1) const {
             // Shifting floors, also below zero.
             x0 = (r.x0 >> shift) - originX, x1 = (r.x1 >> shift) - originX;
             z0 = (r.z0 >> shift) - originZ, z1 = (r.z1 >> shift) - originZ;
@@ -362,13 +364,14 @@ private:
     void refreshPushed();
     void refreshAttachments(Object& root);
     void refreshAttachment(Collider& c);
-    CellRange cellRange(const Aabb& b) const {
+    [[gnu::always_inline]] CellRange cellRange(const Aabb& b) const {
         // Truncation with a correction, not std::floor: without SSE4.1 that is a library call, and this runs for
         // every collider and query of every step. Clamped well inside the integers, so far places share edge cells.
+        // Branch-free: whether a value rounds down is a coin toss for moving things, which a branch mispredicts.
         auto index = [this](float v) {
-            double t = std::clamp(static_cast<double>(v) * fineInverse_, -1.0e12, 1.0e12);
+            double t = std::min(std::max(static_cast<double>(v) * fineInverse_, -1.0e12), 1.0e12);
             auto i = static_cast<int64_t>(t);
-            return static_cast<double>(i) > t ? i - 1 : i;
+            return i - static_cast<int64_t>(static_cast<double>(i) > t);
         };
         return {index(b.min.x), index(b.max.x), index(b.min.z), index(b.max.z)};
     }
@@ -391,8 +394,8 @@ private:
     uint64_t staticGeneration_ = 1;
 
     // Step buffers, reused so that steady steps allocate nothing. Each collider's shape is read once per step
-    // (again only for bodies the push-out moved), and not at all for a parentless collider without a body whose
-    // fields and transform are unchanged. The broad phase keeps colliders without a body (walls, desks, volumes) in a
+    // (again only for bodies the push-out moved), and not at all for a collider without a body whose fields and
+    // whose transform's and ancestors' change counts are unchanged (station volumes under their station included). The broad phase keeps colliders without a body (walls, desks, volumes) in a
     // grid of their own, built again only when one of them comes, goes, moves or changes size; colliders of bodies
     // are known to move and go into grids made each step. Flying items (one group of volumes) sit in a loose grid
     // of their own that only the others look into.
@@ -407,13 +410,14 @@ private:
         WorldShape shape;
     };
     std::vector<StaticKey> staticKey_, staticNow_;
-    // What each collider without a body was last read from, by static grid id.
+    // What each collider without a body was last read from, by static grid id: the change counts of its transform
+    // and of each ancestor's, and the collider's own fields.
     struct StaticInput {
-        static constexpr int kCount = 16;
+        static constexpr int kDepth = 4;   // a collider deeper in its hierarchy is read every step
+        static constexpr int kFields = 6;  // centre; box size, sphere radius, or capsule radius and height
         bool valid = false;
-        // Local position, scale, the collider's centre, local rotation; box size, sphere radius, or capsule
-        // radius and height.
-        float inputs[kCount] = {};
+        uint32_t changes[kDepth] = {};
+        float fields[kFields] = {};
         bool same(const Collider& c, ColliderShape kind);
     };
     std::vector<StaticInput> staticInputs_;
@@ -429,13 +433,15 @@ private:
     double fineInverse_ = 2;        // 1 / the finest cell
     bool proxiesFresh_ = false;     // proxies_ are this step's, as the push-out left them
     bool layoutStale_ = true;       // the colliders, their bodies or their attachments changed since proxies_ were made
+    bool classStale_ = true;  // movingProxies_ and groupedProxies_ must be sorted out again (a group or kind changed)
     std::vector<Rigidbody*> pushedBodies_;
     std::vector<Object*> walk_;
     std::vector<uint32_t> stamp_;
     uint32_t stampNow_ = 0;
     std::vector<Pair> pairs_;      // as of the last report
+    uint64_t pairEdits_ = 0;       // goes up whenever pairs_ changes
     std::vector<Pair> nextPairs_;  // being built
-    std::vector<Event> events_;
+    std::vector<Event> events_, enterEvents_;
     std::vector<Event> removalEvents_;
     int removalDepth_ = 0;
 };
