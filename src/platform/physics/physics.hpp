@@ -395,10 +395,11 @@ private:
 
     // Step buffers, reused so that steady steps allocate nothing. Each collider's shape is read once per step
     // (again only for bodies the push-out moved), and not at all for a collider without a body whose fields and
-    // whose transform's and ancestors' change counts are unchanged (station volumes under their station included). The broad phase keeps colliders without a body (walls, desks, volumes) in a
-    // grid of their own, built again only when one of them comes, goes, moves or changes size; colliders of bodies
-    // are known to move and go into grids made each step. Flying items (one group of volumes) sit in a loose grid
-    // of their own that only the others look into.
+    // whose transform's and ancestors' change counts are unchanged (station volumes under their station included).
+    // The broad phase keeps colliders without a body (walls, desks, volumes) in a grid of their own, built again
+    // only when one of them comes, goes, moves or changes size; colliders of bodies are known to move and go into
+    // grids made each step. Flying items (one group of volumes) sit in a loose grid of their own that only the
+    // others look into.
     std::vector<Proxy> proxies_, oldProxies_;               // the second: the last list, while the next is made from it
     std::vector<Aabb> boxes_;                               // proxies' bounds, packed for the broad phase's tests
     std::vector<uint32_t> statics_;                         // static grid id -> proxy
